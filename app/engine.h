@@ -1,0 +1,144 @@
+// The Engine: the one process-wide context. It owns the window and GL context, every setting
+// a script can change, the camera, the frame timing, the collection table and the texture
+// table. It is created by startUp and destroyed by shutDown, and belongs to the render thread:
+// the script thread never reaches it (it talks to the render thread through the command ring).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "app/collections.h"
+#include "textures/texture_entry.h"
+
+namespace platform {
+struct PlatformWindow;
+}
+
+struct Glyph;
+struct KerningPair;
+class RadiosityBaker;
+
+struct Engine {
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Input
+    int32_t inputState = 0;  // last key code; -1 / -2 while the left / right button is held
+    int16_t mousePrevY = 0, mousePrevX = 0;
+    int16_t mouseY = 0, mouseX = 0;
+
+    // Window and timing
+    int16_t viewHeight = 480, viewWidth = 640;
+    int16_t windowY = 0, windowX = 0;
+    int32_t wantedFps = 1000;
+    int32_t frameDelay = 0;
+    int32_t fps = 0;
+    int32_t fpsFrames = 0;
+    int32_t trianglesDrawn = 0;
+    int32_t fullscreenWindow = 0;
+    uint32_t frameTime = 0;
+    uint32_t fpsWindowStart = 0;
+    uint32_t lastFrameTime = 0;
+    uint8_t running = 0;
+    platform::PlatformWindow* window = nullptr;  // the window with its GL context
+    bool glContext = false;                      // a GL context exists and is usable
+
+    // Rendering settings and capability switches
+    int32_t maxTextureEdge = 0;
+    int32_t textureFilter = 2;
+    uint8_t anisotropic = 1;
+    int32_t anisotropyLevel = 2;
+    uint8_t forceTrilinear = 0;
+    uint8_t vsync = 0;
+    uint8_t multisample = 0;
+    int32_t multisampleSamples = 0;
+    uint8_t environmentMaps = 1;
+    uint8_t embossBump = 1;
+    uint8_t lightmaps = 1;
+    uint8_t fogOn = 0;
+    uint8_t vertexPrograms = 1;
+    uint8_t fragmentPrograms = 1;
+    uint8_t normalMaps = 1;
+    uint8_t flareDepthTest = 1;
+    int32_t embossProgram = -1, tangentLightProgram = -1, tangentHalfProgram = -1;
+    int16_t defaultCubeMap = 0;
+    uint8_t textureCompression = 0;
+    uint8_t orthographic = 0;
+    float fieldOfView = 60.0f;
+    float nearPlane = 1.0f, farPlane = 8000.0f;
+    float fogStart = 1.0f, fogEnd = 1.0f;
+    float backgroundColor[4] = {0, 0, 0, 1};
+    int32_t viewport[4] = {0, 0, 0, 0};
+    int32_t sceneDrawMode = 4;  // GL_TRIANGLES
+
+    // Camera and interaction
+    float keyStep = 10.0f, mouseStep = 1.0f;
+    float alphaTestRef = 0.0f;
+    uint8_t mouseCamera = 0;
+    int32_t debugOverlay = 0;
+    int32_t collisions = 0;
+    int32_t dragTarget = -1;
+    int32_t keyUp = 40, keyDown = 38, keyLeft = 37, keyRight = 39;
+    int32_t screenshotKey = 71;  // G
+    int32_t quitKey = 27;        // Escape
+    uint8_t verticalMove = 1;
+    float sceneScale[3] = {1, 1, 1};
+    float cameraPosition[3] = {0, 0, 0};  // the negated eye position
+    float cameraRotation[3] = {0, 0, 0};  // degrees about x, y, z
+    float orbit[3] = {0, 90, 0};          // pitch, yaw, radius
+    float cameraMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    // Fade
+    uint8_t fadeActive = 0;
+    float fadeColor[4] = {1, 1, 1, 1};
+    float fadeStep = 0;
+    uint32_t fadeNextTime = 0;
+
+    // Off-screen rendering runs the scene passes with this set.
+    uint8_t offscreenPassFlag = 0;
+    // A screenshot asked for by the key or "save", taken before the next swap.
+    uint8_t screenshotPending = 0;
+
+    // Font data
+    int16_t fontTexture = 0;
+    Glyph* glyphs = nullptr;
+    KerningPair* kerningPairs = nullptr;
+    int32_t glyphCount = 0, kerningCount = 0;
+
+    // Files, each ending with '/'
+    std::string programFolder = "/";
+    std::string dataFolder = "/";
+
+    // Scene content
+    Collections collections;
+    RadiosityBaker* radiosity = nullptr;
+    TextureEntry textures[kTextureCount];
+};
+
+// The global accessor: the Engine while one exists, else null.
+Engine* theEngine();
+
+// Sets every default and empties every collection; run by the Engine's constructor.
+void resetEngine(Engine& engine);
+
+// Empties every collection and the single entries (shut-down, and the "cleanup" command).
+void releaseContents(Engine& engine);
+
+// Start-up options from the command line.
+struct StartOptions {
+    std::string dataFolder;  // empty: programFolder + "Data/"
+    bool hidden = false;     // tests: keep the window unmapped
+};
+
+// Builds everything; false when an Engine exists already or the window or context fails.
+bool startUp(const StartOptions& options = {});
+// One call of the main loop: 1 when a frame was drawn, 0 when the call returned early.
+int renderFrame();
+// Releases everything and destroys the Engine; safe after a half-failed start-up.
+void shutDown();
+// The per-call animation step of the frame.
+void updateScene(Engine& engine);
+// Runs the message loop until `running` clears or a quit message arrives; stops after
+// `maxFrames` drawn frames when that is above 0. Returns the number of frames drawn.
+long runMainLoop(long maxFrames = 0);

@@ -1,0 +1,20 @@
+// The window and its OpenGL context: creation with the default GL state, and the viewport,
+// projection, fog and clear colour kept in step with the Engine's settings. Render thread.
+#pragma once
+#include <cstdint>
+
+struct Engine;
+
+// Rectangle as y, x, height, width. False when the window or context cannot be made.
+bool createWindowAndContext(Engine& engine, int16_t y, int16_t x, int16_t height, int16_t width,
+                            bool hidden = false);
+void destroyWindowAndContext(Engine& engine);
+void setDefaultGlState();
+void setProjection(Engine& engine, float fov, float nearDistance, float farDistance);
+// aspect 0: automatic; width/height -1: the window's client area.
+void resize(Engine& engine, float aspect, int32_t width, int32_t height);
+void applyFog(Engine& engine);
+void setBackgroundColor(Engine& engine, float r, float g, float b, float a);
+void setFogColor(Engine& engine, float r, float g, float b);
+// Sets `dirty` on every scene object below the object count.
+void markObjectsDirty(Engine& engine);

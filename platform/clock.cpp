@@ -1,0 +1,31 @@
+// Monotonic milliseconds truncated to 32 bits, so the tick wraps like a system tick counter.
+#include "platform/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+namespace {
+std::atomic<TickSource> fakeTick{nullptr};
+std::atomic<SleepSink> fakeSleep{nullptr};
+}  // namespace
+
+uint32_t tickCount() {
+    if (TickSource tick = fakeTick.load()) return tick();
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void sleepMilliseconds(uint32_t milliseconds) {
+    if (SleepSink sleep = fakeSleep.load()) return sleep(milliseconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void setClockForTesting(TickSource tick, SleepSink sleep) {
+    fakeTick = tick;
+    fakeSleep = sleep;
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// Process-level services: the program folder, the quit request, ending the process, and
+// starting the detached script thread.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// Folder of the running executable, with a trailing '/'.
+std::string programFolder();
+
+// Asks the main loop to end (a quit message). Safe from any thread, with or without a window.
+void postQuit();
+// Test seam: true once postQuit ran since the last call; clears the flag.
+bool takeQuitRequest();
+
+// Ends the process at once with the given status, flushing stdout and stderr first and
+// without running static destructors (another thread may still be drawing).
+[[noreturn]] void exitProcess(int status);
+
+// Starts a detached thread with the given stack size; false when it cannot be started.
+bool startThread(void (*entry)(void*), void* argument, std::size_t stackBytes);
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#include "platform/report.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace platform {
+namespace {
+std::atomic<bool> interactive{false};
+std::atomic<bool> verbose{false};
+std::atomic<ReportSink> sink{nullptr};
+std::mutex stderrLock;  // reports come from both threads; keep their lines whole
+}  // namespace
+
+void report(const std::string& caption, const std::string& text) {
+    if (ReportSink testSink = sink.load()) return testSink(caption, text);
+    {
+        std::lock_guard<std::mutex> lock(stderrLock);
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+    }
+    if (interactive) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(),
+                                 nullptr);
+    }
+}
+
+void setInteractive(bool value) { interactive = value; }
+bool isInteractive() { return interactive; }
+
+bool displayPresent() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+void setReportSinkForTesting(ReportSink value) { sink = value; }
+
+void setVerbose(bool value) { verbose = value; }
+bool isVerbose() { return verbose; }
+
+void verboseLog(const char* tag, const std::string& text) {
+    if (!verbose) return;
+    std::lock_guard<std::mutex> lock(stderrLock);
+    std::fprintf(stderr, "[%s] %s\n", tag, text.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// Messages to the user: the one path for every message box of the engine, and the
+// optional tagged diagnostics of --verbose.
+//
+// report() always writes "caption: text" to stderr; it shows a dialog (and so blocks the
+// calling thread until dismissed) only when the run is interactive. Automated runs
+// (--batch, no display) never reach a dialog.
+#pragma once
+#include <string>
+
+namespace platform {
+
+void report(const std::string& caption, const std::string& text);
+
+void setInteractive(bool interactive);
+bool isInteractive();
+// True when a display server is reachable (DISPLAY or WAYLAND_DISPLAY is set).
+bool displayPresent();
+
+// Test seam: when set, reports go to the sink only (no stderr, no dialog).
+using ReportSink = void (*)(const std::string& caption, const std::string& text);
+void setReportSinkForTesting(ReportSink sink);
+
+// --verbose: one tagged line on stderr, e.g. "[texture] rock.png: not a readable image".
+void setVerbose(bool verbose);
+bool isVerbose();
+void verboseLog(const char* tag, const std::string& text);
+
+}  // namespace platform

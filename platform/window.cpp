@@ -1,0 +1,186 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include "platform/key_map.h"
+
+namespace platform {
+
+struct PlatformWindow {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+namespace {
+SDL_Cursor* cursors[2] = {nullptr, nullptr};
+
+void setPixelFormat(int samples) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+}
+
+bool tryCreate(PlatformWindow& created, const WindowRequest& request, int samples) {
+    setPixelFormat(samples);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    int x = request.x, y = request.y;
+    if (request.fullscreen) {
+        flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS |
+                SDL_WINDOW_MAXIMIZED;
+        x = y = 0;
+    }
+    created.window = SDL_CreateWindow(request.title, x, y, request.width, request.height, flags);
+    if (!created.window) return false;
+    created.context = SDL_GL_CreateContext(created.window);
+    if (!created.context) {
+        SDL_DestroyWindow(created.window);
+        created.window = nullptr;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool initVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
+void shutdownVideo() {
+    for (SDL_Cursor*& cursor : cursors) {
+        if (cursor) SDL_FreeCursor(cursor);
+        cursor = nullptr;
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_Quit();
+}
+
+PlatformWindow* createGLWindow(const WindowRequest& request, int& samples) {
+    auto* created = new PlatformWindow;
+    if (samples > 0 && tryCreate(*created, request, samples)) return created;
+    // Drivers that lack a visual with this sample count refuse the window outright.
+    samples = 0;
+    if (tryCreate(*created, request, 0)) return created;
+    delete created;
+    return nullptr;
+}
+
+void destroyGLWindow(PlatformWindow* window) {
+    if (!window) return;
+    if (window->context) SDL_GL_DeleteContext(window->context);
+    if (window->window) SDL_DestroyWindow(window->window);
+    delete window;
+}
+
+bool makeCurrent(PlatformWindow* window) {
+    return window && SDL_GL_MakeCurrent(window->window, window->context) == 0;
+}
+
+void releaseCurrent() {
+    if (SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+}
+
+void swapBuffers(PlatformWindow* window) {
+    if (window) SDL_GL_SwapWindow(window->window);
+}
+
+void showWindow(PlatformWindow* window) {
+    if (!window) return;
+    SDL_ShowWindow(window->window);
+    SDL_RaiseWindow(window->window);
+}
+
+void clientSize(PlatformWindow* window, int& width, int& height) {
+    SDL_GL_GetDrawableSize(window->window, &width, &height);
+}
+
+void windowSize(PlatformWindow* window, int& width, int& height) {
+    SDL_GetWindowSize(window->window, &width, &height);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window->window, &top, &left, &bottom, &right) == 0) {
+        width += left + right;
+        height += top + bottom;
+    }
+}
+
+void* glProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+int swapInterval() { return SDL_GL_GetSwapInterval(); }
+
+void setCursor(Cursor cursor) {
+    int index = cursor == Cursor::Wait ? 1 : 0;
+    if (!cursors[index]) {
+        cursors[index] = SDL_CreateSystemCursor(cursor == Cursor::Wait ? SDL_SYSTEM_CURSOR_WAIT
+                                                                       : SDL_SYSTEM_CURSOR_ARROW);
+    }
+    if (cursors[index]) SDL_SetCursor(cursors[index]);
+}
+
+bool peekMessage(WindowMessage& message) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                message = {MessageType::Quit, 0, 0};
+                return true;
+            case SDL_KEYDOWN: {
+                int code = virtualKeyFromSdl(event.key.keysym.sym);
+                if (code == 0) break;
+                message = {MessageType::KeyDown, static_cast<uint32_t>(code), 0};
+                return true;
+            }
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    message = {MessageType::Close, 0, 0};
+                    return true;
+                }
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    message = {MessageType::Size, 0,
+                               packPosition(event.window.data1, event.window.data2)};
+                    return true;
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                message = {MessageType::MouseMove, 0,
+                           packPosition(event.motion.x, event.motion.y)};
+                return true;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                uint32_t position = packPosition(event.button.x, event.button.y);
+                if (event.button.button == SDL_BUTTON_LEFT) {
+                    message = {down ? MessageType::LeftButtonDown : MessageType::LeftButtonUp, 0,
+                               position};
+                    return true;
+                }
+                if (event.button.button == SDL_BUTTON_RIGHT) {
+                    message = {down ? MessageType::RightButtonDown : MessageType::RightButtonUp,
+                               0, position};
+                    return true;
+                }
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                int steps = event.wheel.y;
+                if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+                if (steps == 0) break;
+                message = {MessageType::MouseWheel, packWheelDelta(steps * 120), 0};
+                return true;
+            }
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+}  // namespace platform

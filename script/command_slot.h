@@ -1,0 +1,37 @@
+// The 44-byte command request that carries one engine command from the script thread to the
+// render thread: a state byte (the command kind while pending, 99 when free or completed),
+// a 22-character name and five numbers; a0 also carries the result back.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint8_t kSlotFree = 99;  // 'c'
+constexpr int kCommandNameSize = 23;
+
+struct CommandSlot {
+    uint8_t state = kSlotFree;
+    char name[kCommandNameSize] = {};
+    float a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0;
+};
+
+static_assert(sizeof(CommandSlot) == 44, "CommandSlot is exchanged as 44 bytes");
+static_assert(offsetof(CommandSlot, name) == 1, "name at byte 1");
+static_assert(offsetof(CommandSlot, a0) == 24, "a0 at byte 24");
+static_assert(offsetof(CommandSlot, a1) == 28, "a1 at byte 28");
+static_assert(offsetof(CommandSlot, a2) == 32, "a2 at byte 32");
+static_assert(offsetof(CommandSlot, a3) == 36, "a3 at byte 36");
+static_assert(offsetof(CommandSlot, a4) == 40, "a4 at byte 40");
+
+// Where the interpreter sends its requests: returns the result (0 unless `wait`).
+class CommandSink {
+public:
+    using SubmitFunction = int32_t (*)(void* context, const CommandSlot& request, bool wait);
+    CommandSink(SubmitFunction submit, void* context) : submit_(submit), context_(context) {}
+    int32_t submit(const CommandSlot& request, bool wait) const {
+        return submit_(context_, request, wait);
+    }
+
+private:
+    SubmitFunction submit_;
+    void* context_;
+};

@@ -1,0 +1,16 @@
+// One entry of the engine's 255-entry texture table. Textures are addressed everywhere by
+// their index in that table; index 0 means "no texture".
+#pragma once
+#include <cstdint>
+
+constexpr int kTextureCount = 255;
+constexpr int kTextureNameSize = 255;  // with the terminating NUL
+
+struct TextureEntry {
+    uint32_t id = 0;                  // GL texture name, 0 when none
+    char name[kTextureNameSize] = {};  // requested name, or "BUF%d" / "CUBEMAP%d"
+    uint8_t components = 0;           // bytes per pixel of the uploaded image
+    uint8_t inUse = 0;
+    int16_t height = 0;
+    int16_t width = 0;
+};

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages only, what building, playing and testing the engine needs.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+packages=(cmake g++ make pkg-config libsdl2-dev libfreeimage-dev libgl-dev libglu1-mesa-dev
+          libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev bison flex xvfb xauth)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
