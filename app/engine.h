@@ -137,8 +137,13 @@ bool startUp(const StartOptions& options = {});
 int renderFrame();
 // Releases everything and destroys the Engine; safe after a half-failed start-up.
 void shutDown();
+// The regulation gate: false when the call comes before `frameDelay` has passed.
+bool frameDue(const Engine& engine);
+// Frame counting and the regulation update at the end of a drawn frame.
+void updateFrameCounters(Engine& engine);
 // The per-call animation step of the frame.
 void updateScene(Engine& engine);
 // Runs the message loop until `running` clears or a quit message arrives; stops after
-// `maxFrames` drawn frames when that is above 0. Returns the number of frames drawn.
-long runMainLoop(long maxFrames = 0);
+// `maxFrames` drawn frames when that is above 0, saving the last one as a screenshot when
+// `screenshotLast` is set. Returns the number of frames drawn.
+long runMainLoop(long maxFrames = 0, bool screenshotLast = false);

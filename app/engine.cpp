@@ -1,0 +1,258 @@
+// The Engine's life: defaults, start-up and shut-down in their fixed order, the main loop,
+// and the frame function with its pass order and frame-rate regulation.
+//
+// Regulation: when `wantedFps` is below 100, `frameDelay` (ms between the starts of two
+// drawn frames) moves by one millisecond per drawn frame towards the wanted rate, and calls
+// that come too early sleep 10 ms and draw nothing. Commands and the animation step still
+// run on those calls.
+#include "app/engine.h"
+
+#include <FreeImage.h>
+#include <GL/gl.h>
+
+#include "app/input.h"
+#include "app/window_context.h"
+#include "platform/clock.h"
+#include "platform/data_files.h"
+#include "platform/process.h"
+#include "platform/random.h"
+#include "platform/window.h"
+#include "script/script_host.h"
+#include "textures/screenshot.h"
+#include "textures/texture_table.h"
+
+namespace {
+Engine* instance = nullptr;
+}
+
+Engine* theEngine() { return instance; }
+
+Engine::Engine() { resetEngine(*this); }
+
+Engine::~Engine() = default;
+
+void resetEngine(Engine& e) {
+    e.running = 0;
+    platform::seedRandom(platform::tickCount());
+    e.window = nullptr;
+    e.glContext = false;
+    e.windowX = e.windowY = 0;
+    e.fps = e.frameDelay = e.fpsFrames = 0;
+    e.sceneDrawMode = 4;
+    for (int i = 0; i < 3; ++i) {
+        e.cameraPosition[i] = 0;
+        e.cameraRotation[i] = 0;
+        e.sceneScale[i] = 1;
+    }
+    e.orbit[0] = 0;
+    e.orbit[1] = 90;
+    e.orbit[2] = 0;
+    e.keyUp = 40;
+    e.keyDown = 38;
+    e.keyLeft = 37;
+    e.keyRight = 39;
+    e.screenshotKey = 71;
+    e.quitKey = 27;
+    e.debugOverlay = 0;
+    e.mouseCamera = 0;
+    e.verticalMove = 1;
+    e.collisions = 0;
+    e.dragTarget = -1;
+    e.keyStep = 10.0f;
+    e.mouseStep = 1.0f;
+    e.embossProgram = e.tangentLightProgram = e.tangentHalfProgram = -1;
+    e.viewWidth = 640;
+    e.viewHeight = 480;
+    e.maxTextureEdge = 0;
+    e.environmentMaps = 1;
+    e.fogOn = 0;
+    e.embossBump = 1;
+    e.normalMaps = 1;
+    e.textureCompression = 0;
+    e.flareDepthTest = 1;
+    e.lightmaps = 1;
+    e.vertexPrograms = 1;
+    e.anisotropic = 1;
+    e.anisotropyLevel = 2;
+    e.forceTrilinear = 0;
+    e.vsync = 0;
+    e.fullscreenWindow = 0;
+    e.multisample = 0;
+    e.multisampleSamples = 0;
+    e.wantedFps = 1000;
+    e.orthographic = 0;
+    e.textureFilter = 2;
+    e.alphaTestRef = 0;
+    e.fadeActive = 0;
+    e.fogStart = e.fogEnd = 1.0f;
+    e.backgroundColor[0] = e.backgroundColor[1] = e.backgroundColor[2] = 0;
+    e.backgroundColor[3] = 1;
+    e.frameTime = platform::tickCount();
+    e.fpsWindowStart = e.lastFrameTime = 0;
+    e.fieldOfView = 60.0f;
+    e.nearPlane = 1.0f;
+    e.farPlane = 8000.0f;
+    e.defaultCubeMap = 0;
+    e.collections.releaseAll();
+    e.radiosity = nullptr;
+    e.inputState = 0;
+    e.mouseX = e.mouseY = e.mousePrevX = e.mousePrevY = 0;
+    e.screenshotPending = 0;
+    e.programFolder = "/";
+    e.dataFolder = "/";
+    FreeImage_Initialise(FALSE);
+}
+
+void releaseContents(Engine& e) {
+    // Every collection, the single entries (the script host among them) and the lights;
+    // each element releases what it owns.
+    e.collections.releaseAll();
+    if (e.defaultCubeMap != 0) {
+        freeTexture(e, e.defaultCubeMap);
+        e.defaultCubeMap = 0;
+    }
+}
+
+void updateScene(Engine& engine) {
+    // Keyframe tracks, water and fluid, texture effects and deformers step here once they
+    // exist in the engine.
+    (void)engine;
+}
+
+bool startUp(const StartOptions& options) {
+    if (instance) return false;
+    instance = new Engine;
+    Engine& e = *instance;
+
+    e.running = 0;
+    e.orthographic = 0;
+    e.environmentMaps = 1;
+    e.fragmentPrograms = 1;
+    e.embossBump = 1;
+    e.lightmaps = 1;
+    e.vertexPrograms = 1;
+    e.normalMaps = 1;
+    e.vsync = 1;
+    e.multisample = 1;
+    e.multisampleSamples = 2;
+    e.maxTextureEdge = 0;
+    e.fieldOfView = 40.0f;
+    e.mouseCamera = 1;
+    e.flareDepthTest = 1;
+    e.forceTrilinear = 1;
+    e.anisotropic = 1;
+    e.anisotropyLevel = 2;
+    e.textureFilter = 6;
+    e.wantedFps = 1000;
+    e.debugOverlay = 0;
+    e.fullscreenWindow = 0;
+
+    e.programFolder = platform::programFolder();
+    e.dataFolder = options.dataFolder.empty() ? e.programFolder + "Data/"
+                                              : platform::withTrailingSlash(options.dataFolder);
+
+    if (!createWindowAndContext(e, 140, 360, 800, 1200, options.hidden)) return false;
+
+    e.running = 0;
+    startScript(e);
+    e.running = 1;
+    return true;
+}
+
+int renderFrame() {
+    Engine* engine = instance;
+    if (!engine) return 0;
+    Engine& e = *engine;
+
+    e.frameTime = platform::tickCount();
+    e.trianglesDrawn = 0;
+    pollScriptHost(e);
+    if (!e.running || !e.glContext) return 0;
+    platform::makeCurrent(e.window);
+    updateScene(e);
+
+    if (!frameDue(e)) {
+        platform::sleepMilliseconds(10);
+        return 0;
+    }
+
+    glDrawBuffer(GL_BACK);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glScalef(e.sceneScale[0], e.sceneScale[1], e.sceneScale[2]);
+    glRotatef(e.cameraRotation[0], 1, 0, 0);
+    glRotatef(e.cameraRotation[1], 0, 1, 0);
+    glRotatef(e.cameraRotation[2], 0, 0, 1);
+    glTranslatef(e.cameraPosition[0], e.cameraPosition[1], e.cameraPosition[2]);
+    glGetFloatv(GL_MODELVIEW_MATRIX, e.cameraMatrix);
+
+    // The back buffer holds exactly the frame about to be presented.
+    savePendingScreenshot(e);
+    platform::swapBuffers(e.window);
+
+    updateFrameCounters(e);
+    return 1;
+}
+
+bool frameDue(const Engine& e) {
+    return !(static_cast<uint32_t>(e.lastFrameTime + e.frameDelay) > e.frameTime);
+}
+
+void updateFrameCounters(Engine& e) {
+    e.fpsFrames += 1;
+    if (e.frameTime > e.fpsWindowStart + 1000) {
+        e.fps = e.fpsFrames - 1;
+        e.fpsFrames = 0;
+        e.fpsWindowStart = e.frameTime;
+    }
+    if (e.wantedFps >= 100) {
+        e.frameDelay = 0;
+        return;
+    }
+    uint32_t elapsed = e.frameTime - e.lastFrameTime;
+    // Two frames in the same tick count as slower than any wanted rate.
+    bool slower = elapsed == 0;
+    bool faster = false;
+    if (elapsed != 0) {
+        int measured = static_cast<int>(1000.0f / static_cast<float>(elapsed));
+        slower = measured < e.wantedFps;
+        faster = measured > e.wantedFps;
+    }
+    if (slower && e.frameDelay > 0) e.frameDelay -= 1;
+    if (faster) e.frameDelay += 1;
+    e.lastFrameTime = e.frameTime;
+}
+
+void shutDown() {
+    Engine* engine = instance;
+    if (!engine) return;
+    Engine& e = *engine;
+    e.running = 0;
+    if (e.glContext) platform::makeCurrent(e.window);
+    releaseContents(e);
+    // Built-in programs are deleted here once they are compiled at start-up.
+    if (e.glContext) freeAllTextures(e);
+    FreeImage_DeInitialise();
+    destroyWindowAndContext(e);
+    delete engine;
+    instance = nullptr;
+}
+
+long runMainLoop(long maxFrames, bool screenshotLast) {
+    long frames = 0;
+    platform::WindowMessage message;
+    while (instance && instance->running) {
+        if (platform::peekMessage(message)) {
+            if (!handleWindowMessage(instance, message)) break;
+            continue;
+        }
+        if (screenshotLast && frames == maxFrames - 1) instance->screenshotPending = 1;
+        if (renderFrame() == 1) {
+            ++frames;
+            if (maxFrames > 0 && frames >= maxFrames) break;
+        }
+    }
+    return frames;
+}

@@ -1,0 +1,78 @@
+#include "app/input.h"
+
+#include <GL/gl.h>
+
+#include "app/engine.h"
+#include "app/window_context.h"
+#include "platform/process.h"
+#include "textures/screenshot.h"
+
+namespace {
+using platform::MessageType;
+
+int16_t lowWord(uint32_t value) { return static_cast<int16_t>(value & 0xFFFF); }
+int16_t highWord(uint32_t value) { return static_cast<int16_t>(value >> 16); }
+
+// The close request: stop drawing and end the main loop through a quit message.
+void closeWindow(Engine& engine) {
+    engine.running = 0;
+    platform::postQuit();
+}
+}  // namespace
+
+void cameraKey(Engine& engine, int code) {
+    if (code == engine.quitKey) {
+        closeWindow(engine);
+        return;
+    }
+    if (code == engine.screenshotKey) saveScreenshot(engine);
+}
+
+bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message) {
+    if (message.type == MessageType::Quit) return false;
+    if (!engine || !engine->running) return true;  // default processing only
+    Engine& e = *engine;
+    switch (message.type) {
+        case MessageType::KeyDown:
+            cameraKey(e, static_cast<int>(message.wParam));
+            e.inputState = static_cast<int32_t>(message.wParam);
+            break;
+        case MessageType::Close:
+            closeWindow(e);
+            break;
+        case MessageType::Size:
+            if (e.glContext) {
+                glFlush();
+                resize(e, 0, -1, -1);
+            }
+            break;
+        case MessageType::MouseMove:
+            if (e.inputState < 0) {
+                e.mouseX = lowWord(message.lParam);
+                e.mouseY = highWord(message.lParam);
+                // Mouse drags move the camera once the camera controller exists.
+            }
+            break;
+        case MessageType::LeftButtonDown:
+        case MessageType::RightButtonDown:
+            e.mouseX = lowWord(message.lParam);
+            e.mouseY = highWord(message.lParam);
+            e.inputState = message.type == MessageType::LeftButtonDown ? -1 : -2;
+            e.mousePrevX = e.mouseX;
+            e.mousePrevY = e.mouseY;
+            break;
+        case MessageType::LeftButtonUp:
+        case MessageType::RightButtonUp:
+            e.inputState = 0;
+            break;
+        case MessageType::MouseWheel: {
+            // The delta is read unsigned: a step towards the user (-120) reads as 65416.
+            uint16_t delta = static_cast<uint16_t>(message.wParam >> 16);
+            cameraKey(e, delta <= 120 ? e.keyDown : e.keyUp);
+            break;
+        }
+        case MessageType::Quit:
+            break;
+    }
+    return true;
+}

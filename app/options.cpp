@@ -1,0 +1,55 @@
+#include "app/options.h"
+
+#include <cstdlib>
+
+const char* usageText() {
+    return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--verbose] [--check [FILE]] "
+           "[--help]\n"
+           "  --data DIR      play the scene in DIR (default: Data/ beside the program)\n"
+           "  --batch         never show a dialog: messages go to stderr only\n"
+           "  --frames N      end normally after N drawn frames\n"
+           "  --screenshot    with --frames: save the last frame as the next screen<n>.png\n"
+           "  --verbose       say which data files could not be used, and why\n"
+           "  --check [FILE]  parse a script (default: script.txt of the data folder) without\n"
+           "                  opening a window; errors go to stderr; exit 0 when clean, 1 otherwise\n"
+           "  --help          show this text\n";
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        bool hasValue = i + 1 < arguments.size();
+        if (argument == "--data") {
+            if (!hasValue) {
+                line.error = "--data needs a folder";
+                return line;
+            }
+            line.dataFolder = arguments[++i];
+        } else if (argument == "--batch") {
+            line.batch = true;
+        } else if (argument == "--frames") {
+            char* end = nullptr;
+            long frames = hasValue ? std::strtol(arguments[i + 1].c_str(), &end, 10) : 0;
+            if (!hasValue || arguments[i + 1].empty() || *end != '\0' || frames <= 0) {
+                line.error = "--frames needs a positive number";
+                return line;
+            }
+            line.frames = frames;
+            ++i;
+        } else if (argument == "--screenshot") {
+            line.screenshot = true;
+        } else if (argument == "--verbose") {
+            line.verbose = true;
+        } else if (argument == "--help" || argument == "-h") {
+            line.help = true;
+        } else if (argument == "--check") {
+            line.check = true;
+            if (hasValue && arguments[i + 1].rfind("--", 0) != 0) line.checkFile = arguments[++i];
+        } else {
+            line.error = "unknown option " + argument;
+            return line;
+        }
+    }
+    return line;
+}

@@ -1,0 +1,20 @@
+// The command line: velorin [--data DIR] [--batch] [--frames N] [--verbose] [--check [FILE]]
+// [--help]
+#pragma once
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    std::string dataFolder;  // empty: the program folder's "Data/"
+    bool batch = false;      // no dialog ever blocks
+    long frames = 0;         // end after this many drawn frames; 0 = run until closed
+    bool verbose = false;
+    bool screenshot = false;  // with --frames: save the last frame as a screenshot
+    bool help = false;
+    bool check = false;      // parse the script only
+    std::string checkFile;   // --check FILE; empty: script.txt of the data folder
+    std::string error;       // set when the line cannot be used
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+const char* usageText();

@@ -1,0 +1,69 @@
+// The process entry: reads the command line, starts the engine, runs the main loop and
+// shuts down.
+#include <malloc.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/engine.h"
+#include "app/options.h"
+#include "platform/data_files.h"
+#include "platform/process.h"
+#include "platform/report.h"
+#include "script/script_program.h"
+
+namespace {
+bool folderExists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string dataFolderOf(const CommandLine& line) {
+    return line.dataFolder.empty() ? platform::programFolder() + "Data/"
+                                   : platform::withTrailingSlash(line.dataFolder);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "velorin: %s\n%s", line.error.c_str(), usageText());
+        return 2;
+    }
+    if (line.help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    platform::setVerbose(line.verbose);
+    platform::setInteractive(!line.batch && !line.check && platform::displayPresent());
+
+    std::string dataFolder = dataFolderOf(line);
+    if (line.check) {
+        return checkScript(line.checkFile.empty() ? dataFolder + "script.txt" : line.checkFile);
+    }
+
+    // llvmpipe and large meshes allocate big vertex buffers every frame; keeping them in the
+    // heap instead of fresh mappings makes drawing much faster.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+
+    if (!folderExists(dataFolder)) {
+        std::fprintf(stderr, "velorin: data folder %s not found; playing an empty scene\n",
+                     dataFolder.c_str());
+    } else if (platform::findDataFile(dataFolder, "script.txt").empty()) {
+        std::fprintf(stderr, "velorin: no script.txt in %s; playing an empty scene\n",
+                     dataFolder.c_str());
+    }
+
+    StartOptions options;
+    options.dataFolder = dataFolder;
+    bool started = startUp(options);
+    if (!started) {
+        std::fprintf(stderr, "velorin: cannot open a window with an OpenGL context\n");
+    }
+    runMainLoop(line.frames, line.screenshot);
+    shutDown();
+    return started ? 0 : 1;
+}

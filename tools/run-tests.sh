@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the engine and runs the whole test suite:
+#   1. every test of the normal build (GL tests on a virtual X server when no display is set)
+#   2. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer
+#   3. the command-queue tests under ThreadSanitizer
+# Exits non-zero when any test fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+# Starts Xvfb for the GL tests when there is no display; stopped again on exit.
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 90 120); do
+        if [ ! -e "/tmp/.X${n}-lock" ]; then
+            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+            xvfb_pid=$!
+            export DISPLAY=":$n"
+            break
+        fi
+    done
+    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
+fi
+
+status=0
+build() {  # build <dir> <cmake options...>
+    local dir=$1; shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j"$jobs"
+}
+
+echo "== build and test =="
+build build
+(cd build && ctest --output-on-failure -j"$jobs") || status=1
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests =="
+build build-asan -DVELORIN_SANITIZE=ON -DVELORIN_BENCH=OFF
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -L 'script|unit') || status=1
+
+echo "== ThreadSanitizer: command queue =="
+build build-tsan -DVELORIN_TSAN=ON -DVELORIN_BENCH=OFF
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L queue) || status=1
+
+exit $status
