@@ -5,7 +5,8 @@
 
 struct Engine;
 
-// The first "screen<n>.png" (n = 1, 2, ...) that does not exist in the data folder.
+// Full path of the first "screen<n>.png" (n = 1, 2, ...) that does not exist in the data
+// folder in any letter case.
 std::string nextScreenshotName(const Engine& engine);
 // Bytes per row of a BGR buffer `width` pixels wide, padded to a multiple of 4.
 int screenshotRowPitch(int width);
@@ -13,5 +14,6 @@ int screenshotRowPitch(int width);
 // Asks for a screenshot of the next presented frame; the frame function saves it from the
 // back buffer just before that frame's swap. Always 1.
 int saveScreenshot(Engine& engine);
-// Called by the frame function right before the swap: saves a pending request.
+// Called by the frame function right before the swap, with the context current: saves a
+// pending request (the viewport of the back buffer) and clears it.
 void savePendingScreenshot(Engine& engine);

@@ -21,6 +21,10 @@ int fitPowerOfTwo(int n);
 // The size an image of width x height is brought to, with the edge limit (0 = none).
 void textureSizeFor(int width, int height, int maxTextureEdge, int& newWidth, int& newHeight);
 
+// The filtering mode an upload really uses: forceTrilinear picks 6 or 5, then the mode is
+// moved to its anisotropic or plain twin as `anisotropic` says.
+int adjustFilterMode(int mode, bool anisotropic, bool forceTrilinear);
+
 int findTexture(const Engine& engine, const std::string& name);
 bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels& image);
 int loadTexture(Engine& engine, const std::string& name, int wrap);
@@ -28,7 +32,16 @@ void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int
                   int width, int height, int target);
 void setFilterMode(Engine& engine, int mode);
 int createTexture(Engine& engine, const uint8_t* pixels, int width, int height);
+// Entry 0 also stands for "no texture"; 0 is ignored when it is the reserved entry, and a
+// texture that occupied entry 0 leaves it reserved when freed.
 void freeTexture(Engine& engine, int index);
+// Empties all 255 entries, entry 0 included (start-up reserves it again).
 void freeAllTextures(Engine& engine);
 void swapTextureNames(Engine& engine, int a, int b);
+// The emboss pair: the height map at half intensity in the returned entry and its inverse
+// in the next one. Takes the lowest two adjacent free entries; 0 when there are none.
 int loadBumpTextures(Engine& engine, const std::string& name);
+
+// Keeps entry 0 out of every loader's reach while it is free, so that the first texture a
+// script loads is never index 0 ("no texture"). In use, id 0, empty name.
+void reserveNoTextureEntry(Engine& engine);

@@ -1,0 +1,433 @@
+// The texture table.
+//
+// Every texture lives in one of the Engine's 255 entries and is addressed by its index; index 0
+// doubles as "no texture". Images come from the data folder through FreeImage ("name.png",
+// else "name.jpg"), are brought to power-of-two edges between 64 and 4096 (or the hardware
+// limit) with a bicubic rescale, turned from the library's BGR order into RGB, and go to GL
+// through uploadPixels, the one upload path, which applies the filtering mode. Textures are
+// shared by name for the whole run and freed only by explicit calls.
+//
+// Loaders fail soft: a missing or unreadable file, or a full table, gives 0 (or -1 from
+// findTexture) and leaves no entry occupied; --verbose says which file failed and why.
+#include "textures/texture_table.h"
+
+#include <FreeImage.h>
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <GL/glext.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/engine.h"
+#include "platform/data_files.h"
+#include "platform/report.h"
+#include "platform/window.h"
+
+namespace {
+
+// What each filtering mode sets on a texture. A magnification of 0 leaves GL's default
+// (linear); modes outside the table set nothing and build no mipmaps.
+enum class Anisotropy { None, Two, Level };
+struct FilterSettings {
+    GLint minFilter;
+    GLint magFilter;
+    Anisotropy anisotropy;
+    bool mipmaps;
+};
+// ORDER: indexed by the filtering mode 0..6.
+constexpr FilterSettings kFilterModes[] = {
+    {GL_NEAREST, GL_NEAREST, Anisotropy::None, false},
+    {GL_LINEAR, GL_LINEAR, Anisotropy::None, false},
+    {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, Anisotropy::None, true},
+    {GL_LINEAR, 0, Anisotropy::Two, false},
+    {GL_LINEAR_MIPMAP_NEAREST, 0, Anisotropy::Level, true},
+    {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, Anisotropy::None, true},
+    {GL_LINEAR_MIPMAP_LINEAR, 0, Anisotropy::Level, true},
+};
+static_assert(sizeof(kFilterModes) / sizeof(kFilterModes[0]) == 7, "filtering modes are 0..6");
+
+void makeContextCurrent(Engine& engine) {
+    if (engine.window) platform::makeCurrent(engine.window);
+}
+
+// The reserved "no texture" entry: in use, but no GL texture and no name.
+bool isReservedEntry(const TextureEntry& entry) {
+    return entry.inUse && entry.id == 0 && entry.name[0] == '\0';
+}
+
+int firstFreeEntry(const Engine& engine) {
+    for (int i = 0; i < kTextureCount; ++i) {
+        if (!engine.textures[i].inUse) return i;
+    }
+    return -1;
+}
+
+// Names longer than the field are cut, never overflow it.
+void setEntryName(TextureEntry& entry, const std::string& name) {
+    std::snprintf(entry.name, sizeof(entry.name), "%s", name.c_str());
+}
+
+void clearEntry(TextureEntry& entry) { entry = TextureEntry{}; }
+
+void logTexture(const std::string& text) { platform::verboseLog("texture", text); }
+
+// The data file for "name.<extension>" when it exists and can be opened, else "".
+std::string openableImagePath(const Engine& engine, const std::string& fileName) {
+    std::string path = platform::findDataFile(engine.dataFolder, fileName);
+    if (path.empty()) return "";
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        logTexture(fileName + ": exists but cannot be opened");
+        return "";
+    }
+    std::fclose(file);
+    return path;
+}
+
+// The upload reads 1, 3 or 4 bytes per pixel; any other depth (1 and 4 bit palettes, 16-bit
+// channels) would make it read past the buffer, so those images are converted first.
+FIBITMAP* convertToUploadableDepth(FIBITMAP* image) {
+    unsigned bits = FreeImage_GetBPP(image);
+    FREE_IMAGE_TYPE type = FreeImage_GetImageType(image);
+    if (type == FIT_BITMAP && (bits == 8 || bits == 24 || bits == 32)) return nullptr;
+    if (type == FIT_RGBA16) return FreeImage_ConvertTo32Bits(image);
+    if (bits < 8 || type == FIT_UINT16) return FreeImage_ConvertTo8Bits(image);
+    return FreeImage_ConvertTo24Bits(image);
+}
+
+}  // namespace
+
+int fitPowerOfTwo(int n) {
+    int size = 64;
+    while (size < 4096 && size * 2 <= n) size *= 2;
+    return size;
+}
+
+void textureSizeFor(int width, int height, int maxTextureEdge, int& newWidth, int& newHeight) {
+    newWidth = fitPowerOfTwo(width);
+    newHeight = fitPowerOfTwo(height);
+    if (maxTextureEdge > 0) {
+        if (newWidth > maxTextureEdge) newWidth = maxTextureEdge;
+        if (newHeight > maxTextureEdge) newHeight = maxTextureEdge;
+    }
+}
+
+int adjustFilterMode(int mode, bool anisotropic, bool forceTrilinear) {
+    if (forceTrilinear) mode = anisotropic ? 6 : 5;
+    if (anisotropic) {
+        if (mode == 1) return 3;
+        if (mode == 2) return 4;
+        if (mode == 5) return 6;
+    } else {
+        if (mode == 3) return 1;
+        if (mode == 4) return 2;
+        if (mode == 6) return 5;
+    }
+    return mode;
+}
+
+int findTexture(const Engine& engine, const std::string& name) {
+    for (int i = 0; i < kTextureCount; ++i) {
+        const TextureEntry& entry = engine.textures[i];
+        if (entry.inUse && !isReservedEntry(entry) && name == entry.name) return i;
+    }
+    return -1;
+}
+
+bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels& image) {
+    image = ImagePixels{};
+    if (!platform::isSafeDataName(name + ".png")) {
+        logTexture("\"" + name + "\": refused, the name leaves the data folder");
+        return false;
+    }
+    std::string path = openableImagePath(engine, name + ".png");
+    if (path.empty()) path = openableImagePath(engine, name + ".jpg");
+    if (path.empty()) {
+        logTexture(name + ": no " + name + ".png or " + name + ".jpg in " + engine.dataFolder);
+        return false;
+    }
+
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+    if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
+        logTexture(path + ": not an image format that can be read");
+        return false;
+    }
+    FIBITMAP* loaded = FreeImage_Load(format, path.c_str(), 0);
+    if (!loaded) {
+        logTexture(path + ": the image cannot be decoded");
+        return false;
+    }
+
+    int width = static_cast<int>(FreeImage_GetWidth(loaded));
+    int height = static_cast<int>(FreeImage_GetHeight(loaded));
+    int newWidth, newHeight;
+    textureSizeFor(width, height, engine.maxTextureEdge, newWidth, newHeight);
+    int limit = engine.maxTextureEdge;
+    FIBITMAP* rescaled = nullptr;
+    if (fitPowerOfTwo(width) != width || fitPowerOfTwo(height) != height ||
+        (limit > 0 && (width > limit || height > limit))) {
+        rescaled = FreeImage_Rescale(loaded, newWidth, newHeight, FILTER_BICUBIC);
+    }
+    FIBITMAP* sized = rescaled ? rescaled : loaded;
+    FIBITMAP* converted = convertToUploadableDepth(sized);
+    FIBITMAP* ready = converted ? converted : sized;
+
+    bool ok = false;
+    width = static_cast<int>(FreeImage_GetWidth(ready));
+    height = static_cast<int>(FreeImage_GetHeight(ready));
+    int bytesPerPixel = static_cast<int>(FreeImage_GetBPP(ready) / 8);
+    const uint8_t* bits = FreeImage_GetBits(ready);
+    if (FreeImage_GetImageType(ready) != FIT_BITMAP ||
+        (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4)) {
+        logTexture(path + ": " + std::to_string(FreeImage_GetBPP(sized)) +
+                   " bits per pixel cannot be used as a texture");
+    } else if (!bits || width <= 0 || height <= 0) {
+        logTexture(path + ": the image has no pixels");
+    } else {
+        // The library pads rows to 4 bytes; power-of-two sizes have no padding, but an image
+        // whose rescale failed may, so copy row by row into a tightly packed buffer.
+        std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
+        std::size_t pitch = FreeImage_GetPitch(ready);
+        image.data.reset(new (std::nothrow) uint8_t[rowBytes * height]);
+        if (image.data) {
+            for (int row = 0; row < height; ++row) {
+                std::memcpy(image.data.get() + row * rowBytes, bits + row * pitch, rowBytes);
+            }
+            if (bytesPerPixel >= 3) {
+                uint8_t* pixel = image.data.get();
+                uint8_t* end = pixel + rowBytes * height;
+                for (; pixel < end; pixel += bytesPerPixel) std::swap(pixel[0], pixel[2]);
+            }
+            image.width = width;
+            image.height = height;
+            image.bytesPerPixel = bytesPerPixel;
+            ok = true;
+        } else {
+            logTexture(path + ": out of memory for " + std::to_string(width) + "x" +
+                       std::to_string(height) + " pixels");
+        }
+    }
+
+    if (converted) FreeImage_Unload(converted);
+    if (rescaled) FreeImage_Unload(rescaled);
+    FreeImage_Unload(loaded);
+    return ok;
+}
+
+int loadTexture(Engine& engine, const std::string& name, int wrap) {
+    int found = findTexture(engine, name);
+    if (found >= 0) return found;
+    int index = firstFreeEntry(engine);
+    if (index < 0) {
+        logTexture(name + ": the texture table is full");
+        return 0;
+    }
+    ImagePixels image;
+    if (!loadImagePixels(engine, name, image)) return 0;
+
+    GLenum format = GL_RGB;
+    if (image.bytesPerPixel == 1) format = GL_LUMINANCE;
+    if (image.bytesPerPixel == 4) format = GL_RGBA;
+
+    TextureEntry& entry = engine.textures[index];
+    makeContextCurrent(engine);
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    entry.id = id;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    uploadPixels(engine, image.data.get(), image.bytesPerPixel, format, image.width, image.height,
+                 GL_TEXTURE_2D);
+    entry.components = static_cast<uint8_t>(image.bytesPerPixel);
+    entry.width = static_cast<int16_t>(image.width);
+    entry.height = static_cast<int16_t>(image.height);
+    entry.inUse = 1;
+    setEntryName(entry, name);
+    return index;
+}
+
+void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format,
+                  int width, int height, int target) {
+    if (!pixels) return;
+    makeContextCurrent(engine);
+
+    engine.textureFilter =
+        adjustFilterMode(engine.textureFilter, engine.anisotropic, engine.forceTrilinear);
+    GLenum parameterTarget = target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
+    bool mipmaps = false;
+    if (engine.textureFilter >= 0 && engine.textureFilter <= 6) {
+        const FilterSettings& mode = kFilterModes[engine.textureFilter];
+        glTexParameteri(parameterTarget, GL_TEXTURE_MIN_FILTER, mode.minFilter);
+        if (mode.magFilter) glTexParameteri(parameterTarget, GL_TEXTURE_MAG_FILTER, mode.magFilter);
+        // A level below 1 is what a missing extension leaves; GL would reject it.
+        float anisotropy = mode.anisotropy == Anisotropy::Two     ? 2.0f
+                           : mode.anisotropy == Anisotropy::Level ? float(engine.anisotropyLevel)
+                                                                  : 0.0f;
+        if (anisotropy >= 1.0f) {
+            glTexParameterf(parameterTarget, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
+        }
+        mipmaps = mode.mipmaps;
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+    if (engine.textureCompression) {
+        if (internalFormat == GL_RGB) internalFormat = GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
+        if (internalFormat == GL_RGBA) internalFormat = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, width % 2 == 0 ? 2 : 1);
+    if (mipmaps) {
+        gluBuild2DMipmaps(target, internalFormat, width, height, format, GL_UNSIGNED_BYTE, pixels);
+    } else {
+        glTexImage2D(target, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
+                     pixels);
+    }
+}
+
+void setFilterMode(Engine& engine, int mode) {
+    bool anisotropic = false, forceTrilinear = false;
+    switch (mode) {
+        case 3:
+        case 4: anisotropic = true; break;
+        case 5: forceTrilinear = true; break;
+        case 6: anisotropic = forceTrilinear = true; break;
+        case 0:
+        case 1:
+        case 2: break;
+        default: mode = 2; break;
+    }
+    engine.textureFilter = mode;
+    engine.anisotropic = anisotropic;
+    engine.forceTrilinear = forceTrilinear;
+}
+
+int createTexture(Engine& engine, const uint8_t* pixels, int width, int height) {
+    int index = firstFreeEntry(engine);
+    if (index < 0) return 0;
+    TextureEntry& entry = engine.textures[index];
+    makeContextCurrent(engine);
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    entry.id = id;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    uploadPixels(engine, pixels, 3, GL_RGB, width, height, GL_TEXTURE_2D);
+    entry.width = static_cast<int16_t>(width);
+    entry.height = static_cast<int16_t>(height);
+    entry.components = 3;
+    entry.inUse = 1;
+    setEntryName(entry, "BUF" + std::to_string(index));
+    return index;
+}
+
+void freeTexture(Engine& engine, int index) {
+    if (index < 0 || index >= kTextureCount) return;
+    TextureEntry& entry = engine.textures[index];
+    if (entry.id && entry.inUse) {
+        makeContextCurrent(engine);
+        GLuint id = entry.id;
+        glDeleteTextures(1, &id);
+    }
+    bool wasTaken = entry.inUse;
+    clearEntry(entry);
+    // Entry 0 means "no texture" everywhere: once taken it never returns to the loaders.
+    if (index == 0 && wasTaken) reserveNoTextureEntry(engine);
+}
+
+void freeAllTextures(Engine& engine) {
+    for (int i = 0; i < kTextureCount; ++i) {
+        TextureEntry& entry = engine.textures[i];
+        if (entry.id && entry.inUse) {
+            makeContextCurrent(engine);
+            GLuint id = entry.id;
+            glDeleteTextures(1, &id);
+        }
+        clearEntry(entry);
+    }
+}
+
+void swapTextureNames(Engine& engine, int a, int b) {
+    if (a < 0 || b < 0 || a >= kTextureCount || b >= kTextureCount) return;
+    TextureEntry& first = engine.textures[a];
+    TextureEntry& second = engine.textures[b];
+    // The reserved entry has no texture to lend its name to.
+    if (!first.inUse || !second.inUse || isReservedEntry(first) || isReservedEntry(second)) return;
+    std::swap(first.name, second.name);
+    std::swap(first.components, second.components);
+}
+
+int loadBumpTextures(Engine& engine, const std::string& name) {
+    int found = findTexture(engine, name);
+    if (found >= 0) return found;
+    // The pair needs two adjacent free entries: the second must never land on an entry in
+    // use or past the end of the table.
+    int index = -1;
+    for (int i = 0; i + 1 < kTextureCount; ++i) {
+        if (!engine.textures[i].inUse && !engine.textures[i + 1].inUse) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) {
+        logTexture(name + ": no two adjacent free entries for the bump pair");
+        return 0;
+    }
+    ImagePixels image;
+    if (!loadImagePixels(engine, name, image)) return 0;
+
+    GLenum format = GL_RGB;
+    if (image.bytesPerPixel == 1) format = GL_LUMINANCE;
+    if (image.bytesPerPixel == 4) format = GL_RGBA;
+
+    makeContextCurrent(engine);
+    glPixelTransferf(GL_RED_SCALE, 0.5f);
+    glPixelTransferf(GL_GREEN_SCALE, 0.5f);
+    glPixelTransferf(GL_BLUE_SCALE, 0.5f);
+
+    TextureEntry& heights = engine.textures[index];
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    heights.id = id;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    uploadPixels(engine, image.data.get(), image.bytesPerPixel, format, image.width,
+                 image.height, GL_TEXTURE_2D);
+    heights.width = static_cast<int16_t>(image.width);
+    heights.height = static_cast<int16_t>(image.height);
+    heights.components = 1;
+    heights.inUse = 1;
+    setEntryName(heights, name);
+
+    std::size_t size =
+        static_cast<std::size_t>(image.width) * image.height * image.bytesPerPixel;
+    for (std::size_t i = 0; i < size; ++i) image.data[i] = static_cast<uint8_t>(255 - image.data[i]);
+
+    TextureEntry& inverse = engine.textures[index + 1];
+    id = 0;
+    glGenTextures(1, &id);
+    inverse.id = id;
+    glBindTexture(GL_TEXTURE_2D, id);
+    uploadPixels(engine, image.data.get(), image.bytesPerPixel, format, image.width,
+                 image.height, GL_TEXTURE_2D);
+    inverse.width = static_cast<int16_t>(image.width);
+    inverse.height = static_cast<int16_t>(image.height);
+    inverse.components = 1;
+    inverse.inUse = 1;
+    setEntryName(inverse, name);
+
+    glPixelTransferf(GL_RED_SCALE, 1.0f);
+    glPixelTransferf(GL_GREEN_SCALE, 1.0f);
+    glPixelTransferf(GL_BLUE_SCALE, 1.0f);
+    return index;
+}
+
+void reserveNoTextureEntry(Engine& engine) {
+    TextureEntry& entry = engine.textures[0];
+    if (entry.inUse) return;
+    clearEntry(entry);
+    entry.inUse = 1;
+}
