@@ -1,0 +1,156 @@
+// The engine on a real window and GL context (run under a display, e.g. Xvfb).
+#include <FreeImage.h>
+#include <GL/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/engine.h"
+#include "app/window_context.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+struct Pixel {
+    int r, g, b;
+};
+
+// Loads a saved screenshot and returns its size and the pixel at (x, y) from the bottom.
+bool readPng(const std::string& path, int& width, int& height, int x, int y, Pixel& pixel) {
+    FIBITMAP* image = FreeImage_Load(FIF_PNG, path.c_str(), 0);
+    if (!image) return false;
+    width = static_cast<int>(FreeImage_GetWidth(image));
+    height = static_cast<int>(FreeImage_GetHeight(image));
+    RGBQUAD colour;
+    FreeImage_GetPixelColor(image, x, y, &colour);
+    pixel = {colour.rgbRed, colour.rgbGreen, colour.rgbBlue};
+    FreeImage_Unload(image);
+    return true;
+}
+
+class EngineWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartOptions options;
+        options.dataFolder = data.path();
+        options.hidden = true;
+        ASSERT_TRUE(startUp(options));
+        engine = theEngine();
+    }
+    void TearDown() override { shutDown(); }
+    // Draws frames until one is drawn (the regulation may turn calls away).
+    void drawOneFrame() {
+        for (int i = 0; i < 100 && renderFrame() == 0; ++i) {
+        }
+    }
+    TempFolder data{"gl_engine"};
+    Engine* engine = nullptr;
+};
+
+TEST_F(EngineWindow, StartsWithTheStartUpSettingsAndTheDefaultGlState) {
+    EXPECT_EQ(engine->running, 1);
+    EXPECT_TRUE(engine->glContext);
+    EXPECT_EQ(engine->dataFolder, data.path());
+    EXPECT_FLOAT_EQ(engine->fieldOfView, 40.0f);
+    EXPECT_EQ(engine->mouseCamera, 1);
+    EXPECT_GT(engine->viewWidth, 0);
+    EXPECT_EQ(engine->viewport[2], engine->viewWidth);
+    EXPECT_EQ(engine->viewport[3], engine->viewHeight);
+    EXPECT_EQ(engine->multisampleSamples == 0, engine->multisample == 0);
+    GLint value = 0;
+    glGetIntegerv(GL_FRONT_FACE, &value);
+    EXPECT_EQ(value, GL_CW);
+    glGetIntegerv(GL_DEPTH_FUNC, &value);
+    EXPECT_EQ(value, GL_LEQUAL);
+    glGetIntegerv(GL_SHADE_MODEL, &value);
+    EXPECT_EQ(value, GL_FLAT);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
+    EXPECT_FALSE(glIsEnabled(GL_FOG));
+    EXPECT_EQ(engine->textures[0].inUse, 1) << "entry 0 stays reserved for 'no texture'";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(EngineWindow, ScreenshotOfAKnownClearColourHasTheViewSizeAndColour) {
+    setBackgroundColor(*engine, 1.0f, 0.5f, 0.0f, 0.0f);
+    engine->screenshotPending = 1;
+    drawOneFrame();
+    int width = 0, height = 0;
+    Pixel pixel{};
+    ASSERT_TRUE(readPng(data.file("screen1.png"), width, height, 3, 3, pixel));
+    EXPECT_EQ(width, engine->viewWidth);
+    EXPECT_EQ(height, engine->viewHeight);
+    EXPECT_EQ(pixel.r, 255);
+    EXPECT_NEAR(pixel.g, 128, 1);
+    EXPECT_EQ(pixel.b, 0);
+}
+
+TEST_F(EngineWindow, ProjectionAndFogFollowTheSettings) {
+    setProjection(*engine, 0.0f, 0.5f, 500.0f);
+    EXPECT_FLOAT_EQ(engine->fieldOfView, 60.0f);
+    EXPECT_FLOAT_EQ(engine->nearPlane, 1.0f);
+    engine->fogStart = 10;
+    engine->fogEnd = 100;
+    applyFog(*engine);
+    EXPECT_EQ(engine->fogOn, 1);
+    EXPECT_TRUE(glIsEnabled(GL_FOG));
+    setFogColor(*engine, 0.25f, 0.5f, 0.75f);
+    GLfloat fog[4], clear[4];
+    glGetFloatv(GL_FOG_COLOR, fog);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_FLOAT_EQ(fog[2], 0.75f);
+    EXPECT_FLOAT_EQ(clear[3], 0.0f) << "the clear alpha is 0 after a colour change";
+    engine->fogEnd = 10;
+    applyFog(*engine);
+    EXPECT_EQ(engine->fogOn, 0);
+    EXPECT_FALSE(glIsEnabled(GL_FOG));
+}
+
+TEST_F(EngineWindow, ExplicitSizeSetsTheViewportAndOrthographicPutsTheOriginTopLeft) {
+    resize(*engine, 0, 320, 200);
+    EXPECT_EQ(engine->viewWidth, 320);
+    EXPECT_EQ(engine->viewport[2], 320);
+    EXPECT_EQ(engine->viewport[3], 200);
+    engine->orthographic = 1;
+    resize(*engine, 0, 320, 200);
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_LT(projection[5], 0.0f) << "y grows downwards";
+    EXPECT_FLOAT_EQ(projection[12], -1.0f);
+    EXPECT_FLOAT_EQ(projection[13], 1.0f);
+    engine->fullscreenWindow = 1;
+    resize(*engine, 0, -1, -1);
+    EXPECT_EQ(engine->viewWidth, 320) << "a fullscreen window keeps its view size";
+}
+
+TEST_F(EngineWindow, SecondStartUpIsRefused) {
+    StartOptions options;
+    options.dataFolder = data.path();
+    EXPECT_FALSE(startUp(options));
+    EXPECT_EQ(theEngine(), engine);
+}
+
+TEST_F(EngineWindow, ScreenshotKeyThroughTheEventPathThenQuitKeyEndsTheLoop) {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_g;
+    SDL_PushEvent(&key);
+    EXPECT_EQ(runMainLoop(3), 3);
+    int width = 0, height = 0;
+    Pixel pixel{};
+    ASSERT_TRUE(readPng(data.file("screen1.png"), width, height, 0, 0, pixel));
+    EXPECT_EQ(width, engine->viewWidth);
+    EXPECT_EQ(engine->inputState, 71);
+    key.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&key);
+    runMainLoop(1000000);
+    EXPECT_EQ(engine->running, 0);
+}
+
+TEST(EngineShutDown, IsSafeWithoutAnEngine) {
+    shutDown();
+    EXPECT_EQ(theEngine(), nullptr);
+}
+
+}  // namespace

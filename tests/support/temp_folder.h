@@ -1,0 +1,24 @@
+// A fresh folder under the system's temporary directory, removed when the test ends.
+#pragma once
+#include <filesystem>
+#include <string>
+
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& tag);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder path with a trailing '/'.
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + name; }
+    void write(const std::string& name, const std::string& contents) const;
+
+private:
+    std::string path_;
+};
+
+// Runs a command line through the shell; returns its exit status (-1 when it did not exit).
+// Standard output and error are captured into `output`.
+int runCommand(const std::string& command, std::string& output);
