@@ -1,12 +1,69 @@
 // The script host: owns the script thread and polls the command ring on the render thread.
+//
+// At start-up the host reads and parses script.txt on the main thread and, when the parse is
+// clean, starts the script thread, which interprets the program and sends every engine command
+// through the ring. Each frame the render thread polls the ring (at most once per poll period)
+// and executes every pending request through the command dispatch.
+//
+// Lifetime: the script thread is never joined. Everything it touches - the ring and the
+// program - lives in a run that the thread shares with its host, so deleting the host (at
+// shut-down, or when a new script replaces it) while the thread still runs or sleeps in the
+// ring leaves the thread with valid memory; the run is freed by whichever lets go last. A
+// thread whose host is gone waits forever on a ring nobody polls, until the process ends.
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "script/command_queue.h"
 
 struct Engine;
 
+class ScriptHost {
+public:
+    // What the script thread runs: the interpreter, given where to send its requests.
+    using ScriptBody = std::function<void(const CommandSink& sink)>;
+
+    explicit ScriptHost(Engine& engine);
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
+
+    // Starts the script thread (64000-byte stack) running `body`; sets `running` on success.
+    // False when the thread cannot be started.
+    bool startThread(ScriptBody body);
+
+    // Render thread, frame step 2: runs when `frameTime` has reached `nextPoll`, then executes
+    // every consecutive pending request in ring order. An unrecognised name stops the polling,
+    // reports it and asks the main loop to quit; its slot stays pending.
+    void poll();
+
+    CommandQueue& queue();
+
+    Engine* engine;
+    uint8_t running = 0;  // the render thread polls while set
+    uint32_t nextPoll;    // frameTime at or after which the next poll runs
+    uint32_t pollPeriod = 10;
+
+private:
+    struct Run;
+    static void runScript(void* run);
+
+    std::shared_ptr<Run> run_;
+};
+
 // Replaces the host of the engine's script-host entry by a new one: reads and parses
 // script.txt from the data folder and starts the script thread when the parse is clean.
+// No script file: no script, silently. Parse errors: reported by the parser, no thread.
+// A thread that cannot start: the main loop is asked to quit.
 void startScript(Engine& engine);
+
+// The host in the engine's script-host entry, null when none.
+ScriptHost* scriptHost(Engine& engine);
 
 // Frame step 2: runs the pending commands when the host exists and its running flag is set
 // (at most once per poll period).
 void pollScriptHost(Engine& engine);
+
+// The release function of the script-host entry: deletes the host without waiting for its
+// thread.
+void releaseScriptHost(ScriptHost* host);

@@ -1,0 +1,121 @@
+#include "commands/command_dispatch.h"
+
+#include <cstring>
+
+#include "app/engine.h"
+#include "commands/command_arguments.h"
+#include "commands/creation_commands.h"
+#include "commands/scene_commands.h"
+#include "commands/status_queries.h"
+
+namespace commands {
+namespace {
+
+// The handlers of kinds 1..16 arrive with their targets; until then nothing can occupy those
+// entries, so their requests are ignored by the empty-target rule before reaching a handler.
+constexpr KindVocabulary kVocabularies[] = {
+    {0, listOf(kSceneKeywords), TargetRule::None, CollectionKind::Unused,
+     UnmatchedName::Unrecognised, &executeSceneCommand},
+    {1, listOf(kObjectKeywords), TargetRule::Indexed, CollectionKind::SceneObject,
+     UnmatchedName::Unrecognised, nullptr},
+    {2, listOf(kTexGfxKeywords), TargetRule::Indexed, CollectionKind::TexGfx,
+     UnmatchedName::Accepted, nullptr},
+    {3, listOf(kWaterKeywords), TargetRule::Indexed, CollectionKind::Water,
+     UnmatchedName::Unrecognised, nullptr},
+    {4, listOf(kParticleKeywords), TargetRule::Indexed, CollectionKind::ParticleSystem,
+     UnmatchedName::Unrecognised, nullptr},
+    {5, listOf(kFlareKeywords), TargetRule::Indexed, CollectionKind::Flare,
+     UnmatchedName::Unrecognised, nullptr},
+    {6, listOf(kLightKeywords), TargetRule::Indexed, CollectionKind::Light,
+     UnmatchedName::Unrecognised, nullptr},
+    {7, listOf(kSkyboxKeywords), TargetRule::Single, CollectionKind::Skybox,
+     UnmatchedName::PassedOn, nullptr},
+    {8, listOf(kFramerKeywords), TargetRule::Indexed, CollectionKind::Framer,
+     UnmatchedName::Unrecognised, nullptr},
+    {9, listOf(kDeformKeywords), TargetRule::Indexed, CollectionKind::Deform,
+     UnmatchedName::Unrecognised, nullptr},
+    {10, listOf(kRadioKeywords), TargetRule::Radiosity, CollectionKind::Unused,
+     UnmatchedName::Unrecognised, nullptr},
+    {11, listOf(kBloomKeywords), TargetRule::Single, CollectionKind::Bloom,
+     UnmatchedName::Unrecognised, nullptr},
+    {12, listOf(kBlurKeywords), TargetRule::Single, CollectionKind::Blur,
+     UnmatchedName::Unrecognised, nullptr},
+    {13, listOf(kShadowKeywords), TargetRule::Indexed, CollectionKind::Shadow,
+     UnmatchedName::Unrecognised, nullptr},
+    {14, listOf(kCsgKeywords), TargetRule::Indexed, CollectionKind::Csg,
+     UnmatchedName::Unrecognised, nullptr},
+    {15, listOf(kFluidKeywords), TargetRule::Indexed, CollectionKind::Fluid,
+     UnmatchedName::Unrecognised, nullptr},
+    {16, listOf(kGlowKeywords), TargetRule::Single, CollectionKind::Glow,
+     UnmatchedName::Unrecognised, nullptr},
+    {50, KeywordList{nullptr, 0}, TargetRule::None, CollectionKind::Unused,
+     UnmatchedName::PassedOn, &executeLoad},
+    {51, listOf(kDeleteKeywords), TargetRule::None, CollectionKind::Unused,
+     UnmatchedName::Unrecognised, &executeDelete},
+    {52, listOf(kNewKeywords), TargetRule::None, CollectionKind::Unused,
+     UnmatchedName::Unrecognised, &executeNew},
+    {53, listOf(kStatusKeywords), TargetRule::None, CollectionKind::Unused,
+     UnmatchedName::Unrecognised, &executeStatusQuery},
+};
+
+int findKeyword(const KeywordList& keywords, const char* name) {
+    for (int i = 0; i < keywords.size; ++i) {
+        if (std::strstr(name, keywords.entries[i].text)) return keywords.entries[i].command;
+    }
+    return -1;
+}
+
+// Step 3 of a request: false when its target does not exist. Out-of-range indices count as
+// empty entries, so no index from a script ever addresses memory outside a collection.
+bool targetExists(const Engine& engine, const KindVocabulary& vocabulary, int index) {
+    switch (vocabulary.target) {
+        case TargetRule::None:
+            return true;
+        case TargetRule::Indexed:
+            return engine.collections.occupied(vocabulary.collection, index);
+        case TargetRule::Single:
+            return engine.collections.occupied(vocabulary.collection, 0);
+        case TargetRule::Radiosity:
+            return engine.radiosity != nullptr;
+    }
+    return false;
+}
+
+}  // namespace
+
+const KindVocabulary* vocabularyOf(uint8_t kind) {
+    for (const KindVocabulary& vocabulary : kVocabularies) {
+        if (vocabulary.kind == kind) return &vocabulary;
+    }
+    return nullptr;
+}
+
+int matchKeyword(uint8_t kind, const char* name) {
+    const KindVocabulary* vocabulary = vocabularyOf(kind);
+    return vocabulary ? findKeyword(vocabulary->keywords, name) : -1;
+}
+
+int executeCommand(Engine& engine, uint8_t kind, const char* name, const float arguments[5],
+                   int32_t& result) {
+    result = 0;
+    const KindVocabulary* vocabulary = vocabularyOf(kind);
+    if (!vocabulary) return 0;
+
+    int index = vocabulary->target == TargetRule::Indexed ? toInt(arguments[0]) : 0;
+    if (!targetExists(engine, *vocabulary, index)) return 0;
+
+    int command = findKeyword(vocabulary->keywords, name);
+    if (command < 0) {
+        if (vocabulary->unmatched == UnmatchedName::Unrecognised) return 1;
+        if (vocabulary->unmatched == UnmatchedName::Accepted) return 0;
+    }
+    if (!vocabulary->handler) return 0;
+
+    CommandCall call{engine, command, index, name, arguments, 0, true};
+    vocabulary->handler(call);
+    if (!call.recognised) return 1;
+    result = call.result;
+    return 0;
+}
+
+}  // namespace commands

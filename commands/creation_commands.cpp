@@ -1,0 +1,102 @@
+// Loading, creation and deletion.
+//
+// `load` decides what a base name is by the first file that exists in the data folder, in a
+// fixed order of extensions: models first, then images, then programs. A name with no such
+// file is an unrecognised command and stops the program.
+//
+// `delete` empties one entry of a collection through the entry's own release function, so it
+// needs no knowledge of the element types: each class registers what its release involves
+// (an object's mesh and programs, a light's GL light) when it is put into the table. The
+// count is recomputed by the table; the result is always 1, also for an empty entry or an
+// index outside the collection (which is left alone).
+//
+// `new` and the loaders of models and programs arrive with the classes they create; until
+// then `new` yields -1 (nothing created) and a model or program file yields -1 (not loaded).
+#include "commands/creation_commands.h"
+
+#include <string>
+
+#include "app/engine.h"
+#include "commands/command_arguments.h"
+#include "commands/command_dispatch.h"
+#include "commands/scene_commands.h"
+#include "platform/data_files.h"
+#include "textures/texture_table.h"
+
+namespace commands {
+namespace {
+
+constexpr int kGlRepeat = 0x2901;
+
+enum class FileKind { Model, Image, Program };
+
+struct LoadCandidate {
+    const char* extension;
+    FileKind kind;
+};
+
+// The order in which a base name is tried; the first existing file decides.
+constexpr LoadCandidate kLoadOrder[] = {
+    {"gfx", FileKind::Model}, {"3ds", FileKind::Model}, {"obj", FileKind::Model},
+    {"png", FileKind::Image}, {"jpg", FileKind::Image}, {"vp", FileKind::Program},
+    {"fp", FileKind::Program},
+};
+
+// ORDER DeleteCommand, up to Framer: the collection each deletable kind constant names.
+constexpr CollectionKind kDeleteTargets[] = {
+    CollectionKind::SceneObject, CollectionKind::Shadow,  CollectionKind::Blur,
+    CollectionKind::Glow,        CollectionKind::Bloom,   CollectionKind::Csg,
+    CollectionKind::Light,       CollectionKind::Flare,   CollectionKind::Water,
+    CollectionKind::Fluid,       CollectionKind::TexGfx,  CollectionKind::ParticleSystem,
+    CollectionKind::Skybox,      CollectionKind::Deform,  CollectionKind::Framer,
+};
+static_assert(sizeof(kDeleteTargets) / sizeof(kDeleteTargets[0]) ==
+                  static_cast<int>(DeleteCommand::Radio),
+              "one collection per deletable kind constant before cRadio");
+
+}  // namespace
+
+void executeLoad(CommandCall& call) {
+    Engine& engine = call.engine;
+    const std::string base = call.name;
+    for (const LoadCandidate& candidate : kLoadOrder) {
+        if (platform::findDataFile(engine.dataFolder, base + "." + candidate.extension).empty()) {
+            continue;
+        }
+        switch (candidate.kind) {
+            case FileKind::Image:
+                call.result = loadTexture(engine, base, kGlRepeat);
+                break;
+            case FileKind::Model:    // scene objects arrive with the object model
+            case FileKind::Program:  // programs arrive with the program unit
+                call.result = -1;
+                break;
+        }
+        return;
+    }
+    call.recognised = false;
+}
+
+void executeNew(CommandCall& call) {
+    // Every class `new` creates arrives with its own unit; nothing can be created yet.
+    call.result = -1;
+}
+
+void executeDelete(CommandCall& call) {
+    Engine& engine = call.engine;
+    auto command = static_cast<DeleteCommand>(call.command);
+    call.result = 1;
+    if (command == DeleteCommand::All) {
+        cleanupScene(engine);
+        return;
+    }
+    if (command == DeleteCommand::Radio) {
+        // The radiosity baker arrives with its unit; until then the pointer stays empty.
+        return;
+    }
+    CollectionKind collection = kDeleteTargets[static_cast<int>(command)];
+    int index = rangeOf(collection).counted ? toInt(call.a[0]) : 0;
+    engine.collections.remove(collection, index);
+}
+
+}  // namespace commands

@@ -1,0 +1,174 @@
+// Scene commands. Most of them store a setting that another unit interprets (projection and
+// fog in the window context, filtering in the texture table, camera control in the camera);
+// the few that do more say so below.
+//
+// "cleanup" runs from inside the script host's poll, and the engine's cleanup releases the
+// script host with everything else. The host is therefore lifted out of its entry for the
+// cleanup and put back afterwards: a script-issued cleanup empties the scene and the script
+// simply goes on (with the same ring, so requests already queued behind it still run). This
+// lets a script clear one scene and build the next.
+#include "commands/scene_commands.h"
+
+#include "app/engine.h"
+#include "app/window_context.h"
+#include "commands/command_arguments.h"
+#include "commands/command_dispatch.h"
+#include "script/script_host.h"
+#include "textures/screenshot.h"
+#include "textures/texture_table.h"
+
+namespace commands {
+namespace {
+
+constexpr int32_t kGlLines = 0x0001;
+constexpr int32_t kGlTriangles = 0x0004;
+
+struct FilterSetting {
+    int32_t textureFilter;
+    bool anisotropic;
+    bool forceTrilinear;
+};
+
+// "tfilter" modes 0..6; every other value behaves as mode 2.
+constexpr FilterSetting kFilterSettings[] = {
+    {0, false, false},  // nearest
+    {1, false, false},  // linear
+    {2, false, false},  // mipmapped, nearest mipmap level
+    {3, true, false},   // linear, anisotropic
+    {4, true, false},   // mipmapped, anisotropic
+    {5, false, true},   // trilinear
+    {6, true, true},    // trilinear, anisotropic
+};
+constexpr int kFilterModeCount = sizeof(kFilterSettings) / sizeof(kFilterSettings[0]);
+static_assert(kFilterModeCount == 7, "texture filter modes 0..6");
+
+void setTextureFilter(Engine& engine, int32_t mode) {
+    const FilterSetting& setting = kFilterSettings[mode >= 0 && mode < kFilterModeCount ? mode : 2];
+    engine.textureFilter = setting.textureFilter;
+    engine.anisotropic = setting.anisotropic;
+    engine.forceTrilinear = setting.forceTrilinear;
+}
+
+}  // namespace
+
+void cleanupScene(Engine& engine) {
+    auto* host = static_cast<ScriptHost*>(engine.collections.take(CollectionKind::ScriptHost, 0));
+    releaseContents(engine);
+    if (host) engine.collections.put(CollectionKind::ScriptHost, 0, host, &releaseScriptHost);
+}
+
+void executeSceneCommand(CommandCall& call) {
+    Engine& engine = call.engine;
+    const float* a = call.a;
+    switch (static_cast<SceneCommand>(call.command)) {
+        case SceneCommand::Start:
+            engine.running = 1;
+            break;
+        case SceneCommand::Stop:
+            engine.running = 0;
+            break;
+        case SceneCommand::Draw:
+            // Objects copy the mode into their own drawMode once scene objects exist.
+            engine.sceneDrawMode = toBoolInt(a[0]) ? kGlTriangles : kGlLines;
+            break;
+        case SceneCommand::FogRange:
+            engine.fogStart = a[0];
+            engine.fogEnd = a[1];
+            applyFog(engine);
+            break;
+        case SceneCommand::FogColor:
+            setFogColor(engine, a[0], a[1], a[2]);
+            break;
+        case SceneCommand::Fov:
+            setProjection(engine, a[0], engine.nearPlane, engine.farPlane);
+            break;
+        case SceneCommand::Clip:
+            setProjection(engine, engine.fieldOfView, a[0], a[1]);
+            break;
+        case SceneCommand::Camera:
+            setProjection(engine, a[2], a[0], a[1]);
+            break;
+        case SceneCommand::Color:
+            setBackgroundColor(engine, a[0], a[1], a[2], 0.0f);
+            break;
+        case SceneCommand::Size:
+            if (engine.glContext) resize(engine, 0.0f, toInt(a[0]), toInt(a[1]));
+            break;
+        case SceneCommand::Save:
+            saveScreenshot(engine);
+            break;
+        case SceneCommand::Cleanup:
+            cleanupScene(engine);
+            break;
+        case SceneCommand::SwapTex:
+            swapTextureNames(engine, toInt(a[0]), toInt(a[1]));
+            break;
+        case SceneCommand::WantFps:
+            engine.wantedFps = toInt(a[0]);
+            engine.frameDelay = 0;
+            engine.fps = 0;
+            engine.fpsFrames = 0;
+            break;
+        case SceneCommand::Position:
+            engine.cameraPosition[0] = negate(a[0]);
+            engine.cameraPosition[1] = negate(a[1]);
+            engine.cameraPosition[2] = a[2];
+            markObjectsDirty(engine);
+            break;
+        case SceneCommand::Rotation:
+            engine.cameraRotation[0] = negate(a[0]);
+            engine.cameraRotation[1] = a[1];
+            engine.cameraRotation[2] = a[2];
+            markObjectsDirty(engine);
+            break;
+        case SceneCommand::TFilter:
+            setTextureFilter(engine, toInt(a[0]));
+            break;
+        case SceneCommand::Transp:
+            engine.alphaTestRef = a[0];
+            break;
+        case SceneCommand::Keybd:
+            engine.mouseCamera = toBoolInt(a[0]);
+            break;
+        case SceneCommand::Speed:
+            engine.keyStep = a[0];
+            engine.mouseStep = a[1];
+            break;
+        case SceneCommand::Focus:
+            engine.dragTarget = toInt(a[0]);
+            break;
+        case SceneCommand::Collide:
+            engine.collisions = toBoolInt(a[0]) ? 1 : 0;
+            break;
+        case SceneCommand::Vertical:
+            engine.verticalMove = toBoolInt(a[0]);
+            break;
+        case SceneCommand::KeyRight:
+            engine.keyRight = toInt(a[0]);
+            break;
+        case SceneCommand::KeyLeft:
+            engine.keyLeft = toInt(a[0]);
+            break;
+        case SceneCommand::KeyUp:
+            engine.keyUp = toInt(a[0]);
+            break;
+        case SceneCommand::KeyDown:
+            engine.keyDown = toInt(a[0]);
+            break;
+        // Recognised now, built with their features: the fade with the post effects, the
+        // font and the debug overlay with the text unit, spinning with the camera, cube maps
+        // with the render targets, programs with the program unit.
+        case SceneCommand::Fade:
+        case SceneCommand::LoadFont:
+        case SceneCommand::Geometry:
+        case SceneCommand::SetSpin:
+        case SceneCommand::SpinCam:
+        case SceneCommand::CubeMap:
+        case SceneCommand::Shader:
+        case SceneCommand::ShaderParam:
+        case SceneCommand::Count:
+            break;
+    }
+}
+
+}  // namespace commands

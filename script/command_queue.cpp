@@ -1,0 +1,35 @@
+#include "script/command_queue.h"
+
+#include <cstring>
+
+#include "commands/command_arguments.h"
+#include "platform/clock.h"
+
+int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
+    RingSlot& slot = slots_[writeIndex_];
+    while (slot.state.load(std::memory_order_acquire) != kSlotFree) {
+        platform::sleepMilliseconds(kWaitMilliseconds);
+    }
+    std::memcpy(slot.name, request.name, kCommandNameSize);
+    slot.name[kCommandNameSize - 1] = '\0';  // the render thread reads it as a C string
+    slot.a0 = request.a0;
+    slot.a1 = request.a1;
+    slot.a2 = request.a2;
+    slot.a3 = request.a3;
+    slot.a4 = request.a4;
+    slot.state.store(request.state, std::memory_order_release);
+
+    int32_t result = 0;
+    if (wait) {
+        while (slot.state.load(std::memory_order_acquire) != kSlotFree) {
+            platform::sleepMilliseconds(kWaitMilliseconds);
+        }
+        result = commands::toInt(slot.a0);
+    }
+    writeIndex_ = writeIndex_ + 1 == kSlotCount ? 0 : writeIndex_ + 1;
+    return result;
+}
+
+int32_t CommandQueue::submitThroughSink(void* queue, const CommandSlot& request, bool wait) {
+    return static_cast<CommandQueue*>(queue)->submitCommand(request, wait);
+}

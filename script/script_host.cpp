@@ -1,0 +1,94 @@
+#include "script/script_host.h"
+
+#include <string>
+
+#include "app/engine.h"
+#include "commands/command_dispatch.h"
+#include "platform/clock.h"
+#include "platform/data_files.h"
+#include "platform/process.h"
+#include "platform/random.h"
+#include "platform/report.h"
+
+namespace {
+
+constexpr std::size_t kScriptStackBytes = 64000;
+constexpr const char* kCaption = "Velorin Engine 2.02";
+
+}  // namespace
+
+// The state the script thread uses, shared between the host and the thread.
+struct ScriptHost::Run {
+    CommandQueue queue;
+    ScriptBody body;
+};
+
+// Thread entry; the argument is the thread's own share of the run. The ring was set up free
+// and at index 0 when the run was made and nothing else writes to it before this thread
+// submits, so it is not reset again here (the read index belongs to the render thread, which
+// may already be polling).
+void ScriptHost::runScript(void* argument) {
+    std::unique_ptr<std::shared_ptr<Run>> run(static_cast<std::shared_ptr<Run>*>(argument));
+    platform::seedRandom(platform::tickCount());
+    (*run)->body((*run)->queue.sink());
+}
+
+ScriptHost::ScriptHost(Engine& engine)
+    : engine(&engine), nextPoll(engine.frameTime + 10), run_(std::make_shared<Run>()) {}
+
+bool ScriptHost::startThread(ScriptBody body) {
+    run_->body = std::move(body);
+    auto* shared = new std::shared_ptr<Run>(run_);
+    if (!platform::startThread(&runScript, shared, kScriptStackBytes)) {
+        delete shared;
+        return false;
+    }
+    running = 1;
+    return true;
+}
+
+CommandQueue& ScriptHost::queue() { return run_->queue; }
+
+void ScriptHost::poll() {
+    Engine& engine = *this->engine;
+    // Compared as a signed difference so that the wrap of the 32-bit tick never stalls polling.
+    if (static_cast<int32_t>(engine.frameTime - nextPoll) < 0) return;
+    nextPoll = engine.frameTime + pollPeriod;
+
+    const RingSlot* unrecognised = run_->queue.executePending(
+        [&engine](uint8_t kind, const char* name, const float* arguments, int32_t& result) {
+            return commands::executeCommand(engine, kind, name, arguments, result) == 0;
+        });
+    if (unrecognised) {
+        running = 0;
+        platform::report(kCaption, std::string("script error\nunrecognized command: <") +
+                                       unrecognised->name + ">");
+        platform::postQuit();
+    }
+}
+
+ScriptHost* scriptHost(Engine& engine) {
+    return engine.collections.get<ScriptHost>(CollectionKind::ScriptHost, 0);
+}
+
+void pollScriptHost(Engine& engine) {
+    ScriptHost* host = scriptHost(engine);
+    if (host && host->running) host->poll();
+}
+
+void releaseScriptHost(ScriptHost* host) { delete host; }
+
+void startScript(Engine& engine) {
+    // The old host goes first; its thread, if any, keeps its own run and is not stopped.
+    engine.collections.remove(CollectionKind::ScriptHost, 0);
+    auto* host = new ScriptHost(engine);
+    engine.collections.put(CollectionKind::ScriptHost, 0, host, &releaseScriptHost);
+
+    std::string text;
+    if (!platform::readDataFile(engine.dataFolder, "script.txt", text)) {
+        platform::verboseLog("script", engine.dataFolder + "script.txt: not found, no script runs");
+        return;
+    }
+    // Parsing and running the program are wired in with the script front end.
+    platform::verboseLog("script", "script.txt found; the interpreter is not built yet");
+}
