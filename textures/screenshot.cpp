@@ -23,11 +23,15 @@
 std::string nextScreenshotName(const Engine& engine) {
     for (int n = 1;; ++n) {
         std::string name = "screen" + std::to_string(n) + ".png";
-        if (platform::findDataFile(engine.dataFolder, name).empty()) return engine.dataFolder + name;
+        if (platform::findDataFile(engine.dataFolder, name).empty()) {
+            return engine.dataFolder + name;
+        }
     }
 }
 
-int screenshotRowPitch(int width) { return (width * 3 + 3) / 4 * 4; }
+int screenshotRowPitch(int width) {
+    return (width * 3 + 3) / 4 * 4;
+}
 
 int saveScreenshot(Engine& engine) {
     engine.screenshotPending = 1;
@@ -55,8 +59,8 @@ void savePendingScreenshot(Engine& engine) {
     glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels.get());
 
     std::string path = nextScreenshotName(engine);
-    FIBITMAP* image = FreeImage_ConvertFromRawBits(pixels.get(), width, height, pitch, 24,
-                                                   0xFF0000, 0x00FF00, 0x0000FF, FALSE);
+    FIBITMAP* image = FreeImage_ConvertFromRawBits(pixels.get(), width, height, pitch, 24, 0xFF0000,
+                                                   0x00FF00, 0x0000FF, FALSE);
     if (!image) return;
     if (!FreeImage_Save(FIF_PNG, image, path.c_str(), PNG_Z_BEST_COMPRESSION)) {
         platform::verboseLog("screenshot", path + ": cannot be written");

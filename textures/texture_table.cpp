@@ -13,8 +13,8 @@
 
 #include <FreeImage.h>
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <GL/glext.h>
+#include <GL/glu.h>
 
 #include <cstdio>
 #include <cstring>
@@ -68,9 +68,13 @@ void setEntryName(TextureEntry& entry, const std::string& name) {
     std::snprintf(entry.name, sizeof(entry.name), "%s", name.c_str());
 }
 
-void clearEntry(TextureEntry& entry) { entry = TextureEntry{}; }
+void clearEntry(TextureEntry& entry) {
+    entry = TextureEntry{};
+}
 
-void logTexture(const std::string& text) { platform::verboseLog("texture", text); }
+void logTexture(const std::string& text) {
+    platform::verboseLog("texture", text);
+}
 
 // The data file for "name.<extension>" when it exists and can be opened, else "".
 std::string openableImagePath(const Engine& engine, const std::string& fileName) {
@@ -249,8 +253,8 @@ int loadTexture(Engine& engine, const std::string& name, int wrap) {
     return index;
 }
 
-void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format,
-                  int width, int height, int target) {
+void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format, int width,
+                  int height, int target) {
     if (!pixels) return;
     makeContextCurrent(engine);
 
@@ -281,8 +285,7 @@ void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int
     if (mipmaps) {
         gluBuild2DMipmaps(target, internalFormat, width, height, format, GL_UNSIGNED_BYTE, pixels);
     } else {
-        glTexImage2D(target, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
-                     pixels);
+        glTexImage2D(target, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
     }
 }
 
@@ -290,13 +293,22 @@ void setFilterMode(Engine& engine, int mode) {
     bool anisotropic = false, forceTrilinear = false;
     switch (mode) {
         case 3:
-        case 4: anisotropic = true; break;
-        case 5: forceTrilinear = true; break;
-        case 6: anisotropic = forceTrilinear = true; break;
+        case 4:
+            anisotropic = true;
+            break;
+        case 5:
+            forceTrilinear = true;
+            break;
+        case 6:
+            anisotropic = forceTrilinear = true;
+            break;
         case 0:
         case 1:
-        case 2: break;
-        default: mode = 2; break;
+        case 2:
+            break;
+        default:
+            mode = 2;
+            break;
     }
     engine.textureFilter = mode;
     engine.anisotropic = anisotropic;
@@ -394,25 +406,25 @@ int loadBumpTextures(Engine& engine, const std::string& name) {
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    uploadPixels(engine, image.data.get(), image.bytesPerPixel, format, image.width,
-                 image.height, GL_TEXTURE_2D);
+    uploadPixels(engine, image.data.get(), image.bytesPerPixel, format, image.width, image.height,
+                 GL_TEXTURE_2D);
     heights.width = static_cast<int16_t>(image.width);
     heights.height = static_cast<int16_t>(image.height);
     heights.components = 1;
     heights.inUse = 1;
     setEntryName(heights, name);
 
-    std::size_t size =
-        static_cast<std::size_t>(image.width) * image.height * image.bytesPerPixel;
-    for (std::size_t i = 0; i < size; ++i) image.data[i] = static_cast<uint8_t>(255 - image.data[i]);
+    std::size_t size = static_cast<std::size_t>(image.width) * image.height * image.bytesPerPixel;
+    for (std::size_t i = 0; i < size; ++i)
+        image.data[i] = static_cast<uint8_t>(255 - image.data[i]);
 
     TextureEntry& inverse = engine.textures[index + 1];
     id = 0;
     glGenTextures(1, &id);
     inverse.id = id;
     glBindTexture(GL_TEXTURE_2D, id);
-    uploadPixels(engine, image.data.get(), image.bytesPerPixel, format, image.width,
-                 image.height, GL_TEXTURE_2D);
+    uploadPixels(engine, image.data.get(), image.bytesPerPixel, format, image.width, image.height,
+                 GL_TEXTURE_2D);
     inverse.width = static_cast<int16_t>(image.width);
     inverse.height = static_cast<int16_t>(image.height);
     inverse.components = 1;

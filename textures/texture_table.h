@@ -28,8 +28,8 @@ int adjustFilterMode(int mode, bool anisotropic, bool forceTrilinear);
 int findTexture(const Engine& engine, const std::string& name);
 bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels& image);
 int loadTexture(Engine& engine, const std::string& name, int wrap);
-void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format,
-                  int width, int height, int target);
+void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format, int width,
+                  int height, int target);
 void setFilterMode(Engine& engine, int mode);
 int createTexture(Engine& engine, const uint8_t* pixels, int width, int height);
 // Entry 0 also stands for "no texture"; 0 is ignored when it is the reserved entry, and a
