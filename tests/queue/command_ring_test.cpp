@@ -1,0 +1,154 @@
+// The command ring between a real script thread and the render side, with a recording
+// executor in place of the command dispatch.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "queue_test_support.h"
+#include "script/command_queue.h"
+
+namespace {
+
+// The render side: records the a0 of every request it executes and answers with a result.
+struct Recorder {
+    std::vector<int> executed;
+    std::vector<std::string> names;
+
+    const RingSlot* drain(CommandQueue& queue) {
+        return queue.executePending(
+            [this](uint8_t, const char* name, const float* a, int32_t& result) {
+                executed.push_back(static_cast<int>(a[0]));
+                names.push_back(name);
+                result = static_cast<int32_t>(executed.size()) * 10;
+                return std::string(name) != "unknown";
+            });
+    }
+};
+
+int pendingSlots(const CommandQueue& queue) {
+    int pending = 0;
+    for (int i = 0; i < CommandQueue::kSlotCount; ++i) {
+        if (queue.slot(i).state.load(std::memory_order_acquire) != kSlotFree) ++pending;
+    }
+    return pending;
+}
+
+TEST(CommandRing, BurstOf150FillsTheRingThenRunsEverythingInOrder) {
+    ShortSleeps sleeps;
+    CommandQueue queue;
+    std::atomic<int> submitted{0};
+    std::thread script([&] {
+        for (int i = 0; i < 150; ++i) {
+            queue.submitCommand(makeRequest(1, "position", static_cast<float>(i)), false);
+            submitted.fetch_add(1);
+        }
+    });
+
+    ASSERT_TRUE(waitUntil([&] { return submitted.load() == 100; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(submitted.load(), 100) << "the 101st submission must wait for a free slot";
+    EXPECT_EQ(pendingSlots(queue), 100);
+
+    Recorder recorder;
+    EXPECT_TRUE(keepUntil([&] { return recorder.executed.size() == 150; },
+                          [&] { recorder.drain(queue); }));
+    script.join();
+    std::vector<int> expected;
+    for (int i = 0; i < 150; ++i) expected.push_back(i);
+    EXPECT_EQ(recorder.executed, expected);
+    EXPECT_EQ(pendingSlots(queue), 0);
+    EXPECT_EQ(queue.readIndex(), 50);
+}
+
+TEST(CommandRing, WaitingRequestAfter99ReturnsOnlyOnceAllOfThemRan) {
+    ShortSleeps sleeps;
+    CommandQueue queue;
+    std::atomic<int> answer{-1};
+    std::thread script([&] {
+        for (int i = 0; i < 99; ++i) {
+            queue.submitCommand(makeRequest(1, "blend", static_cast<float>(i)), false);
+        }
+        answer = queue.submitCommand(makeRequest(53, "keystate", 99), true);
+    });
+
+    ASSERT_TRUE(waitUntil([&] { return pendingSlots(queue) == 100; }));
+    EXPECT_EQ(answer.load(), -1) << "the waiting request cannot return before its poll";
+
+    Recorder recorder;
+    ASSERT_TRUE(keepUntil([&] { return answer.load() != -1; }, [&] { recorder.drain(queue); }));
+    script.join();
+    ASSERT_EQ(recorder.executed.size(), 100u);
+    EXPECT_EQ(recorder.executed.back(), 99);
+    EXPECT_EQ(answer.load(), 1000) << "the 100th request's own result comes back";
+}
+
+TEST(CommandRing, OnePollRunsEveryConsecutivePendingRequestAndWrapsAround) {
+    CommandQueue queue;
+    Recorder recorder;
+    // Run the ring round once so that the next burst crosses from slot 99 to slot 0.
+    for (int i = 0; i < 95; ++i) queue.submitCommand(makeRequest(0, "start", 0), false);
+    recorder.drain(queue);
+    recorder.executed.clear();
+
+    for (int i = 0; i < 10; ++i) {
+        queue.submitCommand(makeRequest(0, "start", static_cast<float>(i)), false);
+    }
+    EXPECT_EQ(recorder.drain(queue), nullptr);
+    EXPECT_EQ(recorder.executed, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(queue.readIndex(), 5);
+}
+
+TEST(CommandRing, WaitingRequestGetsTheResultBackThroughA0) {
+    ShortSleeps sleeps;
+    CommandQueue queue;
+    std::atomic<int> answer{0};
+    std::thread script([&] { answer = queue.submitCommand(makeRequest(53, "q"), true); });
+    ASSERT_TRUE(waitUntil([&] { return pendingSlots(queue) == 1; }));
+    queue.executePending([](uint8_t, const char*, const float*, int32_t& result) {
+        result = -7;
+        return true;
+    });
+    script.join();
+    EXPECT_EQ(answer.load(), -7);
+}
+
+TEST(CommandRing, EmptyNameCompletesWithZeroWithoutExecuting) {
+    CommandQueue queue;
+    queue.submitCommand(makeRequest(1, "", 3), false);
+    queue.submitCommand(makeRequest(1, "active", 4), false);
+    Recorder recorder;
+    EXPECT_EQ(recorder.drain(queue), nullptr);
+    EXPECT_EQ(recorder.executed, std::vector<int>{4});
+    EXPECT_EQ(queue.slot(0).a0, 0.0f);
+    EXPECT_EQ(queue.slot(0).state.load(), kSlotFree);
+}
+
+TEST(CommandRing, UnrecognisedRequestStaysPendingAndStopsThePoll) {
+    CommandQueue queue;
+    queue.submitCommand(makeRequest(1, "first", 1), false);
+    queue.submitCommand(makeRequest(1, "unknown", 2), false);
+    queue.submitCommand(makeRequest(1, "third", 3), false);
+    Recorder recorder;
+    const RingSlot* stuck = recorder.drain(queue);
+    ASSERT_NE(stuck, nullptr);
+    EXPECT_STREQ(stuck->name, "unknown");
+    EXPECT_EQ(stuck->state.load(), 1) << "the slot keeps its kind: still pending";
+    EXPECT_EQ(queue.readIndex(), 1);
+    EXPECT_EQ(recorder.names, (std::vector<std::string>{"first", "unknown"}));
+}
+
+TEST(CommandRing, OverlongNameIsCutAtTheSlotsEnd) {
+    CommandQueue queue;
+    CommandSlot request = makeRequest(0, "x");
+    std::memset(request.name, 'a', kCommandNameSize);  // no terminator at all
+    queue.submitCommand(request, false);
+    Recorder recorder;
+    recorder.drain(queue);
+    ASSERT_EQ(recorder.names.size(), 1u);
+    EXPECT_EQ(recorder.names[0], std::string(kCommandNameSize - 1, 'a'));
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The script host: polling at most once per period of frameTime, executing through the real
+// command dispatch, the unrecognised-command stop, "cleanup" from the script, and a script
+// thread that outlives its host.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/engine.h"
+#include "platform/process.h"
+#include "platform/report.h"
+#include "queue_test_support.h"
+#include "script/script_host.h"
+
+namespace {
+
+std::vector<std::string> reports;
+
+void collectReport(const std::string& caption, const std::string& text) {
+    reports.push_back(caption + ": " + text);
+}
+
+class ScriptHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reports.clear();
+        platform::setReportSinkForTesting(&collectReport);
+        platform::takeQuitRequest();
+        engine.frameTime = 1000;
+        host = new ScriptHost(engine);
+        engine.collections.put(CollectionKind::ScriptHost, 0, host, &releaseScriptHost);
+    }
+    void TearDown() override {
+        platform::setReportSinkForTesting(nullptr);
+        platform::takeQuitRequest();
+    }
+
+    // One frame's step 2 at the given tick.
+    void frameAt(uint32_t tick) {
+        engine.frameTime = tick;
+        pollScriptHost(engine);
+    }
+
+    ShortSleeps sleeps;
+    Engine engine;
+    ScriptHost* host = nullptr;
+};
+
+TEST_F(ScriptHostTest, OnlyTheFirstOfTwoFramesCloserThan10MillisecondsPolls) {
+    host->running = 1;
+    CommandQueue& queue = host->queue();
+    // The host was made at tick 1000: its first poll is due at 1010.
+    queue.submitCommand(makeRequest(0, "wantfps", 30), false);
+    frameAt(1009);
+    EXPECT_EQ(engine.wantedFps, 1000) << "not yet due";
+    frameAt(1010);
+    EXPECT_EQ(engine.wantedFps, 30);
+
+    queue.submitCommand(makeRequest(0, "wantfps", 40), false);
+    frameAt(1019);
+    EXPECT_EQ(engine.wantedFps, 30) << "9 ms after the last poll";
+    frameAt(1020);
+    EXPECT_EQ(engine.wantedFps, 40);
+
+    queue.submitCommand(makeRequest(0, "wantfps", 50), false);
+    frameAt(1100);  // a long frame: the next poll is measured from this one
+    queue.submitCommand(makeRequest(0, "wantfps", 60), false);
+    frameAt(1105);
+    EXPECT_EQ(engine.wantedFps, 50);
+    frameAt(1110);
+    EXPECT_EQ(engine.wantedFps, 60);
+}
+
+TEST_F(ScriptHostTest, PollsAcrossTheWrapOfTheTick) {
+    engine.frameTime = 0xFFFFFFF0u;
+    host->nextPoll = 0xFFFFFFFAu;
+    host->running = 1;
+    host->queue().submitCommand(makeRequest(0, "wantfps", 30), false);
+    frameAt(0xFFFFFFFAu);
+    EXPECT_EQ(engine.wantedFps, 30);
+    host->queue().submitCommand(makeRequest(0, "wantfps", 40), false);
+    frameAt(2);  // 8 ms later, after the wrap
+    EXPECT_EQ(engine.wantedFps, 30);
+    frameAt(5);
+    EXPECT_EQ(engine.wantedFps, 40);
+}
+
+TEST_F(ScriptHostTest, NoPollWhileTheHostIsNotRunning) {
+    host->queue().submitCommand(makeRequest(0, "wantfps", 30), false);
+    frameAt(5000);
+    EXPECT_EQ(engine.wantedFps, 1000);
+}
+
+TEST_F(ScriptHostTest, StopInTheMiddleOfABurstStillRunsTheRestInTheSamePoll) {
+    engine.running = 1;
+    std::atomic<bool> queued{false};
+    ASSERT_TRUE(host->startThread([&queued](const CommandSink& sink) {
+        sink.submit(makeRequest(0, "wantfps", 20), false);
+        sink.submit(makeRequest(0, "stop"), false);
+        sink.submit(makeRequest(0, "position", 1, 2, 3), false);
+        sink.submit(makeRequest(0, "transp", 0.5f), false);
+        queued = true;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return queued.load(); }));
+    frameAt(1010);
+    EXPECT_EQ(engine.running, 0);
+    EXPECT_EQ(engine.wantedFps, 20);
+    EXPECT_EQ(engine.cameraPosition[0], -1.0f);
+    EXPECT_EQ(engine.alphaTestRef, 0.5f);
+    EXPECT_EQ(host->queue().readIndex(), 4);
+    EXPECT_EQ(host->running, 1) << "stop ends the main loop, not the polling";
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ScriptHostTest, UnrecognisedNameReportsStopsPollingAndAsksToQuit) {
+    host->running = 1;
+    CommandQueue& queue = host->queue();
+    queue.submitCommand(makeRequest(0, "wantfps", 20), false);
+    queue.submitCommand(makeRequest(0, "bogus"), false);
+    queue.submitCommand(makeRequest(0, "wantfps", 30), false);
+    frameAt(1010);
+    EXPECT_EQ(host->running, 0);
+    EXPECT_EQ(engine.wantedFps, 20) << "requests after the bad one are not executed";
+    EXPECT_EQ(queue.slot(1).state.load(), 0) << "the bad request stays pending";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Velorin Engine 2.02: script error\nunrecognized command: <bogus>");
+    EXPECT_TRUE(platform::takeQuitRequest());
+    frameAt(2000);
+    EXPECT_EQ(engine.wantedFps, 20) << "polling has stopped";
+}
+
+int releasedElements = 0;
+void countRelease(int* element) {
+    ++releasedElements;
+    delete element;
+}
+
+TEST_F(ScriptHostTest, CleanupFromTheScriptEmptiesTheSceneAndTheScriptGoesOn) {
+    releasedElements = 0;
+    engine.collections.put(CollectionKind::Shadow, 3, new int(1), &countRelease);
+    engine.collections.put(CollectionKind::Glow, 0, new int(2), &countRelease);
+    std::atomic<int> answer{0};
+    ASSERT_TRUE(host->startThread([&answer](const CommandSink& sink) {
+        sink.submit(makeRequest(0, "cleanup"), false);
+        sink.submit(makeRequest(0, "position", 7, 0, 0), false);
+        answer = sink.submit(makeRequest(53, "cCamPX", 0), true);
+    }));
+    ASSERT_TRUE(keepUntil([&] { return answer.load() != 0; },
+                          [&] { frameAt(engine.frameTime + 10); }));
+    EXPECT_EQ(answer.load(), -7);
+    EXPECT_EQ(releasedElements, 2);
+    EXPECT_EQ(engine.collections.count(CollectionKind::Shadow), 0);
+    EXPECT_EQ(scriptHost(engine), host) << "the host executing the cleanup is kept";
+    EXPECT_EQ(host->running, 1);
+}
+
+TEST_F(ScriptHostTest, DeleteAllFromTheScriptKeepsTheHostToo) {
+    std::atomic<int> answer{0};
+    ASSERT_TRUE(host->startThread([&answer](const CommandSink& sink) {
+        answer = sink.submit(makeRequest(51, "all"), true);
+    }));
+    ASSERT_TRUE(keepUntil([&] { return answer.load() != 0; },
+                          [&] { frameAt(engine.frameTime + 10); }));
+    EXPECT_EQ(answer.load(), 1);
+    EXPECT_EQ(scriptHost(engine), host);
+}
+
+// Shut-down deletes the host without waiting for its thread. The thread, still sleeping in the
+// ring, must go on with valid memory: it keeps its own share of the ring.
+TEST(ScriptHostLifetime, ThreadSleepingInTheRingOutlivesItsEngine) {
+    ShortSleeps sleeps;
+    auto engine = std::make_unique<Engine>();
+    auto* host = new ScriptHost(*engine);
+    engine->collections.put(CollectionKind::ScriptHost, 0, host, &releaseScriptHost);
+
+    static std::atomic<bool> proceed{false};
+    static std::atomic<int> submitted{0};
+    static std::atomic<bool> finished{false};
+    proceed = false;
+    submitted = 0;
+    finished = false;
+    ASSERT_TRUE(host->startThread([](const CommandSink& sink) {
+        while (!proceed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // 100 fill the ring nobody polls any more; the 101st sleeps until the process ends.
+        for (int i = 0; i < 100; ++i) {
+            sink.submit(makeRequest(0, "wantfps", static_cast<float>(i)), false);
+            ++submitted;
+        }
+        finished = true;
+        sink.submit(makeRequest(0, "wantfps", 100), false);
+    }));
+    engine.reset();  // shut-down: releases the host while its thread waits to start
+    proceed = true;
+    EXPECT_TRUE(waitUntil([] { return finished.load(); }));
+    EXPECT_EQ(submitted.load(), 100);
+}
+
+TEST(ScriptHostLifetime, StartScriptWithoutAScriptFileRunsNoScriptAndSaysNothing) {
+    reports.clear();
+    platform::setReportSinkForTesting(&collectReport);
+    platform::takeQuitRequest();
+    Engine engine;
+    engine.dataFolder = "/nonexistent-velorin-data/";
+    startScript(engine);
+    ScriptHost* first = scriptHost(engine);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->running, 0);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_FALSE(platform::takeQuitRequest());
+    startScript(engine);
+    EXPECT_NE(scriptHost(engine), nullptr);
+    platform::setReportSinkForTesting(nullptr);
+}
+
+}  // namespace
