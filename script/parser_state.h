@@ -1,0 +1,60 @@
+// The parser's state and the actions its grammar rules call (script/parser.y). One
+// ParserState exists per parse; it fills a SyntaxTree owned by the caller, so several scripts
+// can be parsed in one process. Every error of the parse goes through report(), which counts
+// it and shows it with the line.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "script/scanner.h"
+#include "script/syntax_tree.h"
+
+// The arguments of an engine statement as the grammar collects them: the command name and up
+// to five expressions (the parenthesised list or the single value). Plain data: it lives on
+// the parser's value stack.
+struct EngineArguments {
+    Symbol* name;
+    SyntaxNode* values[5];
+    int32_t count;
+};
+
+class ParserState {
+public:
+    // `text` must already have its CR LF pairs converted and must outlive the parse.
+    ParserState(SyntaxTree& tree, std::string_view text) : tree_(tree), scanner_(text) {}
+
+    // Parses the whole text: 0 accepted, 1 recovery gave up, 2 parse stack exhausted.
+    int parse();
+    int errorCount() const { return errorCount_; }
+
+    // --- called by the scanner interface and the grammar actions ---
+    int nextToken(TokenValue& value) { return scanner_.nextToken(value); }
+    void reportSyntaxError(const char* message);
+
+    SyntaxNode* node(NodeKind kind, SyntaxNode* child0 = nullptr, SyntaxNode* child1 = nullptr,
+                     SyntaxNode* child2 = nullptr, SyntaxNode* child3 = nullptr) {
+        return tree_.newNode(kind, child0, child1, child2, child3);
+    }
+    SyntaxNode* number(float value);
+    SyntaxNode* named(NodeKind kind, Symbol* symbol, SyntaxNode* child0 = nullptr,
+                      SyntaxNode* child1 = nullptr);
+    SyntaxNode* call(Symbol* function, SyntaxNode* arguments);
+    SyntaxNode* engineStatement(NodeKind kind, SyntaxNode* target, const EngineArguments& arguments);
+
+    Symbol* resolve(TokenText text);
+    void beginFunction(Symbol* function);
+    void addParameter(Symbol* parameter);
+    void endFunction() { currentFunction_ = nullptr; }
+    void declareArray(Symbol* array, float size);
+    void setRoot(SyntaxNode* root) { tree_.setRoot(root); }
+
+private:
+    SyntaxTree& tree_;
+    Scanner scanner_;
+    Symbol* currentFunction_ = nullptr;
+    int errorCount_ = 0;
+};
+
+// Shared by the parser and the interpreter: the engine's message box caption.
+constexpr const char* kEngineCaption = "Velorin Engine 2.02";

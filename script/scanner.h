@@ -1,0 +1,48 @@
+// The script scanner: turns the script text into tokens for the parser, skipping white space
+// and both comment forms and counting lines for error messages. Hand-written: the token set
+// is small and the longest-match rule is easier to read as code than as a flex table.
+//
+// Token kinds are the parser's token numbers (the generated script_parser.h). An identifier's
+// value is a view into the scanned text, which must outlive the parse.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct TokenText {
+    const char* start;
+    int32_t length;
+};
+
+struct TokenValue {
+    float number = 0;
+    TokenText text = {nullptr, 0};
+};
+
+class Scanner {
+public:
+    explicit Scanner(std::string_view text) : position_(text.data()), end_(text.data() + text.size()) {}
+
+    // The next token kind, 0 at the end of the text; sets `value` for identifiers and numbers.
+    int nextToken(TokenValue& value);
+    int32_t line() const { return line_; }
+
+private:
+    void skipLineComment();
+    void skipBlockComment();
+    int scanNumber(TokenValue& value);
+    int scanWord(TokenValue& value);
+    int scanOperator();
+
+    const char* position_;
+    const char* end_;
+    int32_t line_ = 1;
+};
+
+// Windows text mode delivers CR LF pairs as single line feeds; scripts saved either way must
+// scan alike. A lone CR is kept (it scans as an error token).
+std::string convertLineEnds(const std::string& text);
+
+// Internal fatal error of the front end (out of memory, unreadable input): message on stderr,
+// process ends with status 2.
+[[noreturn]] void failFatally(const std::string& message);

@@ -1,0 +1,43 @@
+// One script: its text, syntax tree, symbols and compiled code, from parse to run. The main
+// thread parses (and compiles); the script thread runs. Several programs may exist in one
+// process, each with its own symbols.
+#pragma once
+#include <string>
+
+#include "script/bytecode.h"
+#include "script/command_slot.h"
+#include "script/syntax_tree.h"
+
+class ScriptProgram {
+public:
+    ScriptProgram() = default;
+    ScriptProgram(const ScriptProgram&) = delete;
+    ScriptProgram& operator=(const ScriptProgram&) = delete;
+
+    // Parses script text (CR LF pairs read as LF) and, when it is clean, compiles it. Every
+    // error is reported at once with its line; syntax errors also post a quit. Returns the
+    // error count. A second parse replaces the first.
+    int parse(const std::string& text);
+    int errorCount() const { return errorCount_; }
+
+    // Runs the script on the calling thread, which becomes the script thread: seeds its random
+    // generator from the tick, then executes from the first statement to the last (or exit).
+    // Engine requests go to `sink`. Does nothing when the parse reported errors.
+    void run(const CommandSink& sink);
+
+    const SyntaxTree& tree() const { return tree_; }
+
+private:
+    std::string text_;  // identifiers point into it during the parse
+    SyntaxTree tree_;
+    CompiledScript code_;
+    int errorCount_ = 0;
+};
+
+// Reads a script file whole. False when it cannot be opened; a read that fails midway is an
+// internal fatal error (status 2).
+bool readScriptFile(const std::string& path, std::string& text);
+
+// velorin --check FILE: parses without a window and reports every error with its line on
+// stderr only. Returns 0 for a clean script, 1 otherwise (also when the file cannot be read).
+int checkScript(const std::string& path);
