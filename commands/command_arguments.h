@@ -25,12 +25,18 @@ inline int16_t toShort(float value) {
 }
 
 // bool(int): true when the int conversion is not 0.
-inline bool toBoolInt(float value) { return toInt(value) != 0; }
+inline bool toBoolInt(float value) {
+    return toInt(value) != 0;
+}
 
 // bool(float): true when the number is not exactly 0.0.
-inline bool toBoolFloat(float value) { return value != 0.0f; }
+inline bool toBoolFloat(float value) {
+    return value != 0.0f;
+}
 
 // negated: the float with its sign flipped.
-inline float negate(float value) { return -value; }
+inline float negate(float value) {
+    return -value;
+}
 
 }  // namespace commands

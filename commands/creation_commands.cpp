@@ -37,18 +37,18 @@ struct LoadCandidate {
 
 // The order in which a base name is tried; the first existing file decides.
 constexpr LoadCandidate kLoadOrder[] = {
-    {"gfx", FileKind::Model}, {"3ds", FileKind::Model}, {"obj", FileKind::Model},
-    {"png", FileKind::Image}, {"jpg", FileKind::Image}, {"vp", FileKind::Program},
+    {"gfx", FileKind::Model},  {"3ds", FileKind::Model}, {"obj", FileKind::Model},
+    {"png", FileKind::Image},  {"jpg", FileKind::Image}, {"vp", FileKind::Program},
     {"fp", FileKind::Program},
 };
 
 // ORDER DeleteCommand, up to Framer: the collection each deletable kind constant names.
 constexpr CollectionKind kDeleteTargets[] = {
-    CollectionKind::SceneObject, CollectionKind::Shadow,  CollectionKind::Blur,
-    CollectionKind::Glow,        CollectionKind::Bloom,   CollectionKind::Csg,
-    CollectionKind::Light,       CollectionKind::Flare,   CollectionKind::Water,
-    CollectionKind::Fluid,       CollectionKind::TexGfx,  CollectionKind::ParticleSystem,
-    CollectionKind::Skybox,      CollectionKind::Deform,  CollectionKind::Framer,
+    CollectionKind::SceneObject, CollectionKind::Shadow, CollectionKind::Blur,
+    CollectionKind::Glow,        CollectionKind::Bloom,  CollectionKind::Csg,
+    CollectionKind::Light,       CollectionKind::Flare,  CollectionKind::Water,
+    CollectionKind::Fluid,       CollectionKind::TexGfx, CollectionKind::ParticleSystem,
+    CollectionKind::Skybox,      CollectionKind::Deform, CollectionKind::Framer,
 };
 static_assert(sizeof(kDeleteTargets) / sizeof(kDeleteTargets[0]) ==
                   static_cast<int>(DeleteCommand::Radio),

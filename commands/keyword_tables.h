@@ -45,6 +45,9 @@ constexpr bool coversInOrder(const Keyword (&entries)[N], int commandCount) {
     return entries[N - 1].command == commandCount - 1;
 }
 
+// The command enums are kept packed, several to a line, so each sits above its list.
+// clang-format off
+
 // ORDER SceneCommand: kind 0, `scene`.
 enum class SceneCommand {
     Start, Stop, Draw, FogRange, FogColor, Fov, Clip, Camera, Color, Fade, Size, Save, Cleanup,
@@ -482,5 +485,7 @@ inline constexpr Keyword kStatusKeywords[] = {
     keyword("selection", StatusQuery::Selection),
 };
 static_assert(coversInOrder(kStatusKeywords, static_cast<int>(StatusQuery::Count)));
+
+// clang-format on
 
 }  // namespace commands

@@ -29,7 +29,7 @@ static_assert(offsetof(RingSlot, a0) == offsetof(CommandSlot, a0), "a0 at byte 2
 static_assert(offsetof(RingSlot, a4) == offsetof(CommandSlot, a4), "a4 at byte 40");
 
 class CommandQueue {
-public:
+  public:
     static constexpr int kSlotCount = 100;
     static constexpr uint32_t kWaitMilliseconds = 10;
 
@@ -55,7 +55,7 @@ public:
     const RingSlot& slot(int index) const { return slots_[index]; }
     int readIndex() const { return readIndex_; }
 
-private:
+  private:
     static int32_t submitThroughSink(void* queue, const CommandSlot& request, bool wait);
 
     RingSlot slots_[kSlotCount];

@@ -47,7 +47,9 @@ bool ScriptHost::startThread(ScriptBody body) {
     return true;
 }
 
-CommandQueue& ScriptHost::queue() { return run_->queue; }
+CommandQueue& ScriptHost::queue() {
+    return run_->queue;
+}
 
 void ScriptHost::poll() {
     Engine& engine = *this->engine;
@@ -76,7 +78,9 @@ void pollScriptHost(Engine& engine) {
     if (host && host->running) host->poll();
 }
 
-void releaseScriptHost(ScriptHost* host) { delete host; }
+void releaseScriptHost(ScriptHost* host) {
+    delete host;
+}
 
 void startScript(Engine& engine) {
     // The old host goes first; its thread, if any, keeps its own run and is not stopped.

@@ -20,7 +20,7 @@
 struct Engine;
 
 class ScriptHost {
-public:
+  public:
     // What the script thread runs: the interpreter, given where to send its requests.
     using ScriptBody = std::function<void(const CommandSink& sink)>;
 
@@ -44,7 +44,7 @@ public:
     uint32_t nextPoll;    // frameTime at or after which the next poll runs
     uint32_t pollPeriod = 10;
 
-private:
+  private:
     struct Run;
     static void runScript(void* run);
 

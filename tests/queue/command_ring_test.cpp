@@ -53,8 +53,8 @@ TEST(CommandRing, BurstOf150FillsTheRingThenRunsEverythingInOrder) {
     EXPECT_EQ(pendingSlots(queue), 100);
 
     Recorder recorder;
-    EXPECT_TRUE(keepUntil([&] { return recorder.executed.size() == 150; },
-                          [&] { recorder.drain(queue); }));
+    EXPECT_TRUE(
+        keepUntil([&] { return recorder.executed.size() == 150; }, [&] { recorder.drain(queue); }));
     script.join();
     std::vector<int> expected;
     for (int i = 0; i < 150; ++i) expected.push_back(i);

@@ -40,11 +40,10 @@ inline bool waitUntil(const std::function<bool()>& done) {
 // The script thread's 10 ms sleeps shortened to 1 ms, so the tests run quickly; the waiting
 // logic is unchanged.
 class ShortSleeps {
-public:
+  public:
     ShortSleeps() {
-        platform::setClockForTesting(nullptr, [](uint32_t) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
+        platform::setClockForTesting(
+            nullptr, [](uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     }
     ~ShortSleeps() { platform::setClockForTesting(nullptr, nullptr); }
 };

@@ -1,6 +1,8 @@
 // The script host: polling at most once per period of frameTime, executing through the real
 // command dispatch, the unrecognised-command stop, "cleanup" from the script, and a script
 // thread that outlives its host.
+#include "script/script_host.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +14,6 @@
 #include "platform/process.h"
 #include "platform/report.h"
 #include "queue_test_support.h"
-#include "script/script_host.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void collectReport(const std::string& caption, const std::string& text) {
 }
 
 class ScriptHostTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reports.clear();
         platform::setReportSinkForTesting(&collectReport);
@@ -147,8 +148,8 @@ TEST_F(ScriptHostTest, CleanupFromTheScriptEmptiesTheSceneAndTheScriptGoesOn) {
         sink.submit(makeRequest(0, "position", 7, 0, 0), false);
         answer = sink.submit(makeRequest(53, "cCamPX", 0), true);
     }));
-    ASSERT_TRUE(keepUntil([&] { return answer.load() != 0; },
-                          [&] { frameAt(engine.frameTime + 10); }));
+    ASSERT_TRUE(
+        keepUntil([&] { return answer.load() != 0; }, [&] { frameAt(engine.frameTime + 10); }));
     EXPECT_EQ(answer.load(), -7);
     EXPECT_EQ(releasedElements, 2);
     EXPECT_EQ(engine.collections.count(CollectionKind::Shadow), 0);
@@ -161,8 +162,8 @@ TEST_F(ScriptHostTest, DeleteAllFromTheScriptKeepsTheHostToo) {
     ASSERT_TRUE(host->startThread([&answer](const CommandSink& sink) {
         answer = sink.submit(makeRequest(51, "all"), true);
     }));
-    ASSERT_TRUE(keepUntil([&] { return answer.load() != 0; },
-                          [&] { frameAt(engine.frameTime + 10); }));
+    ASSERT_TRUE(
+        keepUntil([&] { return answer.load() != 0; }, [&] { frameAt(engine.frameTime + 10); }));
     EXPECT_EQ(answer.load(), 1);
     EXPECT_EQ(scriptHost(engine), host);
 }
