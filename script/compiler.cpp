@@ -102,6 +102,9 @@ private:
     void patchJump(std::size_t jump, std::size_t target) {
         script_.code[jump].target = static_cast<int32_t>(target);
     }
+    void patchJumps(const std::vector<std::size_t>& jumps, std::size_t target) {
+        for (std::size_t jump : jumps) patchJump(jump, target);
+    }
 
     float* constant(float value) {
         uint32_t bits;
@@ -190,17 +193,17 @@ private:
                 compileLoop(node->children[0], node->children[1], node->children[2], node->children[3]);
                 break;
             case NodeKind::If: {
-                std::size_t skipThen = compileJump(node->children[0], false);
+                std::vector<std::size_t> skipThen = compileJump(node->children[0], false);
                 compileStatement(node->children[1]);
-                patchJump(skipThen, here());
+                patchJumps(skipThen, here());
                 break;
             }
             case NodeKind::IfElse: {
-                std::size_t skipThen = compileJump(node->children[0], false);
+                std::vector<std::size_t> skipThen = compileJump(node->children[0], false);
                 compileStatement(node->children[1]);
                 std::size_t skipElse = here();
                 emit(Op::Jump);
-                patchJump(skipThen, here());
+                patchJumps(skipThen, here());
                 compileStatement(node->children[2]);
                 patchJump(skipElse, here());
                 break;
@@ -242,26 +245,58 @@ private:
         if (step) compileValue(step, nullptr);
         scratchTop_ = 0;
         patchJump(toTest, here());
-        patchJump(compileJump(condition, true), bodyStart);
+        patchJumps(compileJump(condition, true), bodyStart);
     }
 
-    // A conditional jump taken when the condition's truth is `whenTrue`; returns it for
-    // patching. A comparison is tested directly instead of through its 1 or 0.
-    std::size_t compileJump(const SyntaxNode* condition, bool whenTrue) {
-        std::size_t jump;
-        if (isComparison(condition->kind)) {
-            Value left = keep(compileValue(condition->children[0], nullptr),
-                              storesIntoVariable(condition->children[1]));
-            Value right = compileValue(condition->children[1], nullptr);
-            jump = here();
-            emit(comparisonJump(condition->kind, whenTrue), nullptr, left.location, right.location);
-        } else {
+    // Conditional jumps taken when the condition's truth is `whenTrue`; returns them for
+    // patching. A comparison is tested directly instead of through its 1 or 0, and so is a
+    // chain of comparisons joined by only && or only || (all operands are still evaluated,
+    // in order, before the first test).
+    std::vector<std::size_t> compileJump(const SyntaxNode* condition, bool whenTrue) {
+        std::vector<const SyntaxNode*> tests;
+        if (!collectComparisons(condition, condition->kind, tests)) {
             Value value = compileValue(condition, nullptr);
-            jump = here();
+            std::size_t jump = here();
             emit(whenTrue ? Op::JumpIfNonZero : Op::JumpIfZero, nullptr, value.location);
+            scratchTop_ = 0;
+            return {jump};
         }
+        std::vector<Value> operands;
+        for (std::size_t i = 0; i < tests.size(); ++i) {
+            bool laterStores = false;
+            for (std::size_t j = i + 1; j < tests.size(); ++j) laterStores = laterStores || storesIntoVariable(tests[j]);
+            const SyntaxNode* right = tests[i]->children[1];
+            operands.push_back(keep(compileValue(tests[i]->children[0], nullptr), laterStores || storesIntoVariable(right)));
+            operands.push_back(keep(compileValue(right, nullptr), laterStores));
+        }
+        // A single comparison behaves like a one-test && chain.
+        bool all = condition->kind != NodeKind::Or;
+        std::vector<std::size_t> jumps;
+        std::vector<std::size_t> decided;  // tests that settle the condition the other way
+        for (std::size_t i = 0; i < tests.size(); ++i) {
+            bool last = i + 1 == tests.size();
+            // &&: any false test makes it false; ||: any true test makes it true.
+            bool jumpOnTruth = all ? (last && whenTrue) : !(last && !whenTrue);
+            bool toTarget = last || jumpOnTruth == whenTrue;
+            (toTarget ? jumps : decided).push_back(here());
+            emit(comparisonJump(tests[i]->kind, jumpOnTruth), nullptr, operands[2 * i].location,
+                 operands[2 * i + 1].location);
+        }
+        patchJumps(decided, here());
         scratchTop_ = 0;
-        return jump;
+        return jumps;
+    }
+
+    // The comparisons of `node` when it is one, or a chain of one joining kind (And or Or)
+    // whose leaves are all comparisons.
+    static bool collectComparisons(const SyntaxNode* node, NodeKind joining, std::vector<const SyntaxNode*>& tests) {
+        if (isComparison(node->kind)) {
+            tests.push_back(node);
+            return true;
+        }
+        if (node->kind != joining || (joining != NodeKind::And && joining != NodeKind::Or)) return false;
+        return collectComparisons(node->children[0], joining, tests) &&
+               collectComparisons(node->children[1], joining, tests);
     }
 
     // --- expressions ---

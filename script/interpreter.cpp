@@ -55,110 +55,102 @@ float submitRequest(const CommandRequest& request, const CommandSink& sink) {
 
 }  // namespace
 
+// Dispatch is threaded through a table of label addresses (a GNU extension that GCC and
+// Clang share): each handler ends in its own indirect jump, which branch predictors follow
+// far better than the single jump of a switch.
 void runScript(const CompiledScript& script, const CommandSink& sink) {
+    // ORDER Op
+    static const void* const handlers[] = {
+        &&Move, &&Add, &&Sub, &&Mul, &&Div, &&Mod, &&Neg, &&Truncate, &&Sin, &&Cos, &&Tan, &&Asin,
+        &&Acos, &&Atan, &&Sqrt, &&Equal, &&NotEqual, &&Greater, &&Less, &&GreaterEqual,
+        &&LessEqual, &&And, &&Or, &&Not, &&LoadElement, &&StoreElement, &&RandomRange,
+        &&RandomUnit, &&Time, &&Jump, &&JumpIfZero, &&JumpIfNonZero, &&JumpIfEqual,
+        &&JumpIfNotEqual, &&JumpIfGreater, &&JumpIfLess, &&JumpIfGreaterEqual, &&JumpIfLessEqual,
+        &&JumpUnlessEqual, &&JumpUnlessNotEqual, &&JumpUnlessGreater, &&JumpUnlessLess,
+        &&JumpUnlessGreaterEqual, &&JumpUnlessLessEqual, &&Print, &&PrintName, &&Sleep, &&Exit,
+        &&Command, &&Halt,
+    };
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == static_cast<int>(Op::Halt) + 1,
+                  "one handler per operation");
+
     const Instruction* const code = script.code.data();
-    const Instruction* at = code;
-    for (;;) {
-        const Instruction& in = *at++;
-        switch (in.op) {
-            case Op::Move: *in.result = *in.left; break;
-            case Op::Add: *in.result = *in.left + *in.right; break;
-            case Op::Sub: *in.result = *in.left - *in.right; break;
-            case Op::Mul: *in.result = *in.left * *in.right; break;
-            case Op::Div: *in.result = *in.left / *in.right; break;
-            case Op::Mod:
-                *in.result = static_cast<float>(remainderOf(truncateToInt(*in.left), truncateToInt(*in.right)));
-                break;
-            case Op::Neg: *in.result = -*in.left; break;
-            case Op::Truncate: *in.result = std::trunc(*in.left); break;
-            case Op::Sin: *in.result = mathOf(std::sin, *in.left); break;
-            case Op::Cos: *in.result = mathOf(std::cos, *in.left); break;
-            case Op::Tan: *in.result = mathOf(std::tan, *in.left); break;
-            case Op::Asin: *in.result = mathOf(std::asin, *in.left); break;
-            case Op::Acos: *in.result = mathOf(std::acos, *in.left); break;
-            case Op::Atan: *in.result = mathOf(std::atan, *in.left); break;
-            case Op::Sqrt: *in.result = mathOf(std::sqrt, *in.left); break;
-            case Op::Equal: *in.result = truthOf(*in.left == *in.right); break;
-            case Op::NotEqual: *in.result = truthOf(*in.left != *in.right); break;
-            case Op::Greater: *in.result = truthOf(*in.left > *in.right); break;
-            case Op::Less: *in.result = truthOf(*in.left < *in.right); break;
-            case Op::GreaterEqual: *in.result = truthOf(*in.left >= *in.right); break;
-            case Op::LessEqual: *in.result = truthOf(*in.left <= *in.right); break;
-            case Op::And:
-                *in.result = truthOf(truncateToInt(*in.left) != 0 && truncateToInt(*in.right) != 0);
-                break;
-            case Op::Or:
-                *in.result = truthOf(truncateToInt(*in.left) != 0 || truncateToInt(*in.right) != 0);
-                break;
-            case Op::Not: *in.result = truthOf(truncateToInt(*in.left) == 0); break;
-            case Op::LoadElement: {
-                int32_t index = truncateToInt(*in.left);
-                *in.result = inArray(in, index) ? in.elements[index] : 0.0f;
-                break;
-            }
-            case Op::StoreElement: {
-                int32_t index = truncateToInt(*in.left);
-                if (inArray(in, index)) in.elements[index] = *in.right;
-                break;
-            }
-            case Op::RandomRange: *in.result = randomInRange(*in.left, *in.right); break;
-            case Op::RandomUnit:
-                *in.result = static_cast<float>(platform::nextRandom()) / static_cast<float>(platform::kRandomMax);
-                break;
-            case Op::Time: *in.result = static_cast<float>(platform::tickCount()); break;
-            case Op::Jump: at = code + in.target; break;
-            case Op::JumpIfZero:
-                if (*in.left == 0.0f) at = code + in.target;
-                break;
-            case Op::JumpIfNonZero:
-                if (*in.left != 0.0f) at = code + in.target;
-                break;
-            case Op::JumpIfEqual:
-                if (*in.left == *in.right) at = code + in.target;
-                break;
-            case Op::JumpIfNotEqual:
-                if (*in.left != *in.right) at = code + in.target;
-                break;
-            case Op::JumpIfGreater:
-                if (*in.left > *in.right) at = code + in.target;
-                break;
-            case Op::JumpIfLess:
-                if (*in.left < *in.right) at = code + in.target;
-                break;
-            case Op::JumpIfGreaterEqual:
-                if (*in.left >= *in.right) at = code + in.target;
-                break;
-            case Op::JumpIfLessEqual:
-                if (*in.left <= *in.right) at = code + in.target;
-                break;
-            case Op::JumpUnlessEqual:
-                if (!(*in.left == *in.right)) at = code + in.target;
-                break;
-            case Op::JumpUnlessNotEqual:
-                if (!(*in.left != *in.right)) at = code + in.target;
-                break;
-            case Op::JumpUnlessGreater:
-                if (!(*in.left > *in.right)) at = code + in.target;
-                break;
-            case Op::JumpUnlessLess:
-                if (!(*in.left < *in.right)) at = code + in.target;
-                break;
-            case Op::JumpUnlessGreaterEqual:
-                if (!(*in.left >= *in.right)) at = code + in.target;
-                break;
-            case Op::JumpUnlessLessEqual:
-                if (!(*in.left <= *in.right)) at = code + in.target;
-                break;
-            case Op::Print: printValue(*in.left); break;
-            case Op::PrintName: printName(in.name); break;
-            case Op::Sleep: sleepFor(*in.left); break;
-            case Op::Exit: platform::exitProcess(0);
-            case Op::Command: {
-                float answer = submitRequest(*in.request, sink);
-                if (in.result) *in.result = answer;
-                break;
-            }
-            case Op::Halt: return;
-        }
-    }
+    const Instruction* in = code;
+#define NEXT goto* handlers[static_cast<int>((++in)->op)]
+#define JUMP_IF(condition)                                         \
+    do {                                                           \
+        in = (condition) ? code + in->target : in + 1;             \
+        goto* handlers[static_cast<int>(in->op)];                  \
+    } while (0)
+
+    goto* handlers[static_cast<int>(in->op)];
+
+Move: *in->result = *in->left; NEXT;
+Add: *in->result = *in->left + *in->right; NEXT;
+Sub: *in->result = *in->left - *in->right; NEXT;
+Mul: *in->result = *in->left * *in->right; NEXT;
+Div: *in->result = *in->left / *in->right; NEXT;
+Mod:
+    *in->result = static_cast<float>(remainderOf(truncateToInt(*in->left), truncateToInt(*in->right)));
+    NEXT;
+Neg: *in->result = -*in->left; NEXT;
+Truncate: *in->result = std::trunc(*in->left); NEXT;
+Sin: *in->result = mathOf(std::sin, *in->left); NEXT;
+Cos: *in->result = mathOf(std::cos, *in->left); NEXT;
+Tan: *in->result = mathOf(std::tan, *in->left); NEXT;
+Asin: *in->result = mathOf(std::asin, *in->left); NEXT;
+Acos: *in->result = mathOf(std::acos, *in->left); NEXT;
+Atan: *in->result = mathOf(std::atan, *in->left); NEXT;
+Sqrt: *in->result = mathOf(std::sqrt, *in->left); NEXT;
+Equal: *in->result = truthOf(*in->left == *in->right); NEXT;
+NotEqual: *in->result = truthOf(*in->left != *in->right); NEXT;
+Greater: *in->result = truthOf(*in->left > *in->right); NEXT;
+Less: *in->result = truthOf(*in->left < *in->right); NEXT;
+GreaterEqual: *in->result = truthOf(*in->left >= *in->right); NEXT;
+LessEqual: *in->result = truthOf(*in->left <= *in->right); NEXT;
+And: *in->result = truthOf(truncateToInt(*in->left) != 0 && truncateToInt(*in->right) != 0); NEXT;
+Or: *in->result = truthOf(truncateToInt(*in->left) != 0 || truncateToInt(*in->right) != 0); NEXT;
+Not: *in->result = truthOf(truncateToInt(*in->left) == 0); NEXT;
+LoadElement: {
+    int32_t index = truncateToInt(*in->left);
+    *in->result = inArray(*in, index) ? in->elements[index] : 0.0f;
+    NEXT;
+}
+StoreElement: {
+    int32_t index = truncateToInt(*in->left);
+    if (inArray(*in, index)) in->elements[index] = *in->right;
+    NEXT;
+}
+RandomRange: *in->result = randomInRange(*in->left, *in->right); NEXT;
+RandomUnit:
+    *in->result = static_cast<float>(platform::nextRandom()) / static_cast<float>(platform::kRandomMax);
+    NEXT;
+Time: *in->result = static_cast<float>(platform::tickCount()); NEXT;
+Jump: JUMP_IF(true);
+JumpIfZero: JUMP_IF(*in->left == 0.0f);
+JumpIfNonZero: JUMP_IF(*in->left != 0.0f);
+JumpIfEqual: JUMP_IF(*in->left == *in->right);
+JumpIfNotEqual: JUMP_IF(*in->left != *in->right);
+JumpIfGreater: JUMP_IF(*in->left > *in->right);
+JumpIfLess: JUMP_IF(*in->left < *in->right);
+JumpIfGreaterEqual: JUMP_IF(*in->left >= *in->right);
+JumpIfLessEqual: JUMP_IF(*in->left <= *in->right);
+JumpUnlessEqual: JUMP_IF(!(*in->left == *in->right));
+JumpUnlessNotEqual: JUMP_IF(!(*in->left != *in->right));
+JumpUnlessGreater: JUMP_IF(!(*in->left > *in->right));
+JumpUnlessLess: JUMP_IF(!(*in->left < *in->right));
+JumpUnlessGreaterEqual: JUMP_IF(!(*in->left >= *in->right));
+JumpUnlessLessEqual: JUMP_IF(!(*in->left <= *in->right));
+Print: printValue(*in->left); NEXT;
+PrintName: printName(in->name); NEXT;
+Sleep: sleepFor(*in->left); NEXT;
+Exit: platform::exitProcess(0);
+Command: {
+    float answer = submitRequest(*in->request, sink);
+    if (in->result) *in->result = answer;
+    NEXT;
+}
+Halt:
+    return;
+#undef NEXT
+#undef JUMP_IF
 }

@@ -4,11 +4,19 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__x86_64__) || defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 // Truncation toward zero, as the x86 conversion instruction does it: a NaN or a value outside
 // the int32 range gives INT32_MIN (the "integer indefinite" value), never undefined behaviour.
 inline int32_t truncateToInt(float value) {
+#if defined(__x86_64__) || defined(__SSE__)
+    return _mm_cvtt_ss2si(_mm_set_ss(value));
+#else
     if (value >= -2147483648.0f && value < 2147483648.0f) return static_cast<int32_t>(value);
     return std::numeric_limits<int32_t>::min();
+#endif
 }
 
 // Integer remainder with the sign of the left operand. A remainder by zero gives 0, and

@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/report.h"
+#include "script/script_program.h"
 
 namespace {
 
@@ -93,6 +94,11 @@ void startScript(Engine& engine) {
         platform::verboseLog("script", engine.dataFolder + "script.txt: not found, no script runs");
         return;
     }
-    // Parsing and running the program are wired in with the script front end.
-    platform::verboseLog("script", "script.txt found; the interpreter is not built yet");
+    // Parsed here on the main thread; the errors are reported by the parser itself.
+    auto program = std::make_shared<ScriptProgram>();
+    if (program->parse(text) != 0 || program->errorCount() != 0) return;
+    // The thread shares the program, so it stays alive as long as the thread needs it.
+    if (!host->startThread([program](const CommandSink& sink) { program->run(sink); })) {
+        platform::postQuit();
+    }
 }

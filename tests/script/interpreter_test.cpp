@@ -61,6 +61,20 @@ TEST(Interpreter, TestsConditionsAgainstZeroButLogicOnTruncatedValues) {
         {"b = 1; if (b || (b = 5)) print b;", {"5.000000"}},
         {"if (1) print 1; else print 2; if (0) print 3; else print 4;", {"1.000000", "4.000000"}},
         {"if (1) if (0) print 1; else print 2;", {"2.000000"}},
+        // Chains of comparisons joined by && or ||, tested without materialising 1 or 0.
+        {"a = 1; b = 0; if (a > 0 && b > 0) print 1; else print 2; if (a > 0 || b > 0) print 3;"
+         "if (b > 0 || a < 0) print 4; else print 5; if (1 < 2 && 2 < 3 && 3 < 4) print 6;"
+         "if (1 > 2 || 2 > 3 || 3 < 4) print 7; if (1 < 2 && 2 > 3 && 3 < 4) print 8;",
+         {"2.000000", "3.000000", "5.000000", "6.000000", "7.000000"}},
+        {"x = 1; if (x < 2 && (x = 5) > 4) print x; y = 1; if (y > 2 || (y = 5) > 4) print y;",
+         {"5.000000", "5.000000"}},
+        {"x = 1; if ((x = 5) > 4 && x < 2) print 1; else print x;", {"5.000000"}},
+        {"n = 0 / 0; if (n != n && n < 1) print 1; else print 2; if (n == n || n != n) print 3;",
+         {"2.000000", "3.000000"}},
+        {"i = 0; while (i < 3 && i != 7) i++; print i;", {"3.000000"}},
+        {"i = 0; while (i < 3 || i == 10) { i++; if (i == 3) i = 10; } print i;", {"11.000000"}},
+        {"i = 0; while (0 > 1 || i > 2) print 3; for (i = 0; i < 2 && i >= 0; i++) print i;",
+         {"0.000000", "1.000000"}},
     });
 }
 
