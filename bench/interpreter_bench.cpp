@@ -37,9 +37,13 @@ print total;
 )";
 
 std::string printed;
-void capturePrint(const std::string&, const std::string& text) { printed = text; }
+void capturePrint(const std::string&, const std::string& text) {
+    printed = text;
+}
 
-int32_t refuseRequests(void*, const CommandSlot&, bool) { return 0; }
+int32_t refuseRequests(void*, const CommandSlot&, bool) {
+    return 0;
+}
 
 double threadSeconds() {
     timespec now;

@@ -14,12 +14,12 @@
 #include "script/command_slot.h"
 
 enum class Op : uint8_t {
-    Move,          // result = left
-    Add,           // result = left + right (and Sub, Mul, Div alike)
+    Move,  // result = left
+    Add,   // result = left + right (and Sub, Mul, Div alike)
     Sub,
     Mul,
     Div,
-    Mod,           // trunc(left) remainder trunc(right)
+    Mod,  // trunc(left) remainder trunc(right)
     Neg,
     Truncate,
     Sin,
@@ -29,13 +29,13 @@ enum class Op : uint8_t {
     Acos,
     Atan,
     Sqrt,
-    Equal,         // result = 1 or 0 (and the other five comparisons)
+    Equal,  // result = 1 or 0 (and the other five comparisons)
     NotEqual,
     Greater,
     Less,
     GreaterEqual,
     LessEqual,
-    And,           // on truncated operands
+    And,  // on truncated operands
     Or,
     Not,
     LoadElement,   // result = elements[trunc(left)], 0 outside the array
@@ -43,10 +43,10 @@ enum class Op : uint8_t {
     RandomRange,   // trunc(left) + random remainder (trunc(right) - trunc(left) + 1)
     RandomUnit,    // random / 32767
     Time,
-    Jump,          // to `target`
+    Jump,  // to `target`
     JumpIfZero,
     JumpIfNonZero,
-    JumpIfEqual,   // jump when the comparison of left and right holds ...
+    JumpIfEqual,  // jump when the comparison of left and right holds ...
     JumpIfNotEqual,
     JumpIfGreater,
     JumpIfLess,
@@ -58,32 +58,32 @@ enum class Op : uint8_t {
     JumpUnlessLess,
     JumpUnlessGreaterEqual,
     JumpUnlessLessEqual,
-    Print,         // "script print: %f" of left
-    PrintName,     // "script print: %s" of the name
+    Print,      // "script print: %f" of left
+    PrintName,  // "script print: %s" of the name
     Sleep,
     Exit,
-    Command,       // submit a request; result = the answer of a waiting request
+    Command,  // submit a request; result = the answer of a waiting request
     Halt,
 };
 
 // A command request with everything known at compile time already in place.
 struct CommandRequest {
-    CommandSlot prototype;       // kind in the state byte, name, -1 defaults of load/new/delete
-    const float* arguments[5];   // values copied into a0.. in order
+    CommandSlot prototype;      // kind in the state byte, name, -1 defaults of load/new/delete
+    const float* arguments[5];  // values copied into a0.. in order
     int32_t argumentCount;
-    bool wait;                   // load, new, delete and status wait for their result
+    bool wait;  // load, new, delete and status wait for their result
 };
 
 struct Instruction {
     Op op;
-    int32_t target;        // jump target, or the element count of an array
+    int32_t target;  // jump target, or the element count of an array
     float* result;
     const float* left;
     const float* right;
     union {
-        float* elements;                 // LoadElement, StoreElement
-        const char* name;                // PrintName
-        const CommandRequest* request;   // Command
+        float* elements;                // LoadElement, StoreElement
+        const char* name;               // PrintName
+        const CommandRequest* request;  // Command
     };
 };
 

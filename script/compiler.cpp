@@ -19,7 +19,8 @@ constexpr RequestKind kRequestKinds[] = {
     {NodeKind::Glow, 16},    {NodeKind::Load, 50},   {NodeKind::Delete, 51}, {NodeKind::New, 52},
     {NodeKind::Status, 53},
 };
-static_assert(sizeof(kRequestKinds) / sizeof(kRequestKinds[0]) == 21, "17 statements, 4 expressions");
+static_assert(sizeof(kRequestKinds) / sizeof(kRequestKinds[0]) == 21,
+              "17 statements, 4 expressions");
 
 int requestKindOf(NodeKind node) {
     for (const RequestKind& entry : kRequestKinds) {
@@ -63,19 +64,27 @@ struct Value {
 
 Op comparisonJump(NodeKind kind, bool whenTrue) {
     switch (kind) {
-        case NodeKind::Eq: return whenTrue ? Op::JumpIfEqual : Op::JumpUnlessEqual;
-        case NodeKind::Ne: return whenTrue ? Op::JumpIfNotEqual : Op::JumpUnlessNotEqual;
-        case NodeKind::Gt: return whenTrue ? Op::JumpIfGreater : Op::JumpUnlessGreater;
-        case NodeKind::Lt: return whenTrue ? Op::JumpIfLess : Op::JumpUnlessLess;
-        case NodeKind::Ge: return whenTrue ? Op::JumpIfGreaterEqual : Op::JumpUnlessGreaterEqual;
-        default: return whenTrue ? Op::JumpIfLessEqual : Op::JumpUnlessLessEqual;
+        case NodeKind::Eq:
+            return whenTrue ? Op::JumpIfEqual : Op::JumpUnlessEqual;
+        case NodeKind::Ne:
+            return whenTrue ? Op::JumpIfNotEqual : Op::JumpUnlessNotEqual;
+        case NodeKind::Gt:
+            return whenTrue ? Op::JumpIfGreater : Op::JumpUnlessGreater;
+        case NodeKind::Lt:
+            return whenTrue ? Op::JumpIfLess : Op::JumpUnlessLess;
+        case NodeKind::Ge:
+            return whenTrue ? Op::JumpIfGreaterEqual : Op::JumpUnlessGreaterEqual;
+        default:
+            return whenTrue ? Op::JumpIfLessEqual : Op::JumpUnlessLessEqual;
     }
 }
 
-bool isComparison(NodeKind kind) { return kind >= NodeKind::Eq && kind <= NodeKind::Le; }
+bool isComparison(NodeKind kind) {
+    return kind >= NodeKind::Eq && kind <= NodeKind::Le;
+}
 
 class Compiler {
-public:
+  public:
     explicit Compiler(CompiledScript& script) : script_(script) {}
 
     void compileProgram(const SyntaxNode* root) {
@@ -83,7 +92,7 @@ public:
         emit(Op::Halt);
     }
 
-private:
+  private:
     // --- cells and instructions ---
 
     Instruction& emit(Op op, float* result = nullptr, const float* left = nullptr,
@@ -164,7 +173,8 @@ private:
         int count = 0;
         while (count < 5 && children[count]) ++count;
         for (int i = 0; i < count; ++i) {
-            values[i] = keep(compileValue(children[i], nullptr), anyStores(children + i + 1, count - i - 1));
+            values[i] = keep(compileValue(children[i], nullptr),
+                             anyStores(children + i + 1, count - i - 1));
         }
         return count;
     }
@@ -173,10 +183,15 @@ private:
 
     void compileStatement(const SyntaxNode* node) {
         switch (node->kind) {
-            case NodeKind::Seq: compileSequence(node); break;
+            case NodeKind::Seq:
+                compileSequence(node);
+                break;
             case NodeKind::Empty:
-            case NodeKind::ErrorStmt: break;
-            case NodeKind::ExprStmt: compileValue(node->children[0], nullptr); break;
+            case NodeKind::ErrorStmt:
+                break;
+            case NodeKind::ExprStmt:
+                compileValue(node->children[0], nullptr);
+                break;
             case NodeKind::Print:
                 if (node->children[0]) {
                     emit(Op::Print, nullptr, compileValue(node->children[0], nullptr).location);
@@ -187,10 +202,15 @@ private:
             case NodeKind::Sleep:
                 emit(Op::Sleep, nullptr, compileValue(node->children[0], nullptr).location);
                 break;
-            case NodeKind::Exit: emit(Op::Exit); break;
-            case NodeKind::While: compileLoop(nullptr, node->children[0], nullptr, node->children[1]); break;
+            case NodeKind::Exit:
+                emit(Op::Exit);
+                break;
+            case NodeKind::While:
+                compileLoop(nullptr, node->children[0], nullptr, node->children[1]);
+                break;
             case NodeKind::For:
-                compileLoop(node->children[0], node->children[1], node->children[2], node->children[3]);
+                compileLoop(node->children[0], node->children[1], node->children[2],
+                            node->children[3]);
                 break;
             case NodeKind::If: {
                 std::vector<std::size_t> skipThen = compileJump(node->children[0], false);
@@ -264,9 +284,11 @@ private:
         std::vector<Value> operands;
         for (std::size_t i = 0; i < tests.size(); ++i) {
             bool laterStores = false;
-            for (std::size_t j = i + 1; j < tests.size(); ++j) laterStores = laterStores || storesIntoVariable(tests[j]);
+            for (std::size_t j = i + 1; j < tests.size(); ++j)
+                laterStores = laterStores || storesIntoVariable(tests[j]);
             const SyntaxNode* right = tests[i]->children[1];
-            operands.push_back(keep(compileValue(tests[i]->children[0], nullptr), laterStores || storesIntoVariable(right)));
+            operands.push_back(keep(compileValue(tests[i]->children[0], nullptr),
+                                    laterStores || storesIntoVariable(right)));
             operands.push_back(keep(compileValue(right, nullptr), laterStores));
         }
         // A single comparison behaves like a one-test && chain.
@@ -289,12 +311,14 @@ private:
 
     // The comparisons of `node` when it is one, or a chain of one joining kind (And or Or)
     // whose leaves are all comparisons.
-    static bool collectComparisons(const SyntaxNode* node, NodeKind joining, std::vector<const SyntaxNode*>& tests) {
+    static bool collectComparisons(const SyntaxNode* node, NodeKind joining,
+                                   std::vector<const SyntaxNode*>& tests) {
         if (isComparison(node->kind)) {
             tests.push_back(node);
             return true;
         }
-        if (node->kind != joining || (joining != NodeKind::And && joining != NodeKind::Or)) return false;
+        if (node->kind != joining || (joining != NodeKind::And && joining != NodeKind::Or))
+            return false;
         return collectComparisons(node->children[0], joining, tests) &&
                collectComparisons(node->children[1], joining, tests);
     }
@@ -303,50 +327,87 @@ private:
 
     Value compileValue(const SyntaxNode* node, float* hint) {
         switch (node->kind) {
-            case NodeKind::Number: return {constant(node->value), false};
+            case NodeKind::Number:
+                return {constant(node->value), false};
             case NodeKind::Var:
-            case NodeKind::LValue: return compileRead(node, hint);
-            case NodeKind::Time: return compileNullary(Op::Time, hint);
+            case NodeKind::LValue:
+                return compileRead(node, hint);
+            case NodeKind::Time:
+                return compileNullary(Op::Time, hint);
             case NodeKind::Random:
                 return node->children[0] ? compileBinary(Op::RandomRange, node, hint)
                                          : compileNullary(Op::RandomUnit, hint);
-            case NodeKind::Neg: return compileUnary(Op::Neg, node, hint);
-            case NodeKind::Int: return compileUnary(Op::Truncate, node, hint);
-            case NodeKind::Sin: return compileUnary(Op::Sin, node, hint);
-            case NodeKind::Cos: return compileUnary(Op::Cos, node, hint);
-            case NodeKind::Tan: return compileUnary(Op::Tan, node, hint);
-            case NodeKind::Asin: return compileUnary(Op::Asin, node, hint);
-            case NodeKind::Acos: return compileUnary(Op::Acos, node, hint);
-            case NodeKind::Atan: return compileUnary(Op::Atan, node, hint);
-            case NodeKind::Sqrt: return compileUnary(Op::Sqrt, node, hint);
-            case NodeKind::Not: return compileUnary(Op::Not, node, hint);
-            case NodeKind::Add: return compileBinary(Op::Add, node, hint);
-            case NodeKind::Sub: return compileBinary(Op::Sub, node, hint);
-            case NodeKind::Mul: return compileBinary(Op::Mul, node, hint);
-            case NodeKind::Div: return compileBinary(Op::Div, node, hint);
-            case NodeKind::Mod: return compileBinary(Op::Mod, node, hint);
-            case NodeKind::Eq: return compileBinary(Op::Equal, node, hint);
-            case NodeKind::Ne: return compileBinary(Op::NotEqual, node, hint);
-            case NodeKind::Gt: return compileBinary(Op::Greater, node, hint);
-            case NodeKind::Lt: return compileBinary(Op::Less, node, hint);
-            case NodeKind::Ge: return compileBinary(Op::GreaterEqual, node, hint);
-            case NodeKind::Le: return compileBinary(Op::LessEqual, node, hint);
-            case NodeKind::And: return compileBinary(Op::And, node, hint);
-            case NodeKind::Or: return compileBinary(Op::Or, node, hint);
-            case NodeKind::Assign: return compileAssign(node);
-            case NodeKind::AddAssign: return compileUpdate(Op::Add, node->children[0], node->children[1]);
-            case NodeKind::SubAssign: return compileUpdate(Op::Sub, node->children[0], node->children[1]);
-            case NodeKind::MulAssign: return compileUpdate(Op::Mul, node->children[0], node->children[1]);
-            case NodeKind::DivAssign: return compileUpdate(Op::Div, node->children[0], node->children[1]);
-            case NodeKind::ModAssign: return compileUpdate(Op::Mod, node->children[0], node->children[1]);
-            case NodeKind::Inc: return compileUpdate(Op::Add, node->children[0], nullptr);
-            case NodeKind::Dec: return compileUpdate(Op::Sub, node->children[0], nullptr);
-            case NodeKind::Call: return compileCall(node);
+            case NodeKind::Neg:
+                return compileUnary(Op::Neg, node, hint);
+            case NodeKind::Int:
+                return compileUnary(Op::Truncate, node, hint);
+            case NodeKind::Sin:
+                return compileUnary(Op::Sin, node, hint);
+            case NodeKind::Cos:
+                return compileUnary(Op::Cos, node, hint);
+            case NodeKind::Tan:
+                return compileUnary(Op::Tan, node, hint);
+            case NodeKind::Asin:
+                return compileUnary(Op::Asin, node, hint);
+            case NodeKind::Acos:
+                return compileUnary(Op::Acos, node, hint);
+            case NodeKind::Atan:
+                return compileUnary(Op::Atan, node, hint);
+            case NodeKind::Sqrt:
+                return compileUnary(Op::Sqrt, node, hint);
+            case NodeKind::Not:
+                return compileUnary(Op::Not, node, hint);
+            case NodeKind::Add:
+                return compileBinary(Op::Add, node, hint);
+            case NodeKind::Sub:
+                return compileBinary(Op::Sub, node, hint);
+            case NodeKind::Mul:
+                return compileBinary(Op::Mul, node, hint);
+            case NodeKind::Div:
+                return compileBinary(Op::Div, node, hint);
+            case NodeKind::Mod:
+                return compileBinary(Op::Mod, node, hint);
+            case NodeKind::Eq:
+                return compileBinary(Op::Equal, node, hint);
+            case NodeKind::Ne:
+                return compileBinary(Op::NotEqual, node, hint);
+            case NodeKind::Gt:
+                return compileBinary(Op::Greater, node, hint);
+            case NodeKind::Lt:
+                return compileBinary(Op::Less, node, hint);
+            case NodeKind::Ge:
+                return compileBinary(Op::GreaterEqual, node, hint);
+            case NodeKind::Le:
+                return compileBinary(Op::LessEqual, node, hint);
+            case NodeKind::And:
+                return compileBinary(Op::And, node, hint);
+            case NodeKind::Or:
+                return compileBinary(Op::Or, node, hint);
+            case NodeKind::Assign:
+                return compileAssign(node);
+            case NodeKind::AddAssign:
+                return compileUpdate(Op::Add, node->children[0], node->children[1]);
+            case NodeKind::SubAssign:
+                return compileUpdate(Op::Sub, node->children[0], node->children[1]);
+            case NodeKind::MulAssign:
+                return compileUpdate(Op::Mul, node->children[0], node->children[1]);
+            case NodeKind::DivAssign:
+                return compileUpdate(Op::Div, node->children[0], node->children[1]);
+            case NodeKind::ModAssign:
+                return compileUpdate(Op::Mod, node->children[0], node->children[1]);
+            case NodeKind::Inc:
+                return compileUpdate(Op::Add, node->children[0], nullptr);
+            case NodeKind::Dec:
+                return compileUpdate(Op::Sub, node->children[0], nullptr);
+            case NodeKind::Call:
+                return compileCall(node);
             case NodeKind::Load:
             case NodeKind::Delete:
             case NodeKind::New:
-            case NodeKind::Status: return compileRequestValue(node, hint);
-            default: return {constant(0), false};  // Empty: an omitted argument
+            case NodeKind::Status:
+                return compileRequestValue(node, hint);
+            default:
+                return {constant(0), false};  // Empty: an omitted argument
         }
     }
 
@@ -366,7 +427,8 @@ private:
 
     Value compileBinary(Op op, const SyntaxNode* node, float* hint) {
         std::size_t mark = scratchTop_;
-        Value left = keep(compileValue(node->children[0], nullptr), storesIntoVariable(node->children[1]));
+        Value left =
+            keep(compileValue(node->children[0], nullptr), storesIntoVariable(node->children[1]));
         Value right = compileValue(node->children[1], nullptr);
         float* result = destination(hint, mark);
         emit(op, result, left.location, right.location);
@@ -419,7 +481,8 @@ private:
         std::size_t mark = scratchTop_;
         if (symbol->kind != SymbolKind::Array) {
             Value old = keep({&symbol->value, true}, storesIntoVariable(operandNode));
-            Value operand = operandNode ? compileValue(operandNode, nullptr) : Value{constant(1), false};
+            Value operand =
+                operandNode ? compileValue(operandNode, nullptr) : Value{constant(1), false};
             scratchTop_ = mark;
             emit(op, &symbol->value, old.location, operand.location);
             return {&symbol->value, true};
@@ -430,7 +493,8 @@ private:
             old = destination(nullptr, mark);
             emitElement(Op::LoadElement, symbol, old, index.location, nullptr);
         }
-        Value operand = operandNode ? compileValue(operandNode, nullptr) : Value{constant(1), false};
+        Value operand =
+            operandNode ? compileValue(operandNode, nullptr) : Value{constant(1), false};
         float* result = destination(nullptr, mark);
         emit(op, result, old, operand.location);
         if (target->children[0]) {

@@ -13,7 +13,9 @@
 
 namespace {
 
-float truthOf(bool condition) { return condition ? 1.0f : 0.0f; }
+float truthOf(bool condition) {
+    return condition ? 1.0f : 0.0f;
+}
 
 float mathOf(double (*function)(double), float value) {
     return static_cast<float>(function(static_cast<double>(value)));
@@ -38,7 +40,9 @@ void printValue(float value) {
     platform::report(kEngineCaption, text);
 }
 
-void printName(const char* name) { platform::report(kEngineCaption, std::string("script print: ") + name); }
+void printName(const char* name) {
+    platform::report(kEngineCaption, std::string("script print: ") + name);
+}
 
 void sleepFor(float value) {
     int32_t milliseconds = truncateToInt(value);
@@ -60,6 +64,7 @@ float submitRequest(const CommandRequest& request, const CommandSink& sink) {
 // far better than the single jump of a switch.
 void runScript(const CompiledScript& script, const CommandSink& sink) {
     // ORDER Op
+    // clang-format off
     static const void* const handlers[] = {
         &&Move, &&Add, &&Sub, &&Mul, &&Div, &&Mod, &&Neg, &&Truncate, &&Sin, &&Cos, &&Tan, &&Asin,
         &&Acos, &&Atan, &&Sqrt, &&Equal, &&NotEqual, &&Greater, &&Less, &&GreaterEqual,
@@ -70,81 +75,156 @@ void runScript(const CompiledScript& script, const CommandSink& sink) {
         &&JumpUnlessGreaterEqual, &&JumpUnlessLessEqual, &&Print, &&PrintName, &&Sleep, &&Exit,
         &&Command, &&Halt,
     };
+    // clang-format on
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == static_cast<int>(Op::Halt) + 1,
                   "one handler per operation");
 
     const Instruction* const code = script.code.data();
     const Instruction* in = code;
 #define NEXT goto* handlers[static_cast<int>((++in)->op)]
-#define JUMP_IF(condition)                                         \
-    do {                                                           \
-        in = (condition) ? code + in->target : in + 1;             \
-        goto* handlers[static_cast<int>(in->op)];                  \
+#define JUMP_IF(condition)                             \
+    do {                                               \
+        in = (condition) ? code + in->target : in + 1; \
+        goto* handlers[static_cast<int>(in->op)];      \
     } while (0)
 
     goto* handlers[static_cast<int>(in->op)];
 
-Move: *in->result = *in->left; NEXT;
-Add: *in->result = *in->left + *in->right; NEXT;
-Sub: *in->result = *in->left - *in->right; NEXT;
-Mul: *in->result = *in->left * *in->right; NEXT;
-Div: *in->result = *in->left / *in->right; NEXT;
-Mod:
-    *in->result = static_cast<float>(remainderOf(truncateToInt(*in->left), truncateToInt(*in->right)));
+Move:
+    *in->result = *in->left;
     NEXT;
-Neg: *in->result = -*in->left; NEXT;
-Truncate: *in->result = std::trunc(*in->left); NEXT;
-Sin: *in->result = mathOf(std::sin, *in->left); NEXT;
-Cos: *in->result = mathOf(std::cos, *in->left); NEXT;
-Tan: *in->result = mathOf(std::tan, *in->left); NEXT;
-Asin: *in->result = mathOf(std::asin, *in->left); NEXT;
-Acos: *in->result = mathOf(std::acos, *in->left); NEXT;
-Atan: *in->result = mathOf(std::atan, *in->left); NEXT;
-Sqrt: *in->result = mathOf(std::sqrt, *in->left); NEXT;
-Equal: *in->result = truthOf(*in->left == *in->right); NEXT;
-NotEqual: *in->result = truthOf(*in->left != *in->right); NEXT;
-Greater: *in->result = truthOf(*in->left > *in->right); NEXT;
-Less: *in->result = truthOf(*in->left < *in->right); NEXT;
-GreaterEqual: *in->result = truthOf(*in->left >= *in->right); NEXT;
-LessEqual: *in->result = truthOf(*in->left <= *in->right); NEXT;
-And: *in->result = truthOf(truncateToInt(*in->left) != 0 && truncateToInt(*in->right) != 0); NEXT;
-Or: *in->result = truthOf(truncateToInt(*in->left) != 0 || truncateToInt(*in->right) != 0); NEXT;
-Not: *in->result = truthOf(truncateToInt(*in->left) == 0); NEXT;
-LoadElement: {
+Add:
+    *in->result = *in->left + *in->right;
+    NEXT;
+Sub:
+    *in->result = *in->left - *in->right;
+    NEXT;
+Mul:
+    *in->result = *in->left * *in->right;
+    NEXT;
+Div:
+    *in->result = *in->left / *in->right;
+    NEXT;
+Mod:
+    *in->result =
+        static_cast<float>(remainderOf(truncateToInt(*in->left), truncateToInt(*in->right)));
+    NEXT;
+Neg:
+    *in->result = -*in->left;
+    NEXT;
+Truncate:
+    *in->result = std::trunc(*in->left);
+    NEXT;
+Sin:
+    *in->result = mathOf(std::sin, *in->left);
+    NEXT;
+Cos:
+    *in->result = mathOf(std::cos, *in->left);
+    NEXT;
+Tan:
+    *in->result = mathOf(std::tan, *in->left);
+    NEXT;
+Asin:
+    *in->result = mathOf(std::asin, *in->left);
+    NEXT;
+Acos:
+    *in->result = mathOf(std::acos, *in->left);
+    NEXT;
+Atan:
+    *in->result = mathOf(std::atan, *in->left);
+    NEXT;
+Sqrt:
+    *in->result = mathOf(std::sqrt, *in->left);
+    NEXT;
+Equal:
+    *in->result = truthOf(*in->left == *in->right);
+    NEXT;
+NotEqual:
+    *in->result = truthOf(*in->left != *in->right);
+    NEXT;
+Greater:
+    *in->result = truthOf(*in->left > *in->right);
+    NEXT;
+Less:
+    *in->result = truthOf(*in->left < *in->right);
+    NEXT;
+GreaterEqual:
+    *in->result = truthOf(*in->left >= *in->right);
+    NEXT;
+LessEqual:
+    *in->result = truthOf(*in->left <= *in->right);
+    NEXT;
+And:
+    *in->result = truthOf(truncateToInt(*in->left) != 0 && truncateToInt(*in->right) != 0);
+    NEXT;
+Or:
+    *in->result = truthOf(truncateToInt(*in->left) != 0 || truncateToInt(*in->right) != 0);
+    NEXT;
+Not:
+    *in->result = truthOf(truncateToInt(*in->left) == 0);
+    NEXT;
+LoadElement : {
     int32_t index = truncateToInt(*in->left);
     *in->result = inArray(*in, index) ? in->elements[index] : 0.0f;
     NEXT;
 }
-StoreElement: {
+StoreElement : {
     int32_t index = truncateToInt(*in->left);
     if (inArray(*in, index)) in->elements[index] = *in->right;
     NEXT;
 }
-RandomRange: *in->result = randomInRange(*in->left, *in->right); NEXT;
-RandomUnit:
-    *in->result = static_cast<float>(platform::nextRandom()) / static_cast<float>(platform::kRandomMax);
+RandomRange:
+    *in->result = randomInRange(*in->left, *in->right);
     NEXT;
-Time: *in->result = static_cast<float>(platform::tickCount()); NEXT;
-Jump: JUMP_IF(true);
-JumpIfZero: JUMP_IF(*in->left == 0.0f);
-JumpIfNonZero: JUMP_IF(*in->left != 0.0f);
-JumpIfEqual: JUMP_IF(*in->left == *in->right);
-JumpIfNotEqual: JUMP_IF(*in->left != *in->right);
-JumpIfGreater: JUMP_IF(*in->left > *in->right);
-JumpIfLess: JUMP_IF(*in->left < *in->right);
-JumpIfGreaterEqual: JUMP_IF(*in->left >= *in->right);
-JumpIfLessEqual: JUMP_IF(*in->left <= *in->right);
-JumpUnlessEqual: JUMP_IF(!(*in->left == *in->right));
-JumpUnlessNotEqual: JUMP_IF(!(*in->left != *in->right));
-JumpUnlessGreater: JUMP_IF(!(*in->left > *in->right));
-JumpUnlessLess: JUMP_IF(!(*in->left < *in->right));
-JumpUnlessGreaterEqual: JUMP_IF(!(*in->left >= *in->right));
-JumpUnlessLessEqual: JUMP_IF(!(*in->left <= *in->right));
-Print: printValue(*in->left); NEXT;
-PrintName: printName(in->name); NEXT;
-Sleep: sleepFor(*in->left); NEXT;
-Exit: platform::exitProcess(0);
-Command: {
+RandomUnit:
+    *in->result =
+        static_cast<float>(platform::nextRandom()) / static_cast<float>(platform::kRandomMax);
+    NEXT;
+Time:
+    *in->result = static_cast<float>(platform::tickCount());
+    NEXT;
+Jump:
+    JUMP_IF(true);
+JumpIfZero:
+    JUMP_IF(*in->left == 0.0f);
+JumpIfNonZero:
+    JUMP_IF(*in->left != 0.0f);
+JumpIfEqual:
+    JUMP_IF(*in->left == *in->right);
+JumpIfNotEqual:
+    JUMP_IF(*in->left != *in->right);
+JumpIfGreater:
+    JUMP_IF(*in->left > *in->right);
+JumpIfLess:
+    JUMP_IF(*in->left < *in->right);
+JumpIfGreaterEqual:
+    JUMP_IF(*in->left >= *in->right);
+JumpIfLessEqual:
+    JUMP_IF(*in->left <= *in->right);
+JumpUnlessEqual:
+    JUMP_IF(!(*in->left == *in->right));
+JumpUnlessNotEqual:
+    JUMP_IF(!(*in->left != *in->right));
+JumpUnlessGreater:
+    JUMP_IF(!(*in->left > *in->right));
+JumpUnlessLess:
+    JUMP_IF(!(*in->left < *in->right));
+JumpUnlessGreaterEqual:
+    JUMP_IF(!(*in->left >= *in->right));
+JumpUnlessLessEqual:
+    JUMP_IF(!(*in->left <= *in->right));
+Print:
+    printValue(*in->left);
+    NEXT;
+PrintName:
+    printName(in->name);
+    NEXT;
+Sleep:
+    sleepFor(*in->left);
+    NEXT;
+Exit:
+    platform::exitProcess(0);
+Command : {
     float answer = submitRequest(*in->request, sink);
     if (in->result) *in->result = answer;
     NEXT;

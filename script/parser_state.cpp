@@ -20,7 +20,8 @@ SyntaxNode* ParserState::number(float value) {
     return literal;
 }
 
-SyntaxNode* ParserState::named(NodeKind kind, Symbol* symbol, SyntaxNode* child0, SyntaxNode* child1) {
+SyntaxNode* ParserState::named(NodeKind kind, Symbol* symbol, SyntaxNode* child0,
+                               SyntaxNode* child1) {
     SyntaxNode* result = tree_.newNode(kind, child0, child1);
     result->symbol = symbol;
     return result;
@@ -53,7 +54,8 @@ SyntaxNode* ParserState::engineStatement(NodeKind kind, SyntaxNode* target,
     statement->symbol = arguments.name;
     int child = 0;
     if (target) statement->children[child++] = target;
-    for (int i = 0; i < arguments.count && child < 5; ++i) statement->children[child++] = arguments.values[i];
+    for (int i = 0; i < arguments.count && child < 5; ++i)
+        statement->children[child++] = arguments.values[i];
     return statement;
 }
 

@@ -20,7 +20,7 @@ struct EngineArguments {
 };
 
 class ParserState {
-public:
+  public:
     // `text` must already have its CR LF pairs converted and must outlive the parse.
     ParserState(SyntaxTree& tree, std::string_view text) : tree_(tree), scanner_(text) {}
 
@@ -40,7 +40,8 @@ public:
     SyntaxNode* named(NodeKind kind, Symbol* symbol, SyntaxNode* child0 = nullptr,
                       SyntaxNode* child1 = nullptr);
     SyntaxNode* call(Symbol* function, SyntaxNode* arguments);
-    SyntaxNode* engineStatement(NodeKind kind, SyntaxNode* target, const EngineArguments& arguments);
+    SyntaxNode* engineStatement(NodeKind kind, SyntaxNode* target,
+                                const EngineArguments& arguments);
 
     Symbol* resolve(TokenText text);
     void beginFunction(Symbol* function);
@@ -49,7 +50,7 @@ public:
     void declareArray(Symbol* array, float size);
     void setRoot(SyntaxNode* root) { tree_.setRoot(root); }
 
-private:
+  private:
     SyntaxTree& tree_;
     Scanner scanner_;
     Symbol* currentFunction_ = nullptr;

@@ -16,17 +16,17 @@ struct Keyword {
 
 // Keywords are matched case-sensitively; `rnd` and `random` are the same token.
 constexpr Keyword kKeywords[] = {
-    {"if", T_IF},         {"else", T_ELSE},         {"print", T_PRINT},   {"while", T_WHILE},
-    {"for", T_FOR},       {"function", T_FUNCTION}, {"return", T_RETURN}, {"exit", T_EXIT},
-    {"int", T_INT},       {"array", T_ARRAY},       {"time", T_TIME},     {"scene", T_SCENE},
-    {"delete", T_DELETE}, {"skybox", T_SKYBOX},     {"fluide", T_FLUIDE}, {"light", T_LIGHT},
-    {"bloom", T_BLOOM},   {"framer", T_KEYFR},      {"particle", T_PARTICLE},
-    {"status", T_STATUS}, {"csg", T_CSG},           {"sleep", T_SLEEP},   {"sin", T_SIN},
-    {"cos", T_COS},       {"tan", T_TAN},           {"asin", T_ASIN},     {"acos", T_ACOS},
-    {"atan", T_ATAN},     {"sqrt", T_SQRT},         {"rnd", T_RANDOM},    {"random", T_RANDOM},
-    {"object", T_OBJECT}, {"load", T_LOAD},         {"new", T_NEW},       {"radio", T_RADIO},
-    {"water", T_WATER},   {"flare", T_FLARE},       {"blur", T_BLUR},     {"texgfx", T_TEXGFX},
-    {"deform", T_DEFORM}, {"shadow", T_SHADOW},     {"glow", T_GLOW},
+    {"if", T_IF},         {"else", T_ELSE},         {"print", T_PRINT},       {"while", T_WHILE},
+    {"for", T_FOR},       {"function", T_FUNCTION}, {"return", T_RETURN},     {"exit", T_EXIT},
+    {"int", T_INT},       {"array", T_ARRAY},       {"time", T_TIME},         {"scene", T_SCENE},
+    {"delete", T_DELETE}, {"skybox", T_SKYBOX},     {"fluide", T_FLUIDE},     {"light", T_LIGHT},
+    {"bloom", T_BLOOM},   {"framer", T_KEYFR},      {"particle", T_PARTICLE}, {"status", T_STATUS},
+    {"csg", T_CSG},       {"sleep", T_SLEEP},       {"sin", T_SIN},           {"cos", T_COS},
+    {"tan", T_TAN},       {"asin", T_ASIN},         {"acos", T_ACOS},         {"atan", T_ATAN},
+    {"sqrt", T_SQRT},     {"rnd", T_RANDOM},        {"random", T_RANDOM},     {"object", T_OBJECT},
+    {"load", T_LOAD},     {"new", T_NEW},           {"radio", T_RADIO},       {"water", T_WATER},
+    {"flare", T_FLARE},   {"blur", T_BLUR},         {"texgfx", T_TEXGFX},     {"deform", T_DEFORM},
+    {"shadow", T_SHADOW}, {"glow", T_GLOW},
 };
 static_assert(sizeof(kKeywords) / sizeof(kKeywords[0]) == 42, "42 keyword spellings");
 
@@ -38,22 +38,25 @@ struct Operator {
 
 // Two-character operators come first so that the longest text wins.
 constexpr Operator kOperators[] = {
-    {'+', '+', T_INCREMENT}, {'-', '-', T_DECREMENT}, {'+', '=', T_ADDTO},
-    {'-', '=', T_SUBFROM},   {'/', '=', T_DIVBY},     {'*', '=', T_MULBY},
-    {'%', '=', T_REMFROM},   {'&', '&', T_AND},       {'|', '|', T_OR},
-    {'=', '=', T_EQUAL},     {'!', '=', T_NEQUAL},    {'>', '=', T_GTE},
-    {'<', '=', T_LTE},       {'%', 0, T_REMAINDER},   {'!', 0, T_NOT},
-    {'=', 0, T_ASSIGN},      {'+', 0, T_ADD},         {'-', 0, T_SUB},
-    {'*', 0, T_MUL},         {'/', 0, T_DIV},         {'>', 0, T_GT},
-    {'<', 0, T_LT},          {';', 0, T_ENDSTMT},     {',', 0, T_COMMA},
-    {'"', 0, T_COMMAS},      {'(', 0, T_OPENPAR},     {')', 0, T_CLOSEPAR},
-    {'{', 0, T_BEGINCS},     {'}', 0, T_ENDCS},       {'[', 0, T_OPENBRACK},
-    {']', 0, T_CLOSEBRACK},  {'.', 0, T_DOT},
+    {'+', '+', T_INCREMENT}, {'-', '-', T_DECREMENT}, {'+', '=', T_ADDTO},    {'-', '=', T_SUBFROM},
+    {'/', '=', T_DIVBY},     {'*', '=', T_MULBY},     {'%', '=', T_REMFROM},  {'&', '&', T_AND},
+    {'|', '|', T_OR},        {'=', '=', T_EQUAL},     {'!', '=', T_NEQUAL},   {'>', '=', T_GTE},
+    {'<', '=', T_LTE},       {'%', 0, T_REMAINDER},   {'!', 0, T_NOT},        {'=', 0, T_ASSIGN},
+    {'+', 0, T_ADD},         {'-', 0, T_SUB},         {'*', 0, T_MUL},        {'/', 0, T_DIV},
+    {'>', 0, T_GT},          {'<', 0, T_LT},          {';', 0, T_ENDSTMT},    {',', 0, T_COMMA},
+    {'"', 0, T_COMMAS},      {'(', 0, T_OPENPAR},     {')', 0, T_CLOSEPAR},   {'{', 0, T_BEGINCS},
+    {'}', 0, T_ENDCS},       {'[', 0, T_OPENBRACK},   {']', 0, T_CLOSEBRACK}, {'.', 0, T_DOT},
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isWordStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool isWordPart(char c) { return isWordStart(c) || isDigit(c); }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isWordStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isWordPart(char c) {
+    return isWordStart(c) || isDigit(c);
+}
 
 }  // namespace
 

@@ -20,14 +20,15 @@ struct TokenValue {
 };
 
 class Scanner {
-public:
-    explicit Scanner(std::string_view text) : position_(text.data()), end_(text.data() + text.size()) {}
+  public:
+    explicit Scanner(std::string_view text)
+        : position_(text.data()), end_(text.data() + text.size()) {}
 
     // The next token kind, 0 at the end of the text; sets `value` for identifiers and numbers.
     int nextToken(TokenValue& value);
     int32_t line() const { return line_; }
 
-private:
+  private:
     void skipLineComment();
     void skipBlockComment();
     int scanNumber(TokenValue& value);

@@ -9,7 +9,7 @@
 #include "script/syntax_tree.h"
 
 class ScriptProgram {
-public:
+  public:
     ScriptProgram() = default;
     ScriptProgram(const ScriptProgram&) = delete;
     ScriptProgram& operator=(const ScriptProgram&) = delete;
@@ -27,7 +27,7 @@ public:
 
     const SyntaxTree& tree() const { return tree_; }
 
-private:
+  private:
     std::string text_;  // identifiers point into it during the parse
     SyntaxTree tree_;
     CompiledScript code_;

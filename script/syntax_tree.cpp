@@ -38,7 +38,8 @@ bool SyntaxTree::declareArray(Symbol& symbol, int32_t count) {
     symbol.elements.reset();
     symbol.elementCount = 0;
     if (count <= 0) return true;
-    auto* storage = static_cast<float*>(std::calloc(static_cast<std::size_t>(count), sizeof(float)));
+    auto* storage =
+        static_cast<float*>(std::calloc(static_cast<std::size_t>(count), sizeof(float)));
     if (!storage) return false;
     symbol.elements.reset(storage);
     symbol.elementCount = count;

@@ -90,16 +90,16 @@ constexpr int kNodeKindCount = 70;
 
 // ORDER NodeKind
 constexpr const char* kNodeKindNames[] = {
-    "Seq",      "Empty",     "ExprStmt",  "Print",     "While",     "If",     "IfElse",
-    "ErrorStmt", "Sleep",    "object",    "deform",    "scene",     "skybox", "flare",
-    "light",    "water",     "bloom",     "blur",      "shadow",    "csg",    "glow",
-    "fluide",   "framer",    "Load",      "Delete",    "New",       "texgfx", "particle",
-    "radio",    "Status",    "Sin",       "Cos",       "Tan",       "Asin",   "Acos",
-    "Atan",     "Sqrt",      "Random",    "Eq",        "Ne",        "Gt",     "Lt",
-    "Ge",       "Le",        "Assign",    "Add",       "Sub",       "Mul",    "Div",
-    "Var",      "Number",    "Neg",       "Time",      "LValue",    "Inc",    "Dec",
-    "AddAssign", "SubAssign", "DivAssign", "MulAssign", "For",      "Mod",    "ModAssign",
-    "Int",      "And",       "Or",        "Not",       "ArgList",   "Call",   "Exit",
+    "Seq",       "Empty",     "ExprStmt",  "Print",     "While",   "If",     "IfElse",
+    "ErrorStmt", "Sleep",     "object",    "deform",    "scene",   "skybox", "flare",
+    "light",     "water",     "bloom",     "blur",      "shadow",  "csg",    "glow",
+    "fluide",    "framer",    "Load",      "Delete",    "New",     "texgfx", "particle",
+    "radio",     "Status",    "Sin",       "Cos",       "Tan",     "Asin",   "Acos",
+    "Atan",      "Sqrt",      "Random",    "Eq",        "Ne",      "Gt",     "Lt",
+    "Ge",        "Le",        "Assign",    "Add",       "Sub",     "Mul",    "Div",
+    "Var",       "Number",    "Neg",       "Time",      "LValue",  "Inc",    "Dec",
+    "AddAssign", "SubAssign", "DivAssign", "MulAssign", "For",     "Mod",    "ModAssign",
+    "Int",       "And",       "Or",        "Not",       "ArgList", "Call",   "Exit",
 };
 static_assert(sizeof(kNodeKindNames) / sizeof(kNodeKindNames[0]) == kNodeKindCount,
               "one name per node kind");
@@ -131,7 +131,7 @@ struct SyntaxNode {
 };
 
 class SyntaxTree {
-public:
+  public:
     SyntaxTree() = default;
     SyntaxTree(const SyntaxTree&) = delete;
     SyntaxTree& operator=(const SyntaxTree&) = delete;
@@ -155,7 +155,7 @@ public:
 
     void clear();
 
-private:
+  private:
     std::deque<SyntaxNode> nodes_;
     std::deque<Symbol> symbols_;
     std::unordered_map<const Symbol*, std::unordered_map<std::string, Symbol*>> scopes_;

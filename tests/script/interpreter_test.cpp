@@ -2,8 +2,8 @@
 // defined results of the unsafe corners, requests, prints, time, random and sleep.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -56,7 +56,8 @@ TEST(Interpreter, TestsConditionsAgainstZeroButLogicOnTruncatedValues) {
         {"print 0.5 || 0.9; print 2 && -3; print !0;", {"0.000000", "1.000000", "1.000000"}},
         {"n = 0 / 0; if (n) print 1; print n == n; print n != n; print n < 1; print n >= 1;",
          {"1.000000", "0.000000", "1.000000", "0.000000", "0.000000"}},
-        {"n = 0 / 0; while (n < 1) { print 9; n = 5; } if (n < 1) print 8; else print 7;", {"7.000000"}},
+        {"n = 0 / 0; while (n < 1) { print 9; n = 5; } if (n < 1) print 8; else print 7;",
+         {"7.000000"}},
         {"a = 0; if (a && (a = 1)) print 1; print a;", {"1.000000"}},
         {"b = 1; if (b || (b = 5)) print b;", {"5.000000"}},
         {"if (1) print 1; else print 2; if (0) print 3; else print 4;", {"1.000000", "4.000000"}},
@@ -80,11 +81,14 @@ TEST(Interpreter, TestsConditionsAgainstZeroButLogicOnTruncatedValues) {
 
 TEST(Interpreter, RunsLoopsInTheirOrder) {
     expectPrints({
-        {"i = 0; s = 0; while (i < 5) { s += i; i++; } print s; print i;", {"10.000000", "5.000000"}},
-        {"s = 0; for (i = 0; i < 4; i++) s = s * 2 + 1; print s; print i;", {"15.000000", "4.000000"}},
+        {"i = 0; s = 0; while (i < 5) { s += i; i++; } print s; print i;",
+         {"10.000000", "5.000000"}},
+        {"s = 0; for (i = 0; i < 4; i++) s = s * 2 + 1; print s; print i;",
+         {"15.000000", "4.000000"}},
         {"for (i = 10; i < 4; i++) print i; print i;", {"10.000000"}},
         {"while (0) print 1; print 2;", {"2.000000"}},
-        {"s = 0; for (i = 0; i < 3; s += i) i++; print s;", {"6.000000"}},  // the step follows the body
+        {"s = 0; for (i = 0; i < 3; s += i) i++; print s;",
+         {"6.000000"}},  // the step follows the body
         {"i = 0; while (i = i + 1 < 3) print i;", {"1.000000", "2.000000"}},  // (i = i + 1) < 3
     });
 }
@@ -116,25 +120,32 @@ TEST(Interpreter, StoresIntoArraysEvaluatingTheIndexAgain) {
         {"array a[5]; i = 0; a[i++] = 7; print i; print a[1]; print a[0];",
          {"1.000000", "7.000000", "0.000000"}},
         // The index is evaluated twice: read a[1] (i++ yields 1), then store into a[2].
-        {"array a[5]; a[0] = 1; a[1] = 10; i = 0; a[i++] += 5; print i; print a[0]; print a[1]; print a[2];",
+        {"array a[5]; a[0] = 1; a[1] = 10; i = 0; a[i++] += 5; print i; print a[0]; print a[1]; "
+         "print a[2];",
          {"2.000000", "1.000000", "10.000000", "15.000000"}},
         {"array a[3]; j = 0; a[j++]++; print j; print a[1]; print a[2];",
          {"2.000000", "0.000000", "1.000000"}},
         {"array a[3]; a[2] = 9; y = a[2]--; print y; print a[2];", {"8.000000", "8.000000"}},
-        {"array a[3]; x = 1; a[x] = x + (x = 2); print a[2]; print a[1];", {"3.000000", "0.000000"}},
-        {"array a[4]; for (i = 0; i < 4; i++) a[i] = i * i; s = 0; i = 0; while (i < 4) s += a[i++]; print s;",
+        {"array a[3]; x = 1; a[x] = x + (x = 2); print a[2]; print a[1];",
+         {"3.000000", "0.000000"}},
+        {"array a[4]; for (i = 0; i < 4; i++) a[i] = i * i; s = 0; i = 0; while (i < 4) s += "
+         "a[i++]; print s;",
          {"14.000000"}},
         // An index on a plain variable is ignored and not evaluated.
-        {"x = 3; i = 0; print x[i++]; x[i++] = 4; print x; print i;", {"3.000000", "4.000000", "0.000000"}},
+        {"x = 3; i = 0; print x[i++]; x[i++] = 4; print x; print i;",
+         {"3.000000", "4.000000", "0.000000"}},
     });
 }
 
 TEST(Interpreter, KeepsOutOfRangeArrayAccessInsideTheArray) {
     expectPrints({
-        {"array a[3]; a[0] = 1; a[2] = 2; a[3] = 9; a[-1] = 9; a[100000000] = 9; a[1000000 * 1000000] = 9;"
-         "print a[3]; print a[-1]; print a[100000000]; print a[1000000 * 1000000]; print a[0]; print a[1]; print a[2];",
+        {"array a[3]; a[0] = 1; a[2] = 2; a[3] = 9; a[-1] = 9; a[100000000] = 9; a[1000000 * "
+         "1000000] = 9;"
+         "print a[3]; print a[-1]; print a[100000000]; print a[1000000 * 1000000]; print a[0]; "
+         "print a[1]; print a[2];",
          {"0.000000", "0.000000", "0.000000", "0.000000", "1.000000", "0.000000", "2.000000"}},
-        {"array a[2]; a[0] = 5; n = 0 / 0; a[n] = 7; print a[n]; print a[0];", {"0.000000", "5.000000"}},
+        {"array a[2]; a[0] = 5; n = 0 / 0; a[n] = 7; print a[n]; print a[0];",
+         {"0.000000", "5.000000"}},
         {"array a[2]; a[0] = 5; print a; a = 3; print a; a += 2; print a; a++; print a[0];",
          {"0.000000", "0.000000", "0.000000", "5.000000"}},
         {"array e[0]; e[0] = 1; print e[0];", {"0.000000"}},
@@ -143,10 +154,12 @@ TEST(Interpreter, KeepsOutOfRangeArrayAccessInsideTheArray) {
 
 TEST(Interpreter, GivesRemaindersByZeroADefinedResult) {
     expectPrints({
-        {"print 5 % 0; print 5 % 0.5; print -2147483648 % -1;", {"0.000000", "0.000000", "0.000000"}},
+        {"print 5 % 0; print 5 % 0.5; print -2147483648 % -1;",
+         {"0.000000", "0.000000", "0.000000"}},
         {"x = 5; x %= 0; print x;", {"0.000000"}},
         {"print random(3, 2); print random(-4, -5);", {"3.000000", "-4.000000"}},
-        {"print 100000000000000000000 % 7;", {"-2.000000"}},  // an out-of-range float truncates to -2147483648
+        {"print 100000000000000000000 % 7;",
+         {"-2.000000"}},  // an out-of-range float truncates to -2147483648
     });
 }
 
@@ -218,7 +231,8 @@ TEST(Interpreter, SendsEngineStatementsAndExpressionsAsRequests) {
         EXPECT_STREQ(slot.name, requestCase.name) << requestCase.script;
         EXPECT_EQ(slot.name[kCommandNameSize - 1], '\0') << requestCase.script;
         const float sent[5] = {slot.a0, slot.a1, slot.a2, slot.a3, slot.a4};
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(sent[i], requestCase.a[i]) << requestCase.script << " a" << i;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(sent[i], requestCase.a[i]) << requestCase.script << " a" << i;
         EXPECT_EQ(sink.requests[0].wait, requestCase.wait) << requestCase.script;
     }
 }
@@ -248,9 +262,13 @@ TEST(Interpreter, EvaluatesRequestArgumentsInSourceOrderBeforeSending) {
     EXPECT_EQ(capture.printed(), std::vector<std::string>{"9.000000"});
 }
 
-uint32_t fixedTick() { return 123456; }
+uint32_t fixedTick() {
+    return 123456;
+}
 std::vector<uint32_t>* sleeps = nullptr;
-void recordSleep(uint32_t milliseconds) { sleeps->push_back(milliseconds); }
+void recordSleep(uint32_t milliseconds) {
+    sleeps->push_back(milliseconds);
+}
 
 TEST(Interpreter, ReadsTimeFromTheTickAndSleepsOnlyForNonNegativeDurations) {
     std::vector<uint32_t> recorded;
@@ -288,13 +306,15 @@ TEST(Interpreter, KeepsRandomNumbersWithinTheirBounds) {
     ReportCapture capture;
     RecordingSink sink;
     ScriptProgram program;
-    ASSERT_EQ(program.parse("array seen[3]; low = 1; high = 0; bad = 0;"
-                            "for (i = 0; i < 3000; i++) {"
-                            "  r = random(3, 5); if (r < 3 || r > 5 || r != int(r)) bad++; else seen[r - 3] = 1;"
-                            "  u = random; if (u < low) low = u; if (u > high) high = u; if (u < 0 || u > 1) bad++;"
-                            "}"
-                            "print bad; print seen[0] + seen[1] + seen[2]; print low < 0.01; print high > 0.99;"),
-              0);
+    ASSERT_EQ(
+        program.parse(
+            "array seen[3]; low = 1; high = 0; bad = 0;"
+            "for (i = 0; i < 3000; i++) {"
+            "  r = random(3, 5); if (r < 3 || r > 5 || r != int(r)) bad++; else seen[r - 3] = 1;"
+            "  u = random; if (u < low) low = u; if (u > high) high = u; if (u < 0 || u > 1) bad++;"
+            "}"
+            "print bad; print seen[0] + seen[1] + seen[2]; print low < 0.01; print high > 0.99;"),
+        0);
     program.run(sink.sink());
     EXPECT_EQ(capture.printed(),
               (std::vector<std::string>{"0.000000", "3.000000", "1.000000", "1.000000"}));
@@ -342,7 +362,8 @@ void runOnScriptThread(void* raw) {
 
 TEST(Interpreter, RunsAHundredThousandStatementsOnTheScriptThreadsStack) {
     std::string script = "x = 0;\n{ { {\n";
-    for (int i = 0; i < 100000; ++i) script += i % 1000 == 0 ? "object x position (x, 1);\n" : "x = x + 1;\n";
+    for (int i = 0; i < 100000; ++i)
+        script += i % 1000 == 0 ? "object x position (x, 1);\n" : "x = x + 1;\n";
     script += "} } }\nprint x;\n";
     ReportCapture capture;
     RecordingSink sink;

@@ -27,7 +27,8 @@ void expectTrees(const std::vector<TreeCase>& cases) {
 
 std::vector<std::string> reportTexts(const ReportCapture& capture) {
     std::vector<std::string> texts;
-    for (const CapturedReport& report : capture.all()) texts.push_back(report.caption + "|" + report.text);
+    for (const CapturedReport& report : capture.all())
+        texts.push_back(report.caption + "|" + report.text);
     return texts;
 }
 
@@ -53,7 +54,8 @@ TEST(Parser, LayersOperatorsWithAssignmentInsideComparison) {
          "ExprStmt(Dec(LValue:a(i)))"},
         {"a[i + 1] = b[2];", "ExprStmt(Assign(LValue:a(Add(i, 1)), Var:b(2)))"},
         {"int(a); sin(1); cos(1); tan(1); asin(1); acos(1); atan(1); sqrt(1);",
-         "ExprStmt(Int(a)); ExprStmt(Sin(1)); ExprStmt(Cos(1)); ExprStmt(Tan(1)); ExprStmt(Asin(1)); "
+         "ExprStmt(Int(a)); ExprStmt(Sin(1)); ExprStmt(Cos(1)); ExprStmt(Tan(1)); "
+         "ExprStmt(Asin(1)); "
          "ExprStmt(Acos(1)); ExprStmt(Atan(1)); ExprStmt(Sqrt(1))"},
         {"x = random; y = rnd(1, 6); t = time;",
          "ExprStmt(Assign(LValue:x, Random)); ExprStmt(Assign(LValue:y, Random(1, 6))); "
@@ -72,14 +74,17 @@ TEST(Parser, BuildsStatementsWithElseOnTheNearestIf) {
         {"if (a) if (b) x = 1; else x = 2;",
          "If(a, IfElse(b, ExprStmt(Assign(LValue:x, 1)), ExprStmt(Assign(LValue:x, 2))))"},
         {"if (a) { if (b) x = 1; } else x = 2;",
-         "IfElse(a, Seq(Empty, If(b, ExprStmt(Assign(LValue:x, 1)))), ExprStmt(Assign(LValue:x, 2)))"},
+         "IfElse(a, Seq(Empty, If(b, ExprStmt(Assign(LValue:x, 1)))), ExprStmt(Assign(LValue:x, "
+         "2)))"},
         {"while (i < 3) i++;", "While(Lt(i, 3), ExprStmt(Inc(LValue:i)))"},
         {"for (i = 0; i < 3; i++) ;", "For(Assign(LValue:i, 0), Lt(i, 3), Inc(LValue:i), Empty)"},
         {"{ a; b; } {}", "Seq(Seq(Empty, ExprStmt(a)), ExprStmt(b)); Empty"},
-        {"; sleep 10; exit; print x; print \"hello\";", "Empty; Sleep(10); Exit; Print(x); Print:hello"},
+        {"; sleep 10; exit; print x; print \"hello\";",
+         "Empty; Sleep(10); Exit; Print(x); Print:hello"},
         {"array a[10]; return 1;", "Empty; Empty"},
         {"function f(p, q) { return p; } f(1, 2);", "Empty; ExprStmt(Call:f(ArgList(1, 2)))"},
-        {"function k(a, b, c) { } k(1, 2, 3);", "Empty; ExprStmt(Call:k(ArgList(1, ArgList(2, 3))))"},
+        {"function k(a, b, c) { } k(1, 2, 3);",
+         "Empty; ExprStmt(Call:k(ArgList(1, ArgList(2, 3))))"},
         {"function g() { } g();", "Empty; ExprStmt(Call:g(Empty))"},
         {"function h(p) { } h(p + 1);", "Empty; ExprStmt(Call:h(Add(p, 1)))"},
     });
@@ -95,16 +100,19 @@ TEST(Parser, AcceptsEveryEngineStatementForm) {
         {"object 1 blend (1) + 2;", "object:blend(1, Add(1, 2))"},
         {"deform 0 speed (1, 2); flare 0 size 3;", "deform:speed(0, 1, 2); flare:size(0, 3)"},
         {"framer 0 start; fluide 0 go; shadow 0 go; blur 0 go; bloom 0 go; glow 0 go; csg 0 go;",
-         "framer:start(0); fluide:go(0); shadow:go(0); blur:go(0); bloom:go(0); glow:go(0); csg:go(0)"},
+         "framer:start(0); fluide:go(0); shadow:go(0); blur:go(0); bloom:go(0); glow:go(0); "
+         "csg:go(0)"},
         {"framer 0 addkey (1, 2, 3, 4); csg 0 settings 2;",
          "framer:addkey(0, 1, 2, 3, 4); csg:settings(0, 2)"},
-        {"light 0 position (1, 2, 3); light 0 active 1;", "light:position(0, 1, 2, 3); light:active(0, 1)"},
+        {"light 0 position (1, 2, 3); light 0 active 1;",
+         "light:position(0, 1, 2, 3); light:active(0, 1)"},
         {"texgfx 0 shift (1, 2); texgfx 0 shift (1, 2, 3); texgfx 0 active 1;",
          "texgfx:shift(0, 1, 2); texgfx:shift(0, 1, 2, 3); texgfx:active(0, 1)"},
         {"water 0 active; water 0 wave (1, 2, 3);", "water:active(0); water:wave(0, 1, 2, 3)"},
         {"particle 0 rgb1 (1, 2, 3); particle 0 rgb1 (1, 2, 3, 4); particle 0 total 9;",
          "particle:rgb1(0, 1, 2, 3); particle:rgb1(0, 1, 2, 3, 4); particle:total(0, 9)"},
-        {"radio calc; radio calc (1); radio lmsize (1, 2);", "radio:calc; radio:calc(1); radio:lmsize(1, 2)"},
+        {"radio calc; radio calc (1); radio lmsize (1, 2);",
+         "radio:calc; radio:calc(1); radio:lmsize(1, 2)"},
         {"skybox size (1, 2, 3); skybox active 1; skybox (\"sky\");",
          "skybox:size(1, 2, 3); skybox:active(1); skybox:sky"},
         {"scene start; scene fov 45; scene color (1, 2); scene draw (1, 2, 3, 4, 5);",
@@ -138,7 +146,8 @@ TEST(Parser, ReportsEachSyntaxErrorWithItsLineAndPostsQuit) {
         platform::takeQuitRequest();
         ScriptProgram program;
         EXPECT_EQ(program.parse(script), 1) << script;
-        EXPECT_EQ(reportTexts(capture), std::vector<std::string>{"Test|Script error\nline 1: syntax error"})
+        EXPECT_EQ(reportTexts(capture),
+                  std::vector<std::string>{"Test|Script error\nline 1: syntax error"})
             << script;
         EXPECT_TRUE(platform::takeQuitRequest()) << script;
     }
@@ -148,8 +157,9 @@ TEST(Parser, RecoversAtTheNextSemicolonAndReportsLaterErrors) {
     ReportCapture capture;
     ScriptProgram program;
     EXPECT_EQ(program.parse("x = ;\ny = 1;\n/* two\nlines */ z = ) ;\nw = 2;\n"), 2);
-    EXPECT_EQ(reportTexts(capture), (std::vector<std::string>{"Test|Script error\nline 1: syntax error",
-                                                              "Test|Script error\nline 4: syntax error"}));
+    EXPECT_EQ(reportTexts(capture),
+              (std::vector<std::string>{"Test|Script error\nline 1: syntax error",
+                                        "Test|Script error\nline 4: syntax error"}));
     EXPECT_EQ(statementsText(program),
               "ErrorStmt; ExprStmt(Assign(LValue:y, 1)); ErrorStmt; ExprStmt(Assign(LValue:w, 2))");
 }
@@ -175,7 +185,8 @@ TEST(Parser, GrowsTheParseStackToItsLimitThenReportsMemoryExhausted) {
     ScriptProgram program;
     std::string tooDeep = "x = " + std::string(12000, '(') + "1" + std::string(12000, ')') + ";";
     EXPECT_EQ(program.parse(tooDeep), 1);
-    EXPECT_EQ(reportTexts(capture), std::vector<std::string>{"Test|Script error\nline 1: memory exhausted"});
+    EXPECT_EQ(reportTexts(capture),
+              std::vector<std::string>{"Test|Script error\nline 1: memory exhausted"});
     EXPECT_TRUE(platform::takeQuitRequest());
 }
 
@@ -186,21 +197,26 @@ TEST(Parser, ChecksArgumentCountsOfCallsWithoutPostingQuit) {
     };
     const CallCase cases[] = {
         {"function f(a, b) { } f(1);",
-         {"Velorin Engine 2.02|script error\nline 1\nwrong number of arguments in call to 'f' (1 instead of 2)"}},
+         {"Velorin Engine 2.02|script error\nline 1\nwrong number of arguments in call to 'f' (1 "
+          "instead of 2)"}},
         {"g(1, 2);\nfunction g(a, b) { }",
-         {"Velorin Engine 2.02|script error\nline 1\nwrong number of arguments in call to 'g' (2 instead of 0)"}},
+         {"Velorin Engine 2.02|script error\nline 1\nwrong number of arguments in call to 'g' (2 "
+          "instead of 0)"}},
         {"function k(a) { }\n\nx = k(1) + k();",
-         {"Velorin Engine 2.02|script error\nline 3\nwrong number of arguments in call to 'k' (0 instead of 1)"}},
+         {"Velorin Engine 2.02|script error\nline 3\nwrong number of arguments in call to 'k' (0 "
+          "instead of 1)"}},
         // A trailing comma adds no parameter but does add an argument (an empty one).
         {"function h(a,) { } h(1,);",
-         {"Velorin Engine 2.02|script error\nline 1\nwrong number of arguments in call to 'h' (2 instead of 1)"}},
+         {"Velorin Engine 2.02|script error\nline 1\nwrong number of arguments in call to 'h' (2 "
+          "instead of 1)"}},
         {"function f(a, b) { } f(1, 2); function g() { } g(); function h(a,) { } h(1);", {}},
     };
     for (const CallCase& callCase : cases) {
         ReportCapture capture;
         platform::takeQuitRequest();
         ScriptProgram program;
-        EXPECT_EQ(program.parse(callCase.script), static_cast<int>(callCase.reports.size())) << callCase.script;
+        EXPECT_EQ(program.parse(callCase.script), static_cast<int>(callCase.reports.size()))
+            << callCase.script;
         EXPECT_EQ(reportTexts(capture), callCase.reports) << callCase.script;
         EXPECT_FALSE(platform::takeQuitRequest()) << callCase.script;
     }

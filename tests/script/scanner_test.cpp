@@ -1,10 +1,11 @@
 // The scanner: token classes, the longest-match rule, number forms, comments and line counts.
+#include "script/scanner.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "script/scanner.h"
 #include "script_parser.h"
 
 namespace {
@@ -26,8 +27,12 @@ void PrintTo(const Token& token, std::ostream* out) {
     if (token.kind == T_NUM) *out << "(" << token.number << ")";
 }
 
-Token id(const char* text) { return {T_ID, text}; }
-Token num(float value) { return {T_NUM, {}, value}; }
+Token id(const char* text) {
+    return {T_ID, text};
+}
+Token num(float value) {
+    return {T_NUM, {}, value};
+}
 
 std::vector<Token> scanAll(const std::string& text) {
     Scanner scanner(text);
@@ -35,7 +40,8 @@ std::vector<Token> scanAll(const std::string& text) {
     TokenValue value;
     while (int kind = scanner.nextToken(value)) {
         Token token{kind};
-        if (kind == T_ID) token.text.assign(value.text.start, static_cast<std::size_t>(value.text.length));
+        if (kind == T_ID)
+            token.text.assign(value.text.start, static_cast<std::size_t>(value.text.length));
         if (kind == T_NUM) token.number = value.number;
         tokens.push_back(token);
     }
@@ -52,7 +58,9 @@ TEST(Scanner, SplitsTextByLongestMatchWithKeywordsBeforeIdentifiers) {
     const std::string longName(300, 'q');
     const ScanCase cases[] = {
         {"dot between names", "a.b", {id("a"), {T_DOT}, id("b")}},
-        {"leading minus is an operator", "x=-1;", {id("x"), {T_ASSIGN}, {T_SUB}, num(1), {T_ENDSTMT}}},
+        {"leading minus is an operator",
+         "x=-1;",
+         {id("x"), {T_ASSIGN}, {T_SUB}, num(1), {T_ENDSTMT}}},
         {"single ampersand", "&", {{TT_ERROR}}},
         {"double ampersand", "&&", {{T_AND}}},
         {"single bar", "|", {{TT_ERROR}}},
@@ -63,12 +71,31 @@ TEST(Scanner, SplitsTextByLongestMatchWithKeywordsBeforeIdentifiers) {
         {"not equal", "!= ! =", {{T_NEQUAL}, {T_NOT}, {T_ASSIGN}}},
         {"two-character operators",
          "-= /= *= %= == >= <= ++ --",
-         {{T_SUBFROM}, {T_DIVBY}, {T_MULBY}, {T_REMFROM}, {T_EQUAL}, {T_GTE}, {T_LTE}, {T_INCREMENT},
+         {{T_SUBFROM},
+          {T_DIVBY},
+          {T_MULBY},
+          {T_REMFROM},
+          {T_EQUAL},
+          {T_GTE},
+          {T_LTE},
+          {T_INCREMENT},
           {T_DECREMENT}}},
         {"single-character tokens",
          "% * / > < ; , \" ( ) { } [ ]",
-         {{T_REMAINDER}, {T_MUL}, {T_DIV}, {T_GT}, {T_LT}, {T_ENDSTMT}, {T_COMMA}, {T_COMMAS},
-          {T_OPENPAR}, {T_CLOSEPAR}, {T_BEGINCS}, {T_ENDCS}, {T_OPENBRACK}, {T_CLOSEBRACK}}},
+         {{T_REMAINDER},
+          {T_MUL},
+          {T_DIV},
+          {T_GT},
+          {T_LT},
+          {T_ENDSTMT},
+          {T_COMMA},
+          {T_COMMAS},
+          {T_OPENPAR},
+          {T_CLOSEPAR},
+          {T_BEGINCS},
+          {T_ENDCS},
+          {T_OPENBRACK},
+          {T_CLOSEBRACK}}},
         {"keyword prefixes are identifiers", "iffy if1 if", {id("iffy"), id("if1"), {T_IF}}},
         {"keywords are case-sensitive", "If OBJECT object", {id("If"), id("OBJECT"), {T_OBJECT}}},
         {"rnd and random are one token", "rnd random", {{T_RANDOM}, {T_RANDOM}}},
@@ -95,7 +122,9 @@ TEST(Scanner, SplitsTextByLongestMatchWithKeywordsBeforeIdentifiers) {
         {"other punctuation", "$@#'?:^~`\\", std::vector<Token>(10, Token{TT_ERROR})},
         {"control characters and high bytes", std::string("\x01\x7f\x80\xff\0", 5),
          std::vector<Token>(5, Token{TT_ERROR})},
-        {"quoted name", "print \"hello\";", {{T_PRINT}, {T_COMMAS}, id("hello"), {T_COMMAS}, {T_ENDSTMT}}},
+        {"quoted name",
+         "print \"hello\";",
+         {{T_PRINT}, {T_COMMAS}, id("hello"), {T_COMMAS}, {T_ENDSTMT}}},
     };
     for (const ScanCase& scanCase : cases) {
         EXPECT_EQ(scanAll(scanCase.input), scanCase.expected) << scanCase.name;
@@ -104,17 +133,48 @@ TEST(Scanner, SplitsTextByLongestMatchWithKeywordsBeforeIdentifiers) {
 
 TEST(Scanner, RecognisesEveryKeyword) {
     const std::pair<const char*, int> keywords[] = {
-        {"if", T_IF},         {"else", T_ELSE},         {"print", T_PRINT},   {"while", T_WHILE},
-        {"for", T_FOR},       {"function", T_FUNCTION}, {"return", T_RETURN}, {"exit", T_EXIT},
-        {"int", T_INT},       {"array", T_ARRAY},       {"time", T_TIME},     {"scene", T_SCENE},
-        {"delete", T_DELETE}, {"skybox", T_SKYBOX},     {"fluide", T_FLUIDE}, {"light", T_LIGHT},
-        {"bloom", T_BLOOM},   {"framer", T_KEYFR},      {"particle", T_PARTICLE},
-        {"status", T_STATUS}, {"csg", T_CSG},           {"sleep", T_SLEEP},   {"sin", T_SIN},
-        {"cos", T_COS},       {"tan", T_TAN},           {"asin", T_ASIN},     {"acos", T_ACOS},
-        {"atan", T_ATAN},     {"sqrt", T_SQRT},         {"rnd", T_RANDOM},    {"random", T_RANDOM},
-        {"object", T_OBJECT}, {"load", T_LOAD},         {"new", T_NEW},       {"radio", T_RADIO},
-        {"water", T_WATER},   {"flare", T_FLARE},       {"blur", T_BLUR},     {"texgfx", T_TEXGFX},
-        {"deform", T_DEFORM}, {"shadow", T_SHADOW},     {"glow", T_GLOW},
+        {"if", T_IF},
+        {"else", T_ELSE},
+        {"print", T_PRINT},
+        {"while", T_WHILE},
+        {"for", T_FOR},
+        {"function", T_FUNCTION},
+        {"return", T_RETURN},
+        {"exit", T_EXIT},
+        {"int", T_INT},
+        {"array", T_ARRAY},
+        {"time", T_TIME},
+        {"scene", T_SCENE},
+        {"delete", T_DELETE},
+        {"skybox", T_SKYBOX},
+        {"fluide", T_FLUIDE},
+        {"light", T_LIGHT},
+        {"bloom", T_BLOOM},
+        {"framer", T_KEYFR},
+        {"particle", T_PARTICLE},
+        {"status", T_STATUS},
+        {"csg", T_CSG},
+        {"sleep", T_SLEEP},
+        {"sin", T_SIN},
+        {"cos", T_COS},
+        {"tan", T_TAN},
+        {"asin", T_ASIN},
+        {"acos", T_ACOS},
+        {"atan", T_ATAN},
+        {"sqrt", T_SQRT},
+        {"rnd", T_RANDOM},
+        {"random", T_RANDOM},
+        {"object", T_OBJECT},
+        {"load", T_LOAD},
+        {"new", T_NEW},
+        {"radio", T_RADIO},
+        {"water", T_WATER},
+        {"flare", T_FLARE},
+        {"blur", T_BLUR},
+        {"texgfx", T_TEXGFX},
+        {"deform", T_DEFORM},
+        {"shadow", T_SHADOW},
+        {"glow", T_GLOW},
     };
     for (const auto& [text, kind] : keywords) {
         EXPECT_EQ(scanAll(text), std::vector<Token>{Token{kind}}) << text;

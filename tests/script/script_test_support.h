@@ -18,7 +18,7 @@ struct CapturedReport {
 
 // Routes platform::report into a list for the lifetime of the object.
 class ReportCapture {
-public:
+  public:
     ReportCapture() {
         std::lock_guard<std::mutex> lock(mutex());
         reports().clear();
@@ -35,12 +35,13 @@ public:
         std::vector<std::string> result;
         for (const CapturedReport& report : all()) {
             const std::string prefix = "script print: ";
-            if (report.text.compare(0, prefix.size(), prefix) == 0) result.push_back(report.text.substr(prefix.size()));
+            if (report.text.compare(0, prefix.size(), prefix) == 0)
+                result.push_back(report.text.substr(prefix.size()));
         }
         return result;
     }
 
-private:
+  private:
     static std::mutex& mutex() {
         static std::mutex instance;
         return instance;
@@ -62,13 +63,13 @@ struct RecordedRequest {
 
 // A command sink that keeps every request and answers waiting ones with `answer`.
 class RecordingSink {
-public:
+  public:
     std::vector<RecordedRequest> requests;
     int32_t answer = 0;
 
     CommandSink sink() { return CommandSink(&submit, this); }
 
-private:
+  private:
     static int32_t submit(void* context, const CommandSlot& request, bool wait) {
         auto* self = static_cast<RecordingSink*>(context);
         self->requests.push_back({request, wait});
@@ -105,6 +106,7 @@ inline std::string statementsText(const ScriptProgram& program) {
         node = node->children[0];
     }
     std::string text;
-    for (const SyntaxNode* statement : statements) text += (text.empty() ? "" : "; ") + treeText(statement);
+    for (const SyntaxNode* statement : statements)
+        text += (text.empty() ? "" : "; ") + treeText(statement);
     return text;
 }
