@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "platform/key_map.h"
 
 namespace platform {
@@ -51,6 +53,9 @@ bool tryCreate(PlatformWindow& created, const WindowRequest& request, int sample
 
 bool initVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    // Only a real display will do: without one SDL would fall back to its offscreen driver
+    // and the engine would play forever in a window nobody can see or close.
+    if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
 }
 
