@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "platform/report.h"
 #include "queue_test_support.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -213,6 +214,98 @@ TEST(ScriptHostLifetime, StartScriptWithoutAScriptFileRunsNoScriptAndSaysNothing
     startScript(engine);
     EXPECT_NE(scriptHost(engine), nullptr);
     platform::setReportSinkForTesting(nullptr);
+}
+
+// Polls one frame every 10 ms of fake time until `done` holds (or five seconds pass).
+bool pollUntil(Engine& engine, const std::function<bool()>& done) {
+    return keepUntil(done, [&] {
+        engine.frameTime += 10;
+        pollScriptHost(engine);
+    });
+}
+
+class StartScriptTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reports.clear();
+        platform::setReportSinkForTesting(&collectReport);
+        platform::takeQuitRequest();
+        engine.dataFolder = data.path();
+    }
+    void TearDown() override {
+        platform::setReportSinkForTesting(nullptr);
+        platform::takeQuitRequest();
+    }
+
+    ShortSleeps sleeps;
+    TempFolder data{"script-host"};
+    Engine engine;
+};
+
+TEST_F(StartScriptTest, RunsTheDataFoldersScriptThroughTheRing) {
+    data.write("script.txt",
+               "scene position (5, 0, 0);\r\n"
+               "x = status cCamPX (0);\r\n"
+               "scene wantfps (x + 50);\r\n"
+               "scene key_rt (77);\r\n");
+    startScript(engine);
+    ScriptHost* host = scriptHost(engine);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->running, 1);
+    EXPECT_TRUE(pollUntil(engine, [&] { return engine.keyRight == 77; }));
+    EXPECT_EQ(engine.wantedFps, 45) << "the waiting status expression got -5 back";
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(StartScriptTest, ScriptGoesOnAfterItsOwnCleanup) {
+    data.write("script.txt",
+               "scene wantfps (30);\n"
+               "scene cleanup;\n"
+               "n = delete all;\n"
+               "scene key_rt (n + 70);\n");
+    startScript(engine);
+    ScriptHost* host = scriptHost(engine);
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(pollUntil(engine, [&] { return engine.keyRight == 71; }));
+    EXPECT_EQ(scriptHost(engine), host);
+    EXPECT_EQ(host->running, 1);
+}
+
+TEST_F(StartScriptTest, ParseErrorsStartNoThread) {
+    data.write("script.txt", "scene wantfps (30);\nscene (;\n");
+    startScript(engine);
+    ScriptHost* host = scriptHost(engine);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->running, 0);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0].rfind("Test: Script error\nline 2:", 0), 0u) << reports[0];
+    EXPECT_TRUE(platform::takeQuitRequest());
+    engine.frameTime += 1000;
+    pollScriptHost(engine);
+    EXPECT_EQ(engine.wantedFps, 1000);
+}
+
+TEST_F(StartScriptTest, UnrecognisedCommandOfARealScriptStopsIt) {
+    data.write("script.txt", "scene wantfps (30);\nn = status cTexgfx (0);\nscene wantfps (40);\n");
+    startScript(engine);
+    ScriptHost* host = scriptHost(engine);
+    ASSERT_TRUE(pollUntil(engine, [&] { return host->running == 0; }));
+    EXPECT_EQ(engine.wantedFps, 30);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Velorin Engine 2.02: script error\nunrecognized command: <cTexgfx>");
+    EXPECT_TRUE(platform::takeQuitRequest());
+}
+
+// A script that never ends keeps submitting into a ring nobody polls once its engine is gone.
+TEST_F(StartScriptTest, ShutDownWhileTheScriptRunsForever) {
+    data.write("script.txt", "i = 0; while (1) { scene wantfps (i); i = i + 1; }\n");
+    auto owned = std::make_unique<Engine>();
+    owned->dataFolder = data.path();
+    startScript(*owned);
+    ASSERT_TRUE(pollUntil(*owned, [&] { return owned->wantedFps > 200; }));
+    owned.reset();
+    // The thread now sleeps on a full ring whose host is gone; give it time to look again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
 
 }  // namespace
