@@ -32,6 +32,7 @@ void scriptyyerror(ParserState* state, const char* message);
     TokenText text;
     SyntaxNode* node;
     Symbol* symbol;
+    Symbol* function;  /* a function whose definition is open */
     EngineArguments arguments;
 }
 
@@ -52,10 +53,13 @@ void scriptyyerror(ParserState* state, const char* message);
 %precedence THEN
 %precedence T_ELSE
 
+%destructor { state->endFunction(); } <function>
+
 %type <node> statement_list statement if_statement while_statement compound_statement
 %type <node> engine_statement expression comparison assignment sum product unary lvalue
 %type <node> argument_list
 %type <symbol> identifier
+%type <function> function_head
 %type <arguments> pair triple quad quint
 %type <arguments> args2to3 args2to4 args2to5 args3 args3to4 args1to2
 %type <arguments> tail_full tail_nonempty tail_light tail_texgfx tail_water tail_particle
@@ -83,14 +87,19 @@ statement
     | compound_statement
     | engine_statement
     | T_SLEEP expression T_ENDSTMT      { $$ = state->node(NodeKind::Sleep, $2); }
-    | T_FUNCTION identifier             { state->beginFunction($2); }
-      T_OPENPAR identifier_list T_CLOSEPAR compound_statement
-                                        { state->endFunction(); $$ = state->node(NodeKind::Empty); }
+    | function_head T_OPENPAR identifier_list T_CLOSEPAR compound_statement
+                                        { (void)$1; state->endFunction(); $$ = state->node(NodeKind::Empty); }
     | T_RETURN expression T_ENDSTMT     { $$ = state->node(NodeKind::Empty); }
     | T_EXIT T_ENDSTMT                  { $$ = state->node(NodeKind::Exit); }
     | T_ARRAY identifier T_OPENBRACK T_NUM T_CLOSEBRACK T_ENDSTMT
                                         { state->declareArray($2, $4); $$ = state->node(NodeKind::Empty); }
     | error T_ENDSTMT                   { $$ = state->node(NodeKind::ErrorStmt); }
+    ;
+
+/* The scope changes once the name is known, so that the parameters and the body belong to
+   the function. Error recovery that throws an open definition away closes its scope too. */
+function_head
+    : T_FUNCTION identifier             { state->beginFunction($2); $$ = $2; }
     ;
 
 if_statement

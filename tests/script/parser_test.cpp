@@ -262,6 +262,14 @@ TEST(Parser, GivesEachFunctionItsOwnScopeAndResetsItAfterNestedDefinitions) {
     EXPECT_NE(tree.findSymbol("w"), nullptr);
 }
 
+TEST(Parser, ClosesTheScopeOfAFunctionDefinitionThrownAwayByRecovery) {
+    ReportCapture capture;
+    ScriptProgram program;
+    EXPECT_EQ(program.parse("function g(a) { }\nfunction f(a b) { }\ng(1);\nx = 2;"), 1);
+    EXPECT_EQ(reportTexts(capture), std::vector<std::string>{"Test|Script error\nline 2: syntax error"});
+    EXPECT_NE(program.tree().findSymbol("x"), nullptr);
+}
+
 TEST(Parser, KeepsSymbolsInCreationOrderWithTheirLines) {
     ReportCapture capture;
     ScriptProgram program;
