@@ -13,27 +13,16 @@ namespace commands {
 void executeStatusQuery(CommandCall& call) {
     const Engine& engine = call.engine;
     const float* a = call.a;
-    switch (static_cast<StatusQuery>(call.command)) {
-        // The camera is stored as the engine keeps it: translation (-x, -y, z), rotation
-        // (-x, y, z); the queries return the stored values.
-        case StatusQuery::CamPX:
-            call.result = toInt(engine.cameraPosition[0]);
-            break;
-        case StatusQuery::CamPY:
-            call.result = toInt(engine.cameraPosition[1]);
-            break;
-        case StatusQuery::CamPZ:
-            call.result = toInt(engine.cameraPosition[2]);
-            break;
-        case StatusQuery::CamRX:
-            call.result = toInt(engine.cameraRotation[0]);
-            break;
-        case StatusQuery::CamRY:
-            call.result = toInt(engine.cameraRotation[1]);
-            break;
-        case StatusQuery::CamRZ:
-            call.result = toInt(engine.cameraRotation[2]);
-            break;
+    auto query = static_cast<StatusQuery>(call.command);
+    // The camera is reported as the engine stores it: translation (-x, -y, z), rotation
+    // (-x, y, z). cCamPX..cCamPZ and cCamRX..cCamRZ are consecutive, in axis order.
+    if (query >= StatusQuery::CamPX && query <= StatusQuery::CamRZ) {
+        int axis = static_cast<int>(query) - static_cast<int>(StatusQuery::CamPX);
+        const float* stored = axis < 3 ? engine.cameraPosition : engine.cameraRotation;
+        call.result = toInt(stored[axis % 3]);
+        return;
+    }
+    switch (query) {
         case StatusQuery::KeyState:
             call.result = toInt(a[0]) == engine.inputState ? 1 : 0;
             break;
@@ -63,8 +52,15 @@ void executeStatusQuery(CommandCall& call) {
         case StatusQuery::ObjRX:
         case StatusQuery::ObjRY:
         case StatusQuery::ObjRZ:
-        case StatusQuery::Count:
             call.result = 0;
+            break;
+        case StatusQuery::CamPX:  // the camera queries are answered above
+        case StatusQuery::CamPY:
+        case StatusQuery::CamPZ:
+        case StatusQuery::CamRX:
+        case StatusQuery::CamRY:
+        case StatusQuery::CamRZ:
+        case StatusQuery::Count:
             break;
     }
 }
