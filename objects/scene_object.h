@@ -1,0 +1,160 @@
+// The scene object model: a loaded mesh placed in the scene (script kind cObject), with its
+// groups, materials, texture layers, boxes and transform, and the geometric operations that
+// the commands, animators and effects call on it.
+//
+// Objects live in the SceneObject range of the engine's collection table; the entry index is
+// the object's identity for the script. Everything here belongs to the render thread.
+//
+// Arrays are flat, one std::vector per array, so that they can be handed to the GL vertex
+// array pointers as they are. An array that the model does not have is an empty vector.
+// The counts (`vertexCount`, `faceCount`, ...) are kept beside the arrays because the
+// renderer and the effects work with them; the readers keep them equal to the array sizes
+// (`visibleCount` is the number of valid triangles in `visibleFaces`, whose capacity is
+// `faceCount`).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Engine;
+
+// The GL values the object model stores, spelled here so that this header needs no GL.
+constexpr int32_t kDrawTriangles = 4;   // GL_TRIANGLES
+constexpr int32_t kDrawLines = 1;       // GL_LINES
+constexpr int32_t kFrontFaceCcw = 0x901;  // GL_CCW
+constexpr int32_t kFrontFaceCw = 0x900;   // GL_CW
+constexpr int32_t kFrontFaceNoCulling = 2;
+
+constexpr int kObjectSlots = 199;
+constexpr int kObjectNameLength = 255;
+constexpr int kGroupVertexLimit = 65536;  // faces hold 16-bit indices
+
+// Box corners, always in this order (collision, picking, shadows and the overlay index them):
+//   0 (min,max,max) 1 (max,max,max) 2 (max,min,max) 3 (min,min,max)
+//   4 (min,max,min) 5 (max,max,min) 6 (max,min,min) 7 (min,min,min)
+using Box = float[8][3];
+
+struct MeshMaterial {
+    std::vector<uint16_t> faces;         // 3 vertex indices per triangle
+    std::vector<uint16_t> visibleFaces;  // triangles kept by the last visibility update
+    std::vector<float> faceNormals;      // 3 per triangle, unit length
+    int32_t faceCount = 0;
+    int32_t visibleCount = 0;
+    float ambient[4] = {0, 0, 0, 0};
+    float diffuse[4] = {0, 0, 0, 0};  // also the vertex colour; alpha exactly 0: never drawn
+    float specular[4] = {0, 0, 0, 0};
+    int16_t baseTexture = 0;
+    int16_t bumpTexture = 0;
+    int16_t bumpShiftTexture = 0;
+    int16_t normalMap = 0;
+    int16_t specularMap = 0;
+    int16_t envMap = 0;
+    int16_t lightMap = 0;
+    uint8_t translucent = 0;
+    std::vector<int32_t> lightmapCoords;  // (x, y, 0, size) per triangle corner, or empty
+    std::vector<float> tangents;          // 3 per triangle corner, or empty
+    std::vector<float> binormals;         // 3 per triangle corner, or empty
+    std::vector<int32_t> neighbourTable;  // owned by the Shadow effect, which defines its layout
+    // The base texture name the model file gave (already cut and checked as the readers do),
+    // empty for none. Kept so that models can be inspected without loading any texture.
+    std::string textureName;
+};
+
+struct MeshGroup {
+    std::vector<float> vertices;   // 3 per vertex
+    std::vector<float> texCoords;  // 2 per vertex
+    std::vector<MeshMaterial> materials;
+    std::vector<float> normals;  // 3 per vertex
+    int32_t vertexCount = 0;
+    int32_t texCoordCount = 0;
+    int32_t materialCount = 0;
+    Box localBox = {};
+    Box worldBox = {};
+    int16_t inView = 0;
+    int32_t blendMode = 0;
+    std::string name;  // at most 8 characters
+};
+
+struct SceneObject {
+    float drawScale[3] = {1, 1, 1};
+    float position[3] = {0, 0, 0};  // script z stored negated
+    float rotation[3] = {0, 0, 0};  // degrees; script z angle stored negated
+    float modelMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // column-major
+    int32_t groupCount = 0;
+    std::vector<MeshGroup> groups;
+    int32_t drawMode = kDrawTriangles;  // createObject takes the engine's sceneDrawMode
+    uint8_t active = 0;
+    Engine* engine = nullptr;
+    uint8_t drawScaleEnabled = 0;
+    int32_t vertexProgram = -1;
+    int32_t fragmentProgram = -1;
+    int32_t bakeAngle = 0;    // written by the radiosity baker
+    int32_t subdivision = 0;  // written by the radiosity baker
+    uint8_t viewTest = 1;
+    uint8_t depthWrite = 1;
+    uint8_t alphaTest = 0;
+    uint8_t unlit = 1;
+    uint8_t envAdd = 1;
+    uint8_t lightmapModulate = 0;
+    uint8_t fogEnabled = 1;
+    uint8_t smoothShading = 1;
+    int16_t inView = 0;
+    uint8_t hasTranslucent = 0;
+    uint8_t hasNormalMap = 0;
+    uint8_t csgOperand = 0;
+    int16_t placement = 0;
+    int32_t cubeMap = 0;
+    int32_t frontFace = kFrontFaceCcw;
+    int32_t border = 0;
+    Box localBox = {};
+    Box worldBox = {};
+    uint8_t dirty = 1;
+    float bumpLevel = 0.008f;
+    std::string name;  // at most 255 characters
+};
+
+// How texture names found in model files become texture layers. The engine uses the
+// material-layer loader and the texture table; tests and --model-info use a loader that
+// records the names only (both pointers null).
+struct ModelTextureLoader {
+    // Fills every layer of material `material` of group `group` from the base name.
+    void (*loadLayers)(Engine&, SceneObject&, int group, int material,
+                       const std::string& name) = nullptr;
+    // Loads a clamp-to-edge texture by name (the baked "%s_%d%d_LITE" lightmaps); 0 when absent.
+    int (*loadTexture)(Engine&, const std::string& name) = nullptr;
+};
+
+// The loader the engine itself uses (material layers and the texture table).
+ModelTextureLoader engineTextureLoader();
+
+// The object of entry `slot`, null when the entry is empty or outside the range.
+SceneObject* objectAt(Engine& engine, int slot);
+// One past the highest occupied object entry, 0 when none.
+int objectCount(const Engine& engine);
+
+// A new object with the defaults in the lowest empty entry, loaded by `name`; the entry index,
+// or -1 when all 199 entries are occupied. The object stays even when no file was found.
+int createObject(Engine& engine, const std::string& name);
+// Fills a freshly constructed object from "<name>.gfx", ".3ds" or ".obj" of the data folder;
+// 1 loaded, 0 no usable file (the object is left without groups).
+int loadModel(SceneObject& object, const std::string& name,
+              const ModelTextureLoader& textures = engineTextureLoader());
+// Clears `active`, releases the object and its programs, empties the entry and recounts.
+void destroyObject(Engine& engine, int slot);
+// The release function the collection table keeps for object entries.
+void releaseObject(SceneObject* object);
+
+// modelMatrix = T(position) Rx Ry Rz, then every worldBox.
+void updateTransform(SceneObject& object);
+// Group and object localBox from the vertices, coordinates truncated toward zero.
+void computeBounds(SceneObject& object);
+// Face normals, vertex normals (plain average of the face normals of every triangle of the
+// group using the vertex, zero when unused), then computeTangents when it applies.
+void computeNormals(SceneObject& object);
+// Per-corner tangents and binormals; only with the engine's normalMaps switch and hasNormalMap.
+void computeTangents(SceneObject& object);
+// Bakes a scale into the vertices, then bounds, transform, normals; sets dirty.
+void scaleGeometry(SceneObject& object, float sx, float sy, float sz);
+
+// Clears dirty on every object (after each presented frame).
+void clearDirtyFlags(Engine& engine);
