@@ -1,6 +1,7 @@
 #include "script/compiler.h"
 
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -29,25 +30,67 @@ int requestKindOf(NodeKind node) {
     return -1;
 }
 
+// Whether evaluating `node` can assign a variable. Walks with its own stack: expressions may
+// nest as deep as the parse stack allows.
 bool storesIntoVariable(const SyntaxNode* node) {
-    if (!node) return false;
-    switch (node->kind) {
-        case NodeKind::Assign:
-        case NodeKind::AddAssign:
-        case NodeKind::SubAssign:
-        case NodeKind::MulAssign:
-        case NodeKind::DivAssign:
-        case NodeKind::ModAssign:
-        case NodeKind::Inc:
-        case NodeKind::Dec:
-            return true;
-        default:
-            break;
-    }
-    for (const SyntaxNode* child : node->children) {
-        if (storesIntoVariable(child)) return true;
+    std::vector<const SyntaxNode*> pending{node};
+    while (!pending.empty()) {
+        const SyntaxNode* next = pending.back();
+        pending.pop_back();
+        if (!next) continue;
+        switch (next->kind) {
+            case NodeKind::Assign:
+            case NodeKind::AddAssign:
+            case NodeKind::SubAssign:
+            case NodeKind::MulAssign:
+            case NodeKind::DivAssign:
+            case NodeKind::ModAssign:
+            case NodeKind::Inc:
+            case NodeKind::Dec:
+                return true;
+            default:
+                pending.insert(pending.end(), std::begin(next->children), std::end(next->children));
+        }
     }
     return false;
+}
+
+// The operation of a one-operand node kind; false for other kinds.
+bool unaryOperation(NodeKind kind, Op& op) {
+    switch (kind) {
+        case NodeKind::Neg:
+            op = Op::Neg;
+            return true;
+        case NodeKind::Int:
+            op = Op::Truncate;
+            return true;
+        case NodeKind::Sin:
+            op = Op::Sin;
+            return true;
+        case NodeKind::Cos:
+            op = Op::Cos;
+            return true;
+        case NodeKind::Tan:
+            op = Op::Tan;
+            return true;
+        case NodeKind::Asin:
+            op = Op::Asin;
+            return true;
+        case NodeKind::Acos:
+            op = Op::Acos;
+            return true;
+        case NodeKind::Atan:
+            op = Op::Atan;
+            return true;
+        case NodeKind::Sqrt:
+            op = Op::Sqrt;
+            return true;
+        case NodeKind::Not:
+            op = Op::Not;
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool anyStores(const SyntaxNode* const* nodes, int count) {
@@ -338,25 +381,16 @@ class Compiler {
                 return node->children[0] ? compileBinary(Op::RandomRange, node, hint)
                                          : compileNullary(Op::RandomUnit, hint);
             case NodeKind::Neg:
-                return compileUnary(Op::Neg, node, hint);
             case NodeKind::Int:
-                return compileUnary(Op::Truncate, node, hint);
             case NodeKind::Sin:
-                return compileUnary(Op::Sin, node, hint);
             case NodeKind::Cos:
-                return compileUnary(Op::Cos, node, hint);
             case NodeKind::Tan:
-                return compileUnary(Op::Tan, node, hint);
             case NodeKind::Asin:
-                return compileUnary(Op::Asin, node, hint);
             case NodeKind::Acos:
-                return compileUnary(Op::Acos, node, hint);
             case NodeKind::Atan:
-                return compileUnary(Op::Atan, node, hint);
             case NodeKind::Sqrt:
-                return compileUnary(Op::Sqrt, node, hint);
             case NodeKind::Not:
-                return compileUnary(Op::Not, node, hint);
+                return compileUnaryChain(node, hint);
             case NodeKind::Add:
                 return compileBinary(Op::Add, node, hint);
             case NodeKind::Sub:
@@ -417,12 +451,23 @@ class Compiler {
         return {result, hint != nullptr};
     }
 
-    Value compileUnary(Op op, const SyntaxNode* node, float* hint) {
+    // A chain of one-operand nodes (`- - ! x`) in a loop: unary chains are the deepest trees
+    // the parser can build, one level per token.
+    Value compileUnaryChain(const SyntaxNode* node, float* hint) {
         std::size_t mark = scratchTop_;
-        Value operand = compileValue(node->children[0], nullptr);
-        float* result = destination(hint, mark);
-        emit(op, result, operand.location);
-        return {result, hint != nullptr};
+        std::vector<Op> operations;
+        Op op;
+        while (unaryOperation(node->kind, op)) {
+            operations.push_back(op);
+            node = node->children[0];
+        }
+        Value operand = compileValue(node, nullptr);
+        for (std::size_t i = operations.size(); i-- > 0;) {
+            float* result = destination(i == 0 ? hint : nullptr, mark);
+            emit(operations[i], result, operand.location);
+            operand = {result, false};
+        }
+        return {operand.location, hint != nullptr};
     }
 
     Value compileBinary(Op op, const SyntaxNode* node, float* hint) {

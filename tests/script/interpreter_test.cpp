@@ -343,6 +343,18 @@ TEST(InterpreterDeathTest, ExitEndsTheProcessWithStatusZeroAtOnce) {
     EXPECT_EXIT(program.run(sink.sink()), testing::ExitedWithCode(0), "");
 }
 
+TEST(Interpreter, RunsTheDeepestExpressionTheParserAccepts) {
+    std::string script = "x = ";
+    for (int i = 0; i < 9990; ++i) script += "- ";
+    script += "2; print x;";
+    ReportCapture capture;
+    RecordingSink sink;
+    ScriptProgram program;
+    ASSERT_EQ(program.parse(script), 0);
+    program.run(sink.sink());
+    EXPECT_EQ(capture.printed(), std::vector<std::string>{"2.000000"});
+}
+
 // The script thread's stack is 64,000 bytes; a long script must fit in it.
 struct ThreadRun {
     ScriptProgram* program;
