@@ -55,42 +55,26 @@ bool storesIntoVariable(const SyntaxNode* node) {
     return false;
 }
 
+struct UnaryOperation {
+    NodeKind node;
+    Op op;
+};
+
+constexpr UnaryOperation kUnaryOperations[] = {
+    {NodeKind::Neg, Op::Neg},   {NodeKind::Int, Op::Truncate}, {NodeKind::Sin, Op::Sin},
+    {NodeKind::Cos, Op::Cos},   {NodeKind::Tan, Op::Tan},      {NodeKind::Asin, Op::Asin},
+    {NodeKind::Acos, Op::Acos}, {NodeKind::Atan, Op::Atan},    {NodeKind::Sqrt, Op::Sqrt},
+    {NodeKind::Not, Op::Not},
+};
+
 // The operation of a one-operand node kind; false for other kinds.
 bool unaryOperation(NodeKind kind, Op& op) {
-    switch (kind) {
-        case NodeKind::Neg:
-            op = Op::Neg;
-            return true;
-        case NodeKind::Int:
-            op = Op::Truncate;
-            return true;
-        case NodeKind::Sin:
-            op = Op::Sin;
-            return true;
-        case NodeKind::Cos:
-            op = Op::Cos;
-            return true;
-        case NodeKind::Tan:
-            op = Op::Tan;
-            return true;
-        case NodeKind::Asin:
-            op = Op::Asin;
-            return true;
-        case NodeKind::Acos:
-            op = Op::Acos;
-            return true;
-        case NodeKind::Atan:
-            op = Op::Atan;
-            return true;
-        case NodeKind::Sqrt:
-            op = Op::Sqrt;
-            return true;
-        case NodeKind::Not:
-            op = Op::Not;
-            return true;
-        default:
-            return false;
+    for (const UnaryOperation& entry : kUnaryOperations) {
+        if (entry.node != kind) continue;
+        op = entry.op;
+        return true;
     }
+    return false;
 }
 
 bool anyStores(const SyntaxNode* const* nodes, int count) {
@@ -105,21 +89,28 @@ struct Value {
     bool variable;  // a symbol's value cell, which later code may change
 };
 
+struct Comparison {
+    Op jumpIf;      // jumps when the comparison holds
+    Op jumpUnless;  // jumps when it does not
+};
+
+// ORDER NodeKind: Eq, Ne, Gt, Lt, Ge, Le
+constexpr Comparison kComparisons[] = {
+    {Op::JumpIfEqual, Op::JumpUnlessEqual},
+    {Op::JumpIfNotEqual, Op::JumpUnlessNotEqual},
+    {Op::JumpIfGreater, Op::JumpUnlessGreater},
+    {Op::JumpIfLess, Op::JumpUnlessLess},
+    {Op::JumpIfGreaterEqual, Op::JumpUnlessGreaterEqual},
+    {Op::JumpIfLessEqual, Op::JumpUnlessLessEqual},
+};
+static_assert(sizeof(kComparisons) / sizeof(kComparisons[0]) ==
+                  static_cast<int>(NodeKind::Le) - static_cast<int>(NodeKind::Eq) + 1,
+              "one entry per comparison");
+
 Op comparisonJump(NodeKind kind, bool whenTrue) {
-    switch (kind) {
-        case NodeKind::Eq:
-            return whenTrue ? Op::JumpIfEqual : Op::JumpUnlessEqual;
-        case NodeKind::Ne:
-            return whenTrue ? Op::JumpIfNotEqual : Op::JumpUnlessNotEqual;
-        case NodeKind::Gt:
-            return whenTrue ? Op::JumpIfGreater : Op::JumpUnlessGreater;
-        case NodeKind::Lt:
-            return whenTrue ? Op::JumpIfLess : Op::JumpUnlessLess;
-        case NodeKind::Ge:
-            return whenTrue ? Op::JumpIfGreaterEqual : Op::JumpUnlessGreaterEqual;
-        default:
-            return whenTrue ? Op::JumpIfLessEqual : Op::JumpUnlessLessEqual;
-    }
+    const Comparison& comparison =
+        kComparisons[static_cast<int>(kind) - static_cast<int>(NodeKind::Eq)];
+    return whenTrue ? comparison.jumpIf : comparison.jumpUnless;
 }
 
 bool isComparison(NodeKind kind) {
