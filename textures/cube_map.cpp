@@ -1,0 +1,232 @@
+// Cube maps, sky faces and render targets.
+//
+// A cube map is six images "<name>_right" ... "<name>_front" loaded through the image loader
+// of the texture table. The images are authored as seen from inside the cube, which the GL
+// face orientation does not match: the side faces are mirrored left to right and the top and
+// bottom faces flipped top to bottom before upload. Cube maps, sky faces and render targets
+// are made with plain linear filtering (no mipmaps); the engine's filtering mode is saved and
+// restored around them.
+//
+// Render targets are square, the power of two that fits the smaller side of the view; effects
+// copy the frame into them, so their first contents do not matter.
+#include "textures/cube_map.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "app/engine.h"
+#include "app/extensions.h"
+#include "platform/report.h"
+#include "platform/window.h"
+#include "textures/texture_table.h"
+
+const CubeFace kCubeFaces[6] = {
+    {GL_TEXTURE_CUBE_MAP_POSITIVE_X, "_right", true, false},
+    {GL_TEXTURE_CUBE_MAP_NEGATIVE_X, "_left", true, false},
+    {GL_TEXTURE_CUBE_MAP_POSITIVE_Y, "_top", false, true},
+    {GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, "_bottom", false, true},
+    {GL_TEXTURE_CUBE_MAP_POSITIVE_Z, "_back", true, false},
+    {GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, "_front", true, false},
+};
+
+namespace {
+
+// The filtering settings, saved while plain linear filtering is forced.
+struct SavedFilter {
+    int32_t textureFilter;
+    uint8_t anisotropic;
+    uint8_t forceTrilinear;
+};
+
+SavedFilter forceLinearFiltering(Engine& engine) {
+    SavedFilter saved{engine.textureFilter, engine.anisotropic, engine.forceTrilinear};
+    engine.textureFilter = 1;
+    engine.anisotropic = 0;
+    engine.forceTrilinear = 0;
+    return saved;
+}
+
+void makeContextCurrent(Engine& engine) {
+    if (engine.window) platform::makeCurrent(engine.window);
+}
+
+int firstFreeEntry(const Engine& engine) {
+    for (int i = 0; i < kTextureCount; ++i) {
+        if (!engine.textures[i].inUse) return i;
+    }
+    return -1;
+}
+
+void recordEntry(TextureEntry& entry, const char* prefix, int index, int width, int height,
+                 int components) {
+    entry.width = static_cast<int16_t>(width);
+    entry.height = static_cast<int16_t>(height);
+    entry.components = static_cast<uint8_t>(components);
+    entry.inUse = 1;
+    std::snprintf(entry.name, sizeof(entry.name), "%s%d", prefix, index);
+}
+
+bool cubeMapsSupported(const Engine& engine) {
+    if (!engine.glContext) return false;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions && hasExtension(extensions, "GL_ARB_texture_cube_map");
+}
+
+void setCubeWrap() {
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+}
+
+}  // namespace
+
+void mirrorPixelRows(uint8_t* pixels, int width, int height, int bytesPerPixel) {
+    if (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4) return;
+    for (int row = 0; row < height; ++row) {
+        uint8_t* left = pixels + static_cast<std::size_t>(row) * width * bytesPerPixel;
+        uint8_t* right = left + static_cast<std::size_t>(width - 1) * bytesPerPixel;
+        for (; left < right; left += bytesPerPixel, right -= bytesPerPixel) {
+            std::swap_ranges(left, left + bytesPerPixel, right);
+        }
+    }
+}
+
+void flipPixelRows(uint8_t* pixels, int width, int height, int bytesPerPixel) {
+    std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        std::swap_ranges(pixels + top * rowBytes, pixels + (top + 1) * rowBytes,
+                         pixels + bottom * rowBytes);
+    }
+}
+
+int loadCubeMap(Engine& engine, const std::string& name, bool makeDefault) {
+    if (!engine.environmentMaps || !cubeMapsSupported(engine)) return 0;
+    makeContextCurrent(engine);
+    int index = firstFreeEntry(engine);
+    if (index < 0) return 0;
+
+    SavedFilter saved = forceLinearFiltering(engine);
+    TextureEntry& entry = engine.textures[index];
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, id);
+
+    GLenum format = GL_RGB;
+    ImagePixels image;
+    for (const CubeFace& face : kCubeFaces) {
+        if (!loadImagePixels(engine, name + face.suffix, image)) {
+            // The entry was never taken; the filtering is put back exactly as it was.
+            glDeleteTextures(1, &id);
+            engine.textureFilter = saved.textureFilter;
+            engine.anisotropic = saved.anisotropic;
+            engine.forceTrilinear = saved.forceTrilinear;
+            return 0;
+        }
+        if (face.mirrorRows) {
+            mirrorPixelRows(image.data.get(), image.width, image.height, image.bytesPerPixel);
+        }
+        if (face.flipRows) {
+            flipPixelRows(image.data.get(), image.width, image.height, image.bytesPerPixel);
+        }
+        if (image.bytesPerPixel == 1) format = GL_LUMINANCE;
+        if (image.bytesPerPixel == 3) format = GL_RGB;
+        if (image.bytesPerPixel == 4) format = GL_RGBA;
+        setCubeWrap();
+        uploadPixels(engine, image.data.get(), image.bytesPerPixel, format, image.width,
+                     image.height, face.target);
+    }
+    entry.id = id;
+    recordEntry(entry, "CUBEMAP", index, image.width, image.height, image.bytesPerPixel);
+    setFilterMode(engine, saved.textureFilter);
+
+    if (makeDefault) {
+        // The replaced default is referenced by nothing else; keeping it would fill the table
+        // with every repeated "cubemap".
+        if (engine.defaultCubeMap != 0 && engine.defaultCubeMap != index) {
+            freeTexture(engine, engine.defaultCubeMap);
+        }
+        engine.defaultCubeMap = static_cast<int16_t>(index);
+    }
+    return index;
+}
+
+int loadSkyFaces(Engine& engine, const std::string& name) {
+    static const char* const kSkySuffixes[6] = {"_top",   "_bottom", "_left",
+                                                "_right", "_back",   "_front"};
+    int first = 0;
+    bool consecutive = true;
+    for (int i = 0; i < 6; ++i) {
+        int index = loadTexture(engine, name + kSkySuffixes[i], GL_CLAMP_TO_EDGE);
+        if (i == 0) first = index;
+        if (index == 0 || index != first + i) consecutive = false;
+    }
+    // The skybox addresses the faces as first + 0..5: a missing face, or faces shared with
+    // earlier loads in other places, would make it draw unrelated textures.
+    if (!consecutive) {
+        platform::verboseLog("texture",
+                             name + ": the six sky faces are not in consecutive entries");
+        return 0;
+    }
+    return first;
+}
+
+bool createRenderTexture(Engine& engine, int index, bool cube) {
+    if (index < 0 || index >= kTextureCount) return false;
+    makeContextCurrent(engine);
+    if (engine.textures[index].inUse) freeTexture(engine, index);
+    TextureEntry& entry = engine.textures[index];
+    entry = TextureEntry{};
+
+    int size = fitPowerOfTwo(std::min(engine.viewWidth, engine.viewHeight));
+    glEnable(GL_TEXTURE_2D);
+    GLuint id = 0;
+    glGenTextures(1, &id);
+
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[std::size_t(size) * size * 3]());
+    if (!pixels) {
+        glDeleteTextures(1, &id);
+        return false;
+    }
+    SavedFilter saved = forceLinearFiltering(engine);
+    if (cube) {
+        glBindTexture(GL_TEXTURE_CUBE_MAP, id);
+        for (const CubeFace& face : kCubeFaces) {
+            setCubeWrap();
+            uploadPixels(engine, pixels.get(), 3, GL_RGB, size, size, face.target);
+        }
+    } else {
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        uploadPixels(engine, pixels.get(), 3, GL_RGB, size, size, GL_TEXTURE_2D);
+    }
+    entry.id = id;
+    recordEntry(entry, "BUF", index, size, size, 3);
+    setFilterMode(engine, saved.textureFilter);
+    return true;
+}
+
+bool fitTextureSizeTo(int& size, int maxSize) {
+    int fitted = 64;
+    while (fitted < size && fitted < 4096) fitted *= 2;
+    if (fitted < size) return false;
+    size = fitted;
+    if (size > maxSize) {
+        size = maxSize;
+        return false;
+    }
+    return true;
+}
+
+bool fitTextureSize(int& size) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    return fitTextureSizeTo(size, maxSize);
+}
