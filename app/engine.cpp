@@ -12,6 +12,7 @@
 
 #include "app/input.h"
 #include "app/window_context.h"
+#include "effects/programs.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/process.h"
@@ -232,8 +233,10 @@ void shutDown() {
     e.running = 0;
     if (e.glContext) platform::makeCurrent(e.window);
     releaseContents(e);
-    // Built-in programs are deleted here once they are compiled at start-up.
-    if (e.glContext) freeAllTextures(e);
+    if (e.glContext) {
+        deleteBuiltinPrograms(e);
+        freeAllTextures(e);
+    }
     FreeImage_DeInitialise();
     destroyWindowAndContext(e);
     delete engine;

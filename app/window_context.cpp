@@ -7,6 +7,7 @@
 
 #include "app/engine.h"
 #include "app/extensions.h"
+#include "effects/programs.h"
 #include "platform/window.h"
 #include "textures/texture_table.h"
 
@@ -70,6 +71,7 @@ bool createWindowAndContext(Engine& engine, int16_t y, int16_t x, int16_t height
     // Entry 0 stands for "no texture"; the font normally takes it. Keep it reserved even
     // without a font, so the first texture a script loads never reads as "none".
     reserveNoTextureEntry(engine);
+    createBuiltinPrograms(engine);
 
     engine.frameDelay = 0;
     engine.fpsFrames = 0;

@@ -10,8 +10,7 @@
 // count is recomputed by the table; the result is always 1, also for an empty entry or an
 // index outside the collection (which is left alone).
 //
-// `new` and the loaders of models and programs arrive with the classes they create; until
-// then `new` yields -1 (nothing created) and a model or program file yields -1 (not loaded).
+// `new` arrives with the classes it creates; until then it yields -1 (nothing created).
 #include "commands/creation_commands.h"
 
 #include <string>
@@ -20,6 +19,8 @@
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "commands/scene_commands.h"
+#include "effects/programs.h"
+#include "objects/scene_object.h"
 #include "platform/data_files.h"
 #include "textures/texture_table.h"
 
@@ -67,9 +68,11 @@ void executeLoad(CommandCall& call) {
             case FileKind::Image:
                 call.result = loadTexture(engine, base, kGlRepeat);
                 break;
-            case FileKind::Model:    // scene objects arrive with the object model
-            case FileKind::Program:  // programs arrive with the program unit
-                call.result = -1;
+            case FileKind::Model:
+                call.result = createObject(engine, base);
+                break;
+            case FileKind::Program:
+                call.result = loadProgram(engine, base);
                 break;
         }
         return;

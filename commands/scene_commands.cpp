@@ -13,7 +13,9 @@
 #include "app/window_context.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
+#include "effects/programs.h"
 #include "script/script_host.h"
+#include "textures/cube_map.h"
 #include "textures/screenshot.h"
 #include "textures/texture_table.h"
 
@@ -155,17 +157,22 @@ void executeSceneCommand(CommandCall& call) {
         case SceneCommand::KeyDown:
             engine.keyDown = toInt(a[0]);
             break;
+        case SceneCommand::CubeMap:
+            loadCubeMap(engine, "CUBEMAP", true);
+            break;
+        case SceneCommand::Shader:
+            bindProgramCommand(engine, call.name, a);
+            break;
+        case SceneCommand::ShaderParam:
+            setProgramParameterCommand(engine, call.name, a);
+            break;
         // Recognised now, built with their features: the fade with the post effects, the
-        // font and the debug overlay with the text unit, spinning with the camera, cube maps
-        // with the render targets, programs with the program unit.
+        // font and the debug overlay with the text unit, spinning with the camera.
         case SceneCommand::Fade:
         case SceneCommand::LoadFont:
         case SceneCommand::Geometry:
         case SceneCommand::SetSpin:
         case SceneCommand::SpinCam:
-        case SceneCommand::CubeMap:
-        case SceneCommand::Shader:
-        case SceneCommand::ShaderParam:
         case SceneCommand::Count:
             break;
     }

@@ -1,12 +1,13 @@
-// Status queries. The camera and key queries read engine fields; the queries about effects,
-// lights, keyframe tracks and objects read their targets, which are built by their own units
-// and bound here with them. Until then such a target cannot exist, and the documented result
-// for a missing target is 0.
+// Status queries. The camera and key queries read engine fields, the object queries the object
+// of entry int(a0); the queries about effects, lights and keyframe tracks read their targets,
+// which are built by their own units and bound here with them. Until then such a target
+// cannot exist. A missing target (an empty entry, an index outside the collection) gives 0.
 #include "commands/status_queries.h"
 
 #include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
+#include "objects/scene_object.h"
 
 namespace commands {
 
@@ -20,6 +21,21 @@ void executeStatusQuery(CommandCall& call) {
         int axis = static_cast<int>(query) - static_cast<int>(StatusQuery::CamPX);
         const float* stored = axis < 3 ? engine.cameraPosition : engine.cameraRotation;
         call.result = toInt(stored[axis % 3]);
+        return;
+    }
+    // cObjPX..cObjPZ and cObjRX..cObjRZ are consecutive too: the stored position (z negated)
+    // and rotation, truncated.
+    if (query >= StatusQuery::Object && query <= StatusQuery::ObjRZ) {
+        const SceneObject* object = objectAt(call.engine, toInt(a[0]));
+        if (!object) {
+            call.result = 0;
+        } else if (query == StatusQuery::Object) {
+            call.result = object->active;
+        } else {
+            int axis = static_cast<int>(query) - static_cast<int>(StatusQuery::ObjPX);
+            const float* stored = axis < 3 ? object->position : object->rotation;
+            call.result = toInt(stored[axis % 3]);
+        }
         return;
     }
     switch (query) {
@@ -45,16 +61,16 @@ void executeStatusQuery(CommandCall& call) {
         case StatusQuery::Csg:
         case StatusQuery::TexGfx:
         case StatusQuery::Skybox:
-        case StatusQuery::Object:
+            call.result = 0;
+            break;
+        case StatusQuery::Object:  // the object and camera queries are answered above
         case StatusQuery::ObjPX:
         case StatusQuery::ObjPY:
         case StatusQuery::ObjPZ:
         case StatusQuery::ObjRX:
         case StatusQuery::ObjRY:
         case StatusQuery::ObjRZ:
-            call.result = 0;
-            break;
-        case StatusQuery::CamPX:  // the camera queries are answered above
+        case StatusQuery::CamPX:
         case StatusQuery::CamPY:
         case StatusQuery::CamPZ:
         case StatusQuery::CamRX:
