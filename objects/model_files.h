@@ -1,0 +1,58 @@
+// Model files: the readers of the model cache ("gfx"), of 3DS and of OBJ files, and the
+// model-cache writer. Every reader fills a freshly constructed SceneObject (no groups) and
+// gives the same result: groups with their materials, `visibleFaces` equal to `faces`,
+// normals, and texture layers through the ModelTextureLoader where a texture name is known.
+// Boxes and the transform are left to loadModel.
+//
+// Readers never trust a file: every count is checked against the bytes left before anything
+// is allocated, a face index outside its group's vertices drops the triangle, and a texture
+// name that would leave the data folder gives no texture. A rejected file leaves the object
+// without groups and says why in `failure`.
+#pragma once
+#include <string>
+
+#include "objects/scene_object.h"
+
+enum class ModelFileKind { Cache, ThreeDs, Obj };
+
+// ORDER ModelFileKind: the order loadModel tries them in.
+constexpr const char* kModelExtensions[] = {"gfx", "3ds", "obj"};
+inline const char* modelExtension(ModelFileKind kind) {
+    return kModelExtensions[static_cast<int>(kind)];
+}
+
+struct ModelReadOptions {
+    ModelTextureLoader textures;
+    // Rewrite a version-1 cache as version 2 after reading it (loadModel does; inspection
+    // does not touch the file).
+    bool upgradeVersion1 = false;
+    // Why the file was rejected (set when a reader returns 0).
+    std::string failure;
+};
+
+// 1 read, 0 rejected (not opened, status byte set, truncated or inconsistent counts).
+int readModelCache(SceneObject& object, const std::string& path, ModelReadOptions& options);
+// 1 read, 0 rejected (not opened, or not starting with the main chunk).
+int read3ds(SceneObject& object, const std::string& path, ModelReadOptions& options);
+// 1 read, 0 when the file cannot be opened.
+int readObj(SceneObject& object, const std::string& path, ModelReadOptions& options);
+// The reader of `kind`.
+int readModelFile(SceneObject& object, const std::string& path, ModelFileKind kind,
+                  ModelReadOptions& options);
+
+// Writes the whole object as a little-endian version-2 cache. The last three characters of
+// `path` become "gfx". The file is written beside the target under a temporary name and then
+// renamed over it, so a failed write leaves any old cache as it was. 1 written, 0 failed.
+int writeModelCache(const SceneObject& object, std::string& path);
+
+// The steps the readers share (objects/model_files.cpp).
+
+// Empties the object after a rejected read.
+void clearModel(SceneObject& object);
+// A texture name read from a file, kept only when it stays inside the data folder.
+std::string acceptTextureName(const std::string& name, const std::string& fileName);
+// Runs the layer loader for every material with a texture name, in group and material
+// order; with `bakedLightmaps`, a material with lightmap coordinates then takes the
+// "%s_%d%d_LITE" lightmap of the object name when the engine's lightmaps switch is on.
+void applyTextureLayers(SceneObject& object, const ModelTextureLoader& textures,
+                        bool bakedLightmaps);

@@ -1,0 +1,61 @@
+// The model report of --model-info: one line per group, one per material with its texture
+// name as the file gives it (after the readers' cuts and checks), the object box as loadModel
+// computes it (whole numbers), and the totals. Users inspect their models with it, and the
+// readers are compared with other tools through it.
+#include "objects/model_info.h"
+
+#include <strings.h>
+
+#include "objects/model_files.h"
+
+namespace {
+bool kindOfPath(const std::string& path, ModelFileKind& kind) {
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+    std::string extension = path.substr(dot + 1);
+    for (int k = 0; k < 3; ++k) {
+        if (strcasecmp(extension.c_str(), kModelExtensions[k]) == 0) {
+            kind = static_cast<ModelFileKind>(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Box values are whole numbers; adding 0 turns a -0 into 0.
+double boxValue(float value) { return static_cast<double>(value) + 0.0; }
+}  // namespace
+
+int printModelInfo(const std::string& path, FILE* out, FILE* errors) {
+    ModelFileKind kind;
+    if (!kindOfPath(path, kind)) {
+        std::fprintf(errors, "velorin: %s: not a model file (gfx, 3ds or obj)\n", path.c_str());
+        return 1;
+    }
+    SceneObject object;
+    ModelReadOptions options;  // no texture is loaded and no file is rewritten
+    if (!readModelFile(object, path, kind, options)) {
+        std::fprintf(errors, "velorin: %s: %s\n", path.c_str(), options.failure.c_str());
+        return 1;
+    }
+    computeBounds(object);
+    long vertices = 0, faces = 0;
+    for (int g = 0; g < object.groupCount; ++g) {
+        const MeshGroup& group = object.groups[g];
+        std::fprintf(out, "group %d \"%s\": %d vertices, %d texcoords, %d materials\n", g,
+                     group.name.c_str(), group.vertexCount, group.texCoordCount, group.materialCount);
+        vertices += group.vertexCount;
+        for (int m = 0; m < group.materialCount; ++m) {
+            const MeshMaterial& material = group.materials[m];
+            std::fprintf(out, "  material %d: %d faces, texture \"%s\"\n", m, material.faceCount,
+                         material.textureName.c_str());
+            faces += material.faceCount;
+        }
+    }
+    const float* lo = object.localBox[7];  // corner 7 is (min, min, min)
+    const float* hi = object.localBox[1];  // corner 1 is (max, max, max)
+    std::fprintf(out, "box: %.0f %.0f %.0f %.0f %.0f %.0f\n", boxValue(lo[0]), boxValue(lo[1]),
+                 boxValue(lo[2]), boxValue(hi[0]), boxValue(hi[1]), boxValue(hi[2]));
+    std::fprintf(out, "total: %d groups, %ld vertices, %ld faces\n", object.groupCount, vertices, faces);
+    return 0;
+}
