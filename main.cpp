@@ -9,6 +9,7 @@
 
 #include "app/engine.h"
 #include "app/options.h"
+#include "objects/model_info.h"
 #include "platform/data_files.h"
 #include "platform/process.h"
 #include "platform/report.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     }
     platform::setVerbose(line.verbose);
     platform::setInteractive(!line.batch && !line.check && platform::displayPresent());
+
+    if (!line.modelInfoFile.empty()) return printModelInfo(line.modelInfoFile);
 
     std::string dataFolder = dataFolderOf(line);
     if (line.check) {

@@ -4,7 +4,7 @@
 
 const char* usageText() {
     return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--verbose] [--check [FILE]] "
-           "[--help]\n"
+           "[--model-info FILE] [--help]\n"
            "  --data DIR      play the scene in DIR (default: Data/ beside the program)\n"
            "  --batch         never show a dialog: messages go to stderr only\n"
            "  --frames N      end normally after N drawn frames\n"
@@ -12,6 +12,8 @@ const char* usageText() {
            "  --verbose       say which data files could not be used, and why\n"
            "  --check [FILE]  parse a script (default: script.txt of the data folder) without\n"
            "                  opening a window; errors go to stderr; exit 0 when clean, 1 otherwise\n"
+           "  --model-info FILE  print the groups, materials, box and totals of a model file\n"
+           "                  (gfx, 3ds or obj) without opening a window; exit 1 when rejected\n"
            "  --help          show this text\n";
 }
 
@@ -43,6 +45,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.verbose = true;
         } else if (argument == "--help" || argument == "-h") {
             line.help = true;
+        } else if (argument == "--model-info") {
+            if (!hasValue) {
+                line.error = "--model-info needs a model file";
+                return line;
+            }
+            line.modelInfoFile = arguments[++i];
         } else if (argument == "--check") {
             line.check = true;
             if (hasValue && arguments[i + 1].rfind("--", 0) != 0) line.checkFile = arguments[++i];

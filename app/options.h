@@ -1,5 +1,5 @@
 // The command line: velorin [--data DIR] [--batch] [--frames N] [--verbose] [--check [FILE]]
-// [--help]
+// [--model-info FILE] [--help]
 #pragma once
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@ struct CommandLine {
     bool help = false;
     bool check = false;      // parse the script only
     std::string checkFile;   // --check FILE; empty: script.txt of the data folder
+    std::string modelInfoFile;  // --model-info FILE: report the model and exit
     std::string error;       // set when the line cannot be used
 };
 

@@ -8,6 +8,7 @@
 #include "app/engine.h"
 #include "app/extensions.h"
 #include "effects/programs.h"
+#include "objects/scene_object.h"
 #include "platform/window.h"
 #include "textures/texture_table.h"
 
@@ -88,8 +89,9 @@ void destroyWindowAndContext(Engine& engine) {
 }
 
 void markObjectsDirty(Engine& engine) {
-    // Scene objects keep their own dirty flag; they mark themselves once they exist.
-    (void)engine;
+    int count = objectCount(engine);
+    for (int slot = 0; slot < count; ++slot)
+        if (SceneObject* object = objectAt(engine, slot)) object->dirty = 1;
 }
 
 void setProjection(Engine& engine, float fov, float nearDistance, float farDistance) {
