@@ -1,0 +1,291 @@
+// The 3DS reader: meshes and face-material lists, the colour and transparency rules, name
+// limits, texture names, chunk walking, and the real-world files of the corpus.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "model_fixtures.h"
+#include "objects/model_files.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using fixtures::Bytes;
+using fixtures::chunk;
+
+struct FaceList3ds {
+    std::string material;
+    std::vector<uint16_t> triangles;
+};
+
+struct Mesh3ds {
+    std::string name;
+    std::vector<float> vertices;
+    std::vector<uint16_t> faces;  // a, b, c per triangle; the flags are written as 7
+    std::vector<FaceList3ds> lists;
+    std::vector<float> mapping;
+    bool nestLists = true;  // lists inside 0x4120, as 3DS writers do, or beside it
+};
+
+std::string faceListChunk(const FaceList3ds& list) {
+    Bytes payload;
+    payload.cstr(list.material).u16(static_cast<uint16_t>(list.triangles.size()));
+    for (uint16_t t : list.triangles) payload.u16(t);
+    return chunk(0x4130, payload.str());
+}
+
+std::string objectChunk(const Mesh3ds& mesh) {
+    Bytes vertices;
+    vertices.u16(static_cast<uint16_t>(mesh.vertices.size() / 3));
+    for (float v : mesh.vertices) vertices.f32(v);
+    Bytes faces;
+    faces.u16(static_cast<uint16_t>(mesh.faces.size() / 3));
+    for (size_t i = 0; i < mesh.faces.size(); i += 3)
+        faces.u16(mesh.faces[i]).u16(mesh.faces[i + 1]).u16(mesh.faces[i + 2]).u16(7);
+    std::string lists;
+    for (const FaceList3ds& list : mesh.lists) lists += faceListChunk(list);
+    std::string content = chunk(0x4110, vertices.str());
+    content += chunk(0x4160, std::string(48, '\0'));
+    content += chunk(0x4120, faces.str() + (mesh.nestLists ? lists : ""));
+    if (!mesh.nestLists) content += lists;
+    if (!mesh.mapping.empty()) {
+        Bytes mapping;
+        mapping.u16(static_cast<uint16_t>(mesh.mapping.size() / 2));
+        for (float m : mesh.mapping) mapping.f32(m);
+        content += chunk(0x4140, mapping.str());
+    }
+    return chunk(0x4000, Bytes().cstr(mesh.name).str() + chunk(0x4100, content));
+}
+
+struct Material3ds {
+    std::string name;
+    std::string diffuseChunk;   // e.g. colour24(255, 0, 0); empty: no 0xA020
+    std::string specularChunk;  // empty: no 0xA030
+    std::string transparency;   // the payload of 0xA050; empty: no 0xA050
+    std::string texture;        // empty: no 0xA200
+};
+
+std::string colour24(uint8_t r, uint8_t g, uint8_t b, uint16_t id = 0x0011) {
+    return chunk(id, Bytes().u8(r).u8(g).u8(b).str());
+}
+std::string percent(uint16_t value) { return chunk(0x0030, Bytes().u16(value).str()); }
+
+std::string materialChunk(const Material3ds& material) {
+    std::string content = chunk(0xA000, Bytes().cstr(material.name).str());
+    if (!material.diffuseChunk.empty()) content += chunk(0xA020, material.diffuseChunk);
+    if (!material.specularChunk.empty()) content += chunk(0xA030, material.specularChunk);
+    if (!material.transparency.empty()) content += chunk(0xA050, material.transparency);
+    content += chunk(0xA081, "");
+    if (!material.texture.empty())
+        content += chunk(0xA200, percent(100) + chunk(0xA300, Bytes().cstr(material.texture).str()));
+    return chunk(0xAFFF, content);
+}
+
+std::string file3ds(const std::string& editorContent) {
+    return chunk(0x4D4D, chunk(0x0002, Bytes().u32(3).str()) + chunk(0x3D3D, editorContent) +
+                             chunk(0xB000, std::string(20, '\x11')));
+}
+
+int read3dsBytes(const std::string& bytes, SceneObject& object, std::string* failure = nullptr) {
+    TempFolder folder("3ds");
+    folder.write("m.3ds", bytes);
+    ModelReadOptions options;
+    int result = read3ds(object, folder.file("m.3ds"), options);
+    if (failure) *failure = options.failure;
+    fixtures::expectConsistent(object);
+    return result;
+}
+
+const std::vector<float> kSquare = {0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0};
+
+TEST(Reader3ds, MakesOneGroupPerMeshAndOneMaterialPerFaceListInFileOrder) {
+    Mesh3ds first{"LongObjectName12345", kSquare, {0, 1, 2, 0, 2, 3}, {{"red", {1}}, {"blue", {0, 1}}},
+                  {0.5f, 0.25f, 1, 1}};
+    Mesh3ds second{"b", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, {{"blue", {0}}}, {}, false};
+    std::string editor = materialChunk({"red", colour24(255, 0, 0), colour24(0, 0, 51), percent(0), "red.png"}) +
+                         materialChunk({"blue", colour24(0, 0, 255), "", "", ""}) + objectChunk(first) +
+                         objectChunk(second);
+    SceneObject object;
+    ASSERT_EQ(read3dsBytes(file3ds(editor), object), 1);
+    ASSERT_EQ(object.groupCount, 2);
+
+    const MeshGroup& a = object.groups[0];
+    EXPECT_EQ(a.name, "LongObj") << "15 characters kept from the block, 7 in the group";
+    EXPECT_EQ(a.vertices, kSquare) << "no axis change";
+    EXPECT_EQ(a.texCoordCount, 4);
+    EXPECT_EQ(a.texCoords, (std::vector<float>{0.5f, 0.25f, 1, 1, 0, 0, 0, 0}));
+    ASSERT_EQ(a.materialCount, 2);
+    EXPECT_EQ(a.materials[0].faces, (std::vector<uint16_t>{0, 2, 3}));
+    EXPECT_EQ(a.materials[0].diffuse[0], 1.0f);
+    EXPECT_EQ(a.materials[0].specular[2], 51 / 255.0f);
+    EXPECT_EQ(a.materials[0].textureName, "red");
+    EXPECT_EQ(a.materials[1].faces, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(a.materials[1].diffuse[2], 1.0f);
+    EXPECT_EQ(a.materials[1].textureName, "");
+
+    const MeshGroup& b = object.groups[1];
+    EXPECT_EQ(b.name, "b");
+    ASSERT_EQ(b.materialCount, 1) << "a face-material list beside the triangles is found too";
+    EXPECT_EQ(b.materials[0].faces, (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(b.texCoords, std::vector<float>(6, 0.0f));
+    EXPECT_EQ(b.normals[2], 1.0f) << "normals are computed";
+}
+
+TEST(Reader3ds, MaterialsWithoutAnyColourDrawWhite) {
+    struct Case {
+        const char* what;
+        std::string diffuse, specular;
+        float expectedDiffuse[3];
+    } cases[] = {
+        {"no colour chunks", "", "", {1, 1, 1}},
+        {"only black colours", colour24(0, 0, 0), colour24(0, 0, 0), {1, 1, 1}},
+        {"a colour in the file", colour24(0, 0, 0), colour24(0, 10, 0), {0, 0, 0}},
+        {"the linear colour chunk", colour24(0, 255, 0, 0x0012), "", {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        std::string editor = materialChunk({"m", c.diffuse, c.specular, "", ""}) +
+                             objectChunk({"o", kSquare, {0, 1, 2}, {{"m", {0}}}, {}});
+        SceneObject object;
+        ASSERT_EQ(read3dsBytes(file3ds(editor), object), 1) << c.what;
+        const MeshMaterial& material = object.groups[0].materials[0];
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(material.diffuse[i], c.expectedDiffuse[i]) << c.what;
+            EXPECT_EQ(material.ambient[i], 0.0f) << c.what;
+        }
+    }
+}
+
+TEST(Reader3ds, TransparencyPercentageBecomesTheAlphaOfEveryColour) {
+    struct Case {
+        const char* what;
+        std::string transparency;
+        float alpha;
+    } cases[] = {
+        {"no transparency chunk", "", 1.0f},
+        {"0 %", percent(0), 1.0f},
+        {"30 %", percent(30), 0.3f},
+        {"100 %", percent(100), 1.0f},
+        {"chunk without its percentage", chunk(0x0031, "\x01\x02\x03\x04"), 0.1f},
+    };
+    for (const Case& c : cases) {
+        std::string editor = materialChunk({"m", colour24(9, 9, 9), "", c.transparency, ""}) +
+                             objectChunk({"o", kSquare, {0, 1, 2}, {{"m", {0}}}, {}});
+        SceneObject object;
+        ASSERT_EQ(read3dsBytes(file3ds(editor), object), 1) << c.what;
+        const MeshMaterial& material = object.groups[0].materials[0];
+        EXPECT_EQ(material.ambient[3], c.alpha) << c.what;
+        EXPECT_EQ(material.diffuse[3], c.alpha) << c.what;
+        EXPECT_EQ(material.specular[3], c.alpha) << c.what;
+    }
+}
+
+TEST(Reader3ds, TextureNamesLoseTheirExtensionAndMayNotLeaveTheDataFolder) {
+    struct Case {
+        const char* stored;
+        const char* kept;
+    } cases[] = {{"TEST.PNG", "TEST"}, {"a.b.jpg", "a"}, {"noext", "noext"},
+                 {"maps/rock.png", ""}, {"C:\\maps\\rock.png", ""}, {"..", ""}};
+    for (const Case& c : cases) {
+        std::string editor = materialChunk({"m", "", "", "", c.stored}) +
+                             objectChunk({"o", kSquare, {0, 1, 2}, {{"m", {0}}}, {}});
+        SceneObject object;
+        ASSERT_EQ(read3dsBytes(file3ds(editor), object), 1) << c.stored;
+        EXPECT_EQ(object.groups[0].materials[0].textureName, c.kept) << c.stored;
+    }
+}
+
+TEST(Reader3ds, DropsListsAndTrianglesThatNameNothing) {
+    Mesh3ds mesh{"o", kSquare, {0, 1, 2, 0, 2, 9, 1, 2, 3}, {}, {}};
+    mesh.lists = {{"missing", {0}}, {"m", {}}, {"m", {2, 1, 0, 3, 500}}};
+    std::string editor = materialChunk({"m", "", "", "", ""}) + objectChunk(mesh);
+    SceneObject object;
+    ASSERT_EQ(read3dsBytes(file3ds(editor), object), 1);
+    ASSERT_EQ(object.groups[0].materialCount, 1);
+    EXPECT_EQ(object.groups[0].materials[0].faces, (std::vector<uint16_t>{1, 2, 3, 0, 1, 2}));
+}
+
+TEST(Reader3ds, AChunkRunningPastItsParentEndsThatWalk) {
+    std::string good = objectChunk({"good", kSquare, {0, 1, 2}, {{"m", {0}}}, {}});
+    std::string later = objectChunk({"later", kSquare, {0, 1, 2}, {{"m", {0}}}, {}});
+    std::string overrun = Bytes().u16(0x4000).u32(100000).str() + "x";
+    std::string editor = materialChunk({"m", "", "", "", ""}) + good + overrun + later;
+    SceneObject object;
+    ASSERT_EQ(read3dsBytes(file3ds(editor), object), 1);
+    ASSERT_EQ(object.groupCount, 1);
+    EXPECT_EQ(object.groups[0].name, "good");
+
+    std::string tooShort = Bytes().u16(0x4000).u32(3).str();  // shorter than its own header
+    SceneObject second;
+    ASSERT_EQ(read3dsBytes(file3ds(materialChunk({"m", "", "", "", ""}) + good + tooShort + later), second), 1);
+    EXPECT_EQ(second.groupCount, 1);
+}
+
+TEST(Reader3ds, RejectsAFileThatDoesNotStartWithTheMainChunk) {
+    for (const std::string& bytes : {std::string(), std::string("MM"), chunk(0x3D3D, ""), std::string("v 0 0 0\n")}) {
+        SceneObject object;
+        std::string failure;
+        EXPECT_EQ(read3dsBytes(bytes, object, &failure), 0);
+        EXPECT_FALSE(failure.empty());
+    }
+}
+
+struct CorpusCase {
+    const char* file;
+    int groups, vertices, faces;
+    std::vector<std::string> textures;  // the distinct texture names, sorted
+};
+
+TEST(Reader3ds, ReadsTheRealWorldFiles) {
+    const CorpusCase cases[] = {
+        {"12k.3ds", 1, 12568, 6726, {""}},
+        {"cube.3ds", 1, 8, 12, {""}},
+        {"fels.3ds", 1, 386, 768, {""}},
+        {"test1.3ds", 9, 288, 108, {"CWALL02", "IMAGE1", "IMAGE2"}},
+        {"RotatingCube.3DS", 1, 26, 0, {}},  // no materials: nothing to draw
+        {"boss01.3DS", 1, 1493, 900, {"PHALANX"}},
+        {"cube_with_diffuse_texture.3DS", 1, 32, 12, {"TEST"}},
+        {"cubes_with_alpha.3DS", 5, 130, 60, {"", "BERETTA_"}},
+    };
+    for (const CorpusCase& c : cases) {
+        SceneObject object;
+        ModelReadOptions options;
+        ASSERT_EQ(read3ds(object, std::string(VELORIN_CORPUS_DIR) + "/3ds/" + c.file, options), 1) << c.file;
+        fixtures::expectConsistent(object);
+        int vertices = 0, faces = 0;
+        std::vector<std::string> textures;
+        for (const MeshGroup& group : object.groups) {
+            vertices += group.vertexCount;
+            for (const MeshMaterial& material : group.materials) {
+                faces += material.faceCount;
+                textures.push_back(material.textureName);
+            }
+        }
+        std::sort(textures.begin(), textures.end());
+        textures.erase(std::unique(textures.begin(), textures.end()), textures.end());
+        EXPECT_EQ(object.groupCount, c.groups) << c.file;
+        EXPECT_EQ(vertices, c.vertices) << c.file;
+        EXPECT_EQ(faces, c.faces) << c.file;
+        EXPECT_EQ(textures, c.textures) << c.file;
+    }
+}
+
+TEST(Reader3ds, CorpusTransparencyValuesBecomeAlphas) {
+    SceneObject object;
+    ModelReadOptions options;
+    ASSERT_EQ(read3ds(object, std::string(VELORIN_CORPUS_DIR) + "/3ds/cubes_with_alpha.3DS", options), 1);
+    std::vector<float> alphas;
+    for (const MeshGroup& group : object.groups)
+        for (const MeshMaterial& material : group.materials) alphas.push_back(material.diffuse[3]);
+    std::sort(alphas.begin(), alphas.end());
+    // four materials at 0 % (opaque) and the one named "Transparent" at 17 %
+    EXPECT_EQ(alphas, (std::vector<float>{0.17f, 1, 1, 1, 1}));
+}
+
+TEST(Reader3ds, TheEmptyCorpusFileIsRejected) {
+    SceneObject object;
+    ModelReadOptions options;
+    EXPECT_EQ(read3ds(object, std::string(VELORIN_CORPUS_DIR) + "/3ds/empty.3ds", options), 0);
+}
+
+}  // namespace
