@@ -151,8 +151,8 @@ TEST_F(DispatchTest, LoadPrefersAModelOverAnImageOfTheSameName) {
     data.write("rock.obj", "v 0 0 0\n");
     data.write("rock.png", "not really a png");
     EXPECT_EQ(execute(50, "rock"), 0);
-    // Models arrive with the object model: the request is handled, nothing is loaded yet.
-    EXPECT_EQ(result, -1);
+    EXPECT_EQ(result, 0) << "the object entry";
+    EXPECT_EQ(engine.collections.count(CollectionKind::SceneObject), 1);
     for (const TextureEntry& entry : engine.textures) EXPECT_EQ(entry.inUse, 0);
 }
 

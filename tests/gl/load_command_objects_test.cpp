@@ -1,0 +1,192 @@
+// The script's `load`, `delete` and `status` requests on a started engine: which file a base
+// name becomes (the extension order), the entries and counts of scene objects, and the object
+// status queries.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "effects/programs.h"
+#include "objects/scene_object.h"
+#include "started_engine.h"
+#include "textures/texture_table.h"
+
+namespace {
+
+constexpr uint8_t kLoad = 50, kDelete = 51, kStatus = 53;
+
+const char* const kTriangleObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+const char* const kVertexProgram = "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n";
+const char* const kFragmentProgram = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
+
+class LoadCommand : public StartedEngine {
+  protected:
+    int objects() const { return objectCount(*engine); }
+    int32_t load(const char* name) { return run(kLoad, name, {-1}); }
+};
+
+enum class Became { Object, Texture, Program };
+
+struct PrecedenceCase {
+    const char* base;
+    std::vector<std::string> files;  // written into the data folder
+    Became expected;
+};
+
+TEST_F(LoadCommand, TheFirstExistingExtensionDecidesWhatANameBecomes) {
+    const PrecedenceCase cases[] = {
+        {"both", {"both.obj", "both.png"}, Became::Object},
+        {"cube", {"cube.3ds", "cube.jpg", "cube.vp"}, Became::Object},
+        {"picture", {"picture.png", "picture.vp", "picture.fp"}, Became::Texture},
+        {"photo", {"photo.jpg", "photo.fp"}, Became::Texture},
+        {"shade", {"shade.vp", "shade.fp"}, Became::Program},
+        {"tint", {"tint.fp"}, Became::Program},
+        {"shout", {"SHOUT.OBJ"}, Became::Object},
+        {"Mixed", {"mixed.png"}, Became::Texture},
+    };
+    for (const PrecedenceCase& c : cases) {
+        SCOPED_TRACE(c.base);
+        for (const std::string& file : c.files) {
+            std::string extension = file.substr(file.rfind('.') + 1);
+            if (extension == "png" || extension == "jpg") {
+                writeUniformImage(data, file, {200, 100, 50});
+            } else if (extension == "vp" || extension == "VP") {
+                data.write(file, kVertexProgram);
+            } else if (extension == "fp") {
+                data.write(file, kFragmentProgram);
+            } else {
+                data.write(file, kTriangleObj);  // the 3ds reader rejects it; the object stays
+            }
+        }
+        int before = objects();
+        int texture = findTexture(*engine, c.base);
+        int32_t result = load(c.base);
+        switch (c.expected) {
+            case Became::Object:
+                EXPECT_EQ(result, before);
+                EXPECT_EQ(objects(), before + 1);
+                ASSERT_NE(objectAt(*engine, result), nullptr);
+                EXPECT_EQ(objectAt(*engine, result)->name, c.base);
+                EXPECT_EQ(findTexture(*engine, c.base), -1) << "the image beside it is not loaded";
+                break;
+            case Became::Texture: {
+                EXPECT_EQ(texture, -1);
+                EXPECT_EQ(result, findTexture(*engine, c.base));
+                ASSERT_GT(result, 0);
+                EXPECT_EQ(objects(), before);
+                // Scripts' textures repeat.
+                glBindTexture(GL_TEXTURE_2D, engine->textures[result].id);
+                GLint wrap = 0;
+                glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+                EXPECT_EQ(wrap, GL_REPEAT);
+                break;
+            }
+            case Became::Program:
+                EXPECT_GE(result, 0);
+                EXPECT_EQ(objects(), before);
+                EXPECT_EQ(findTexture(*engine, c.base), -1);
+                break;
+        }
+    }
+}
+
+TEST_F(LoadCommand, ANameWithNoneOfTheSevenFilesIsNotRecognised) {
+    data.write("notes.txt", "not a model");
+    data.write("mesh.OBJX", kTriangleObj);
+    for (const char* name : {"nothing", "notes", "mesh", "../outside", ""}) {
+        int32_t result = 77;
+        EXPECT_EQ(run(kLoad, name, {-1}, result), 1) << name;
+        EXPECT_EQ(result, 0) << name;
+    }
+    EXPECT_EQ(objects(), 0);
+}
+
+TEST_F(LoadCommand, ObjectsTakeTheLowestEmptyEntryAndTheCountFollowsTheHighest) {
+    data.write("tri.obj", kTriangleObj);
+    EXPECT_EQ(load("tri"), 0);
+    EXPECT_EQ(load("tri"), 1);
+    EXPECT_EQ(load("tri"), 2);
+    EXPECT_EQ(objects(), 3);
+
+    EXPECT_EQ(run(kDelete, "cObject", {1}), 1);
+    EXPECT_EQ(objectAt(*engine, 1), nullptr);
+    EXPECT_EQ(objects(), 3) << "a hole below the highest entry keeps the count";
+    EXPECT_EQ(load("tri"), 1) << "the next load fills the hole";
+    EXPECT_EQ(objects(), 3);
+
+    EXPECT_EQ(run(kDelete, "cObject", {2}), 1);
+    EXPECT_EQ(objects(), 2);
+    // Empty entries and indices outside the collection: result 1, nothing else changes.
+    for (float index : {2.0f, 199.0f, -1.0f, 5000.0f}) {
+        EXPECT_EQ(run(kDelete, "cObject", {index}), 1) << index;
+    }
+    EXPECT_EQ(objects(), 2);
+    run(kDelete, "cObject", {0});
+    EXPECT_EQ(objects(), 2);
+    run(kDelete, "cObject", {1});
+    EXPECT_EQ(objects(), 0) << "deleting the only object leaves the count at 0";
+}
+
+TEST_F(LoadCommand, AModelThatCannotBeReadStillTakesItsEntry) {
+    data.write("broken.3ds", "this is not a 3ds file");
+    int32_t slot = load("broken");
+    ASSERT_EQ(slot, 0);
+    const SceneObject* object = objectAt(*engine, slot);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->groupCount, 0);
+    EXPECT_EQ(object->active, 0);
+    EXPECT_EQ(objects(), 1);
+}
+
+TEST_F(LoadCommand, FullObjectTableAnswersMinusOne) {
+    data.write("tri.obj", kTriangleObj);
+    for (int i = 0; i < 199; ++i) ASSERT_EQ(createObject(*engine, "nofile"), i);
+    EXPECT_EQ(load("tri"), -1);
+    EXPECT_EQ(objects(), 199);
+    run(kDelete, "cObject", {5});
+    EXPECT_EQ(load("tri"), 5);
+}
+
+TEST_F(LoadCommand, DeleteAllEmptiesEveryObjectEntry) {
+    data.write("tri.obj", kTriangleObj);
+    load("tri");
+    load("tri");
+    EXPECT_EQ(run(kDelete, "all", {-1}), 1);
+    EXPECT_EQ(objects(), 0);
+    EXPECT_EQ(objectAt(*engine, 0), nullptr);
+    EXPECT_EQ(load("tri"), 0);
+}
+
+TEST_F(LoadCommand, ObjectStatusReportsActiveAndTheStoredPlacementTruncated) {
+    data.write("tri.obj", kTriangleObj);
+    load("tri");
+    load("tri");
+    SceneObject* object = objectAt(*engine, 1);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(run(kStatus, "cObject", {1}), 0);
+    object->active = 1;
+    // What `object 1 position (2.7, -3.9, 5)` stores: z negated.
+    object->position[0] = 2.7f;
+    object->position[1] = -3.9f;
+    object->position[2] = -5.0f;
+    object->rotation[0] = 45.9f;
+    object->rotation[1] = -0.5f;
+    object->rotation[2] = -90.2f;
+    struct Case {
+        const char* name;
+        float index;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"cObject", 1, 1},    {"cObjPX", 1, 2}, {"cObjPY", 1, -3},  {"cObjPZ", 1, -5},
+        {"cObjRX", 1, 45},    {"cObjRY", 1, 0}, {"cObjRZ", 1, -90}, {"cObject", 0, 0},
+        {"cObjPZ", 0, 0},     {"cObjPX", 7, 0}, {"cObjPX", -1, 0},  {"cObjRZ", 199, 0},
+        {"cObjPZ", 1.9f, -5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(kStatus, c.name, {c.index}), c.expected) << c.name << " (" << c.index << ")";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// A whole engine started on a hidden window for one test (run under Xvfb), with its data
+// folder in a fresh temporary folder, and the fixture writers the loader tests share.
+#pragma once
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/engine.h"
+#include "commands/command_dispatch.h"
+#include "support/temp_folder.h"
+
+// Pixels in RGB(A) or grey order, rows bottom-up, written with FreeImage.
+inline void writeImage(const TempFolder& folder, const std::string& file, int width, int height,
+                       int bytesPerPixel, const std::vector<uint8_t>& pixels) {
+    FIBITMAP* image = FreeImage_Allocate(width, height, bytesPerPixel * 8);
+    ASSERT_NE(image, nullptr);
+    if (bytesPerPixel == 1) {
+        RGBQUAD* palette = FreeImage_GetPalette(image);
+        for (int i = 0; i < 256; ++i) {
+            palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = BYTE(i);
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(image, y);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* in = &pixels[(std::size_t(y) * width + x) * bytesPerPixel];
+            BYTE* out = row + x * bytesPerPixel;
+            if (bytesPerPixel == 1) {
+                out[0] = in[0];
+                continue;
+            }
+            out[FI_RGBA_RED] = in[0];
+            out[FI_RGBA_GREEN] = in[1];
+            out[FI_RGBA_BLUE] = in[2];
+            if (bytesPerPixel == 4) out[FI_RGBA_ALPHA] = in[3];
+        }
+    }
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, image, folder.file(file).c_str(), 0)) << file;
+    FreeImage_Unload(image);
+}
+
+inline void writeUniformImage(const TempFolder& folder, const std::string& file,
+                              std::vector<uint8_t> colour) {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 64 * 64; ++i) pixels.insert(pixels.end(), colour.begin(), colour.end());
+    writeImage(folder, file, 64, 64, static_cast<int>(colour.size()), pixels);
+}
+
+class StartedEngine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartOptions options;
+        options.dataFolder = data.path();
+        options.hidden = true;
+        ASSERT_TRUE(startUp(options)) << "no GL window: run under xvfb-run -a";
+        engine = theEngine();
+    }
+    void TearDown() override { shutDown(); }
+
+    // Runs one request as the render thread would; `result` gets its answer. Returns the
+    // dispatcher's answer: 0 handled, 1 not recognised.
+    int run(uint8_t kind, const char* name, std::vector<float> numbers, int32_t& result) {
+        float a[5] = {0, 0, 0, 0, 0};
+        for (std::size_t i = 0; i < numbers.size() && i < 5; ++i) a[i] = numbers[i];
+        return commands::executeCommand(*engine, kind, name, a, result);
+    }
+    int32_t run(uint8_t kind, const char* name, std::vector<float> numbers = {}) {
+        int32_t result = 0;
+        EXPECT_EQ(run(kind, name, numbers, result), 0) << name << " not recognised";
+        return result;
+    }
+
+    TempFolder data{"gl_started"};
+    Engine* engine = nullptr;
+};
