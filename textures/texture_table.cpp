@@ -100,6 +100,33 @@ FIBITMAP* convertToUploadableDepth(FIBITMAP* image) {
     return FreeImage_ConvertTo24Bits(image);
 }
 
+// The move every 2D texture of the table makes: a new GL name bound as a 2D texture, wrap
+// s and t set (0 leaves GL's default), the pixels uploaded, and the entry recorded.
+void fillEntry(Engine& engine, TextureEntry& entry, const uint8_t* pixels, int bytesPerPixel,
+               GLenum format, int width, int height, int wrap, int components,
+               const std::string& name) {
+    makeContextCurrent(engine);
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    entry.id = id;
+    glBindTexture(GL_TEXTURE_2D, id);
+    if (wrap != 0) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    }
+    uploadPixels(engine, pixels, bytesPerPixel, format, width, height, GL_TEXTURE_2D);
+    entry.width = static_cast<int16_t>(width);
+    entry.height = static_cast<int16_t>(height);
+    entry.components = static_cast<uint8_t>(components);
+    entry.inUse = 1;
+    setEntryName(entry, name);
+}
+
+GLenum formatFor(int bytesPerPixel) {
+    if (bytesPerPixel == 1) return GL_LUMINANCE;
+    if (bytesPerPixel == 4) return GL_RGBA;
+    return GL_RGB;
+}
 }  // namespace
 
 int fitPowerOfTwo(int n) {
@@ -231,25 +258,9 @@ int loadTexture(Engine& engine, const std::string& name, int wrap) {
     ImagePixels image;
     if (!loadImagePixels(engine, name, image)) return 0;
 
-    GLenum format = GL_RGB;
-    if (image.bytesPerPixel == 1) format = GL_LUMINANCE;
-    if (image.bytesPerPixel == 4) format = GL_RGBA;
-
-    TextureEntry& entry = engine.textures[index];
-    makeContextCurrent(engine);
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    entry.id = id;
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    uploadPixels(engine, image.data.get(), image.bytesPerPixel, format, image.width, image.height,
-                 GL_TEXTURE_2D);
-    entry.components = static_cast<uint8_t>(image.bytesPerPixel);
-    entry.width = static_cast<int16_t>(image.width);
-    entry.height = static_cast<int16_t>(image.height);
-    entry.inUse = 1;
-    setEntryName(entry, name);
+    fillEntry(engine, engine.textures[index], image.data.get(), image.bytesPerPixel,
+              formatFor(image.bytesPerPixel), image.width, image.height, wrap,
+              image.bytesPerPixel, name);
     return index;
 }
 
@@ -318,20 +329,8 @@ void setFilterMode(Engine& engine, int mode) {
 int createTexture(Engine& engine, const uint8_t* pixels, int width, int height) {
     int index = firstFreeEntry(engine);
     if (index < 0) return 0;
-    TextureEntry& entry = engine.textures[index];
-    makeContextCurrent(engine);
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    entry.id = id;
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    uploadPixels(engine, pixels, 3, GL_RGB, width, height, GL_TEXTURE_2D);
-    entry.width = static_cast<int16_t>(width);
-    entry.height = static_cast<int16_t>(height);
-    entry.components = 3;
-    entry.inUse = 1;
-    setEntryName(entry, "BUF" + std::to_string(index));
+    fillEntry(engine, engine.textures[index], pixels, 3, GL_RGB, width, height, GL_CLAMP, 3,
+              "BUF" + std::to_string(index));
     return index;
 }
 
@@ -390,46 +389,23 @@ int loadBumpTextures(Engine& engine, const std::string& name) {
     ImagePixels image;
     if (!loadImagePixels(engine, name, image)) return 0;
 
-    GLenum format = GL_RGB;
-    if (image.bytesPerPixel == 1) format = GL_LUMINANCE;
-    if (image.bytesPerPixel == 4) format = GL_RGBA;
+    GLenum format = formatFor(image.bytesPerPixel);
 
     makeContextCurrent(engine);
     glPixelTransferf(GL_RED_SCALE, 0.5f);
     glPixelTransferf(GL_GREEN_SCALE, 0.5f);
     glPixelTransferf(GL_BLUE_SCALE, 0.5f);
 
-    TextureEntry& heights = engine.textures[index];
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    heights.id = id;
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    uploadPixels(engine, image.data.get(), image.bytesPerPixel, format, image.width, image.height,
-                 GL_TEXTURE_2D);
-    heights.width = static_cast<int16_t>(image.width);
-    heights.height = static_cast<int16_t>(image.height);
-    heights.components = 1;
-    heights.inUse = 1;
-    setEntryName(heights, name);
+    fillEntry(engine, engine.textures[index], image.data.get(), image.bytesPerPixel, format,
+              image.width, image.height, GL_REPEAT, 1, name);
 
     std::size_t size = static_cast<std::size_t>(image.width) * image.height * image.bytesPerPixel;
     for (std::size_t i = 0; i < size; ++i)
         image.data[i] = static_cast<uint8_t>(255 - image.data[i]);
 
-    TextureEntry& inverse = engine.textures[index + 1];
-    id = 0;
-    glGenTextures(1, &id);
-    inverse.id = id;
-    glBindTexture(GL_TEXTURE_2D, id);
-    uploadPixels(engine, image.data.get(), image.bytesPerPixel, format, image.width, image.height,
-                 GL_TEXTURE_2D);
-    inverse.width = static_cast<int16_t>(image.width);
-    inverse.height = static_cast<int16_t>(image.height);
-    inverse.components = 1;
-    inverse.inUse = 1;
-    setEntryName(inverse, name);
+    // The inverse keeps GL's default wrap.
+    fillEntry(engine, engine.textures[index + 1], image.data.get(), image.bytesPerPixel, format,
+              image.width, image.height, 0, 1, name);
 
     glPixelTransferf(GL_RED_SCALE, 1.0f);
     glPixelTransferf(GL_GREEN_SCALE, 1.0f);

@@ -8,7 +8,7 @@
 
 #include "app/engine.h"
 #include "app/window_context.h"
-#include "support/temp_folder.h"
+#include "gl/started_engine.h"
 
 namespace {
 
@@ -29,23 +29,13 @@ bool readPng(const std::string& path, int& width, int& height, int x, int y, Pix
     return true;
 }
 
-class EngineWindow : public ::testing::Test {
+class EngineWindow : public StartedEngine {
 protected:
-    void SetUp() override {
-        StartOptions options;
-        options.dataFolder = data.path();
-        options.hidden = true;
-        ASSERT_TRUE(startUp(options));
-        engine = theEngine();
-    }
-    void TearDown() override { shutDown(); }
     // Draws frames until one is drawn (the regulation may turn calls away).
     void drawOneFrame() {
         for (int i = 0; i < 100 && renderFrame() == 0; ++i) {
         }
     }
-    TempFolder data{"gl_engine"};
-    Engine* engine = nullptr;
 };
 
 TEST_F(EngineWindow, StartsWithTheStartUpSettingsAndTheDefaultGlState) {
