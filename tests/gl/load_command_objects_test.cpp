@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,61 @@ TEST_F(LoadCommand, ObjectStatusReportsActiveAndTheStoredPlacementTruncated) {
     for (const Case& c : cases) {
         EXPECT_EQ(run(kStatus, c.name, {c.index}), c.expected) << c.name << " (" << c.index << ")";
     }
+}
+
+TEST_F(LoadCommand, ModelMaterialsTakeTheirLayersAndTheObjectItsCubeMap) {
+    // The material names "TEST.PNG": the base name is "TEST", found as test.png.
+    const std::string corpus = std::string(VELORIN_CORPUS_DIR) + "/3ds/";
+    std::filesystem::copy_file(corpus + "cube_with_diffuse_texture.3DS", data.file("crate.3ds"));
+    std::filesystem::copy_file(corpus + "test.png", data.file("test.png"));
+    writeUniformImage(data, "TEST_LITE.png", {10, 20, 30});
+    writeUniformImage(data, "TEST_ENV.png", {10, 20, 30});
+    writeUniformImage(data, "test_specular.png", {10, 20, 30});
+    writeUniformImage(data, "TEST_BUMP.png", {10, 20, 30});
+    for (const char* face : {"_right", "_left", "_top", "_bottom", "_back", "_front"}) {
+        writeUniformImage(data, std::string("crate_CUBEMAP") + face + ".png", {1, 2, 3});
+    }
+    int32_t slot = load("crate");
+    const SceneObject* object = objectAt(*engine, slot);
+    ASSERT_NE(object, nullptr);
+    ASSERT_FALSE(object->groups.empty());
+    ASSERT_FALSE(object->groups[0].materials.empty());
+    const MeshMaterial& material = object->groups[0].materials[0];
+
+    auto expectLayer = [&](int index, const char* name, GLint wrap) {
+        ASSERT_GT(index, 0) << name;
+        const TextureEntry& entry = engine->textures[index];
+        EXPECT_EQ(std::string(entry.name), name);
+        glBindTexture(GL_TEXTURE_2D, entry.id);
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
+        EXPECT_EQ(value, wrap) << name;
+    };
+    expectLayer(material.baseTexture, "TEST", GL_CLAMP_TO_EDGE);
+    expectLayer(material.lightMap, "TEST_LITE", GL_CLAMP_TO_EDGE);
+    expectLayer(material.envMap, "TEST_ENV", GL_CLAMP_TO_EDGE);
+    expectLayer(material.normalMap, "TEST_SPECULAR", GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(material.specularMap, material.normalMap);
+    EXPECT_EQ(material.bumpTexture, 0) << "a specular map rules the emboss pair out";
+    EXPECT_EQ(object->hasNormalMap, 1);
+    EXPECT_EQ(material.translucent, engine->textures[material.baseTexture].components == 4);
+
+    ASSERT_GT(object->cubeMap, 0);
+    EXPECT_EQ(std::string(engine->textures[object->cubeMap].name),
+              "CUBEMAP" + std::to_string(object->cubeMap));
+    EXPECT_EQ(engine->defaultCubeMap, 0) << "an object's own cube map is not the default";
+}
+
+TEST_F(LoadCommand, AModelWithoutCubeMapFacesLeavesTheFilteringAlone) {
+    data.write("tri.obj", kTriangleObj);
+    engine->textureFilter = 6;
+    engine->anisotropic = 0;
+    engine->forceTrilinear = 1;
+    load("tri");
+    EXPECT_EQ(objectAt(*engine, 0)->cubeMap, 0);
+    EXPECT_EQ(engine->textureFilter, 6);
+    EXPECT_EQ(engine->anisotropic, 0);
+    EXPECT_EQ(engine->forceTrilinear, 1);
 }
 
 }  // namespace
