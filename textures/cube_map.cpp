@@ -16,10 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "app/engine.h"
 #include "app/extensions.h"
