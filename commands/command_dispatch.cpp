@@ -5,6 +5,8 @@
 #include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/creation_commands.h"
+#include "commands/light_commands.h"
+#include "commands/object_commands.h"
 #include "commands/scene_commands.h"
 #include "commands/status_queries.h"
 
@@ -17,7 +19,7 @@ constexpr KindVocabulary kVocabularies[] = {
     {0, listOf(kSceneKeywords), TargetRule::None, CollectionKind::Unused,
      UnmatchedName::Unrecognised, &executeSceneCommand},
     {1, listOf(kObjectKeywords), TargetRule::Indexed, CollectionKind::SceneObject,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeObjectCommand},
     {2, listOf(kTexGfxKeywords), TargetRule::Indexed, CollectionKind::TexGfx,
      UnmatchedName::Accepted, nullptr},
     {3, listOf(kWaterKeywords), TargetRule::Indexed, CollectionKind::Water,
@@ -27,7 +29,7 @@ constexpr KindVocabulary kVocabularies[] = {
     {5, listOf(kFlareKeywords), TargetRule::Indexed, CollectionKind::Flare,
      UnmatchedName::Unrecognised, nullptr},
     {6, listOf(kLightKeywords), TargetRule::Indexed, CollectionKind::Light,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeLightCommand},
     {7, listOf(kSkyboxKeywords), TargetRule::Single, CollectionKind::Skybox,
      UnmatchedName::PassedOn, nullptr},
     {8, listOf(kFramerKeywords), TargetRule::Indexed, CollectionKind::Framer,

@@ -10,7 +10,8 @@
 // count is recomputed by the table; the result is always 1, also for an empty entry or an
 // index outside the collection (which is left alone).
 //
-// `new` arrives with the classes it creates; until then it yields -1 (nothing created).
+// `new` creates lights here; the other classes arrive with their own units, and until then
+// `new` yields -1 for them (nothing created).
 #include "commands/creation_commands.h"
 
 #include <string>
@@ -20,6 +21,7 @@
 #include "commands/command_dispatch.h"
 #include "commands/scene_commands.h"
 #include "effects/programs.h"
+#include "objects/light.h"
 #include "objects/scene_object.h"
 #include "platform/data_files.h"
 #include "textures/texture_table.h"
@@ -81,8 +83,14 @@ void executeLoad(CommandCall& call) {
 }
 
 void executeNew(CommandCall& call) {
-    // Every class `new` creates arrives with its own unit; nothing can be created yet.
-    call.result = -1;
+    switch (static_cast<NewCommand>(call.command)) {
+        case NewCommand::Light:
+            call.result = createLight(call.engine, toInt(call.a[0]));
+            break;
+        default:
+            call.result = -1;
+            break;
+    }
 }
 
 void executeDelete(CommandCall& call) {

@@ -14,6 +14,7 @@
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/programs.h"
+#include "objects/scene_object.h"
 #include "script/script_host.h"
 #include "textures/cube_map.h"
 #include "textures/screenshot.h"
@@ -69,10 +70,14 @@ void executeSceneCommand(CommandCall& call) {
         case SceneCommand::Stop:
             engine.running = 0;
             break;
-        case SceneCommand::Draw:
-            // Objects copy the mode into their own drawMode once scene objects exist.
+        case SceneCommand::Draw: {
             engine.sceneDrawMode = toBoolInt(a[0]) ? kGlTriangles : kGlLines;
+            for (int slot = 0; slot < kObjectSlots; ++slot) {
+                if (SceneObject* object = objectAt(engine, slot))
+                    object->drawMode = engine.sceneDrawMode;
+            }
             break;
+        }
         case SceneCommand::FogRange:
             engine.fogStart = a[0];
             engine.fogEnd = a[1];

@@ -7,6 +7,7 @@
 #include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
+#include "objects/light.h"
 #include "objects/scene_object.h"
 
 namespace commands {
@@ -47,10 +48,14 @@ void executeStatusQuery(CommandCall& call) {
             // under the window centre.
             call.result = -1;
             break;
+        case StatusQuery::Light: {
+            const Light* light = lightAt(call.engine, toInt(a[0]));
+            call.result = light && light->enabled ? 1 : 0;
+            break;
+        }
         case StatusQuery::Framer:
         case StatusQuery::Deform:
         case StatusQuery::Particle:
-        case StatusQuery::Light:
         case StatusQuery::Flare:
         case StatusQuery::Water:
         case StatusQuery::Fluid:
