@@ -231,10 +231,10 @@ const Material* findMaterial(const Model& model, const std::string& name) {
     return nullptr;
 }
 
-void buildGroup(const Model& model, const Mesh& mesh, MeshGroup& group, const std::string& fileName) {
+void buildGroup(const Model& model, Mesh& mesh, MeshGroup& group, const std::string& fileName) {
     int vertexCount = static_cast<int>(mesh.vertices.size() / 3);
     group.vertexCount = group.texCoordCount = vertexCount;
-    group.vertices = mesh.vertices;
+    group.vertices = std::move(mesh.vertices);
     group.texCoords.assign(static_cast<size_t>(vertexCount) * 2, 0.0f);
     size_t mapped = mesh.mapping.size() < group.texCoords.size() ? mesh.mapping.size() : group.texCoords.size();
     std::memcpy(group.texCoords.data(), mesh.mapping.data(), mapped * 4);

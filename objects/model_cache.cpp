@@ -110,9 +110,25 @@ private:
 constexpr size_t kMinimumGroupBytes = 4 + 1 + 4 + 4 + 4;
 constexpr size_t kMinimumMaterialBytes = 1 + 4 + 4 + 48;
 
+// The largest index, in fixed blocks that the compiler turns into vector code: a sound file
+// needs nothing more than this one quick look.
+uint16_t highestIndex(const std::vector<uint16_t>& indices) {
+    constexpr size_t kBlock = 32;
+    const uint16_t* data = indices.data();
+    size_t size = indices.size(), i = 0;
+    uint16_t lanes[kBlock] = {};
+    for (; i + kBlock <= size; i += kBlock)
+        for (size_t k = 0; k < kBlock; ++k) lanes[k] = data[i + k] > lanes[k] ? data[i + k] : lanes[k];
+    uint16_t highest = 0;
+    for (uint16_t lane : lanes) highest = lane > highest ? lane : highest;
+    for (; i < size; ++i) highest = data[i] > highest ? data[i] : highest;
+    return highest;
+}
+
 // Drops the triangles that name a vertex outside the group, with their face normals and
 // lightmap coordinates.
 void dropOutOfRangeFaces(MeshMaterial& material, int vertexCount) {
+    if (highestIndex(material.faces) < vertexCount || material.faces.empty()) return;
     int kept = 0;
     bool hasNormals = !material.faceNormals.empty(), hasCoords = !material.lightmapCoords.empty();
     for (int t = 0; t < material.faceCount; ++t) {

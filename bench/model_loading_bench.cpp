@@ -1,0 +1,220 @@
+// Model loading: the OBJ, 3DS and model-cache readers on a model of about 100k triangles
+// (a 225 x 225 height field, generated here), the cache against a plain read of its bytes,
+// and the vertex normals of one 100k-triangle group.
+//
+// Built a second time as model_loading_reference_bench, with tinyobjloader and lib3ds reading
+// the same files, when those libraries are installed (VELORIN_BENCH_REFERENCE).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "objects/model_files.h"
+
+#ifdef VELORIN_BENCH_REFERENCE
+#include <lib3ds/file.h>
+#include <tiny_obj_loader.h>
+#endif
+
+namespace {
+
+constexpr int kGridEdge = 225;  // 50,625 vertices, 100,352 triangles
+constexpr int kMeshEdge = 113;  // four 3DS meshes of 12,769 vertices: 100,352 triangles
+
+float heightAt(int x, int z) { return 3.0f * std::sin(x * 0.173f) * std::cos(z * 0.131f); }
+
+struct BenchFiles {
+    std::string folder, obj, threeDs, cache;
+
+    BenchFiles() {
+        char pattern[] = "/tmp/velorin_model_bench_XXXXXX";
+        folder = mkdtemp(pattern);
+        obj = folder + "/grid.obj";
+        threeDs = folder + "/grid.3ds";
+        writeObj();
+        write3ds();
+        SceneObject object;
+        ModelReadOptions options;
+        readObj(object, obj, options);
+        cache = folder + "/grid.obj";
+        writeModelCache(object, cache);  // cache becomes grid.gfx
+    }
+    ~BenchFiles() {
+        std::remove(obj.c_str());
+        std::remove(threeDs.c_str());
+        std::remove(cache.c_str());
+        rmdir(folder.c_str());
+    }
+
+    void writeObj() const {
+        FILE* file = std::fopen(obj.c_str(), "w");
+        std::fprintf(file, "# height field\no grid\n");
+        for (int z = 0; z < kGridEdge; ++z)
+            for (int x = 0; x < kGridEdge; ++x)
+                std::fprintf(file, "v %.6f %.6f %.6f\n", x * 0.5f, heightAt(x, z), z * -0.5f);
+        for (int z = 0; z + 1 < kGridEdge; ++z)
+            for (int x = 0; x + 1 < kGridEdge; ++x) {
+                int a = z * kGridEdge + x + 1, b = a + 1, c = a + kGridEdge, d = c + 1;
+                std::fprintf(file, "f %d %d %d\nf %d %d %d\n", a, c, b, b, c, d);
+            }
+        std::fclose(file);
+    }
+
+    void write3ds() const {
+        std::string editor = chunk(0xAFFF, chunk(0xA000, std::string("ground", 7)) +
+                                               chunk(0xA020, chunk(0x0011, "\x80\x90\xA0")));
+        for (int part = 0; part < 4; ++part) {
+            std::string vertices = u16(kMeshEdge * kMeshEdge), mapping = vertices;
+            for (int z = 0; z < kMeshEdge; ++z)
+                for (int x = 0; x < kMeshEdge; ++x) {
+                    int gx = x + (part % 2) * (kMeshEdge - 1), gz = z + (part / 2) * (kMeshEdge - 1);
+                    vertices += f32(gx * 0.5f) + f32(heightAt(gx, gz)) + f32(gz * -0.5f);
+                    mapping += f32(x / float(kMeshEdge)) + f32(z / float(kMeshEdge));
+                }
+            int triangles = 2 * (kMeshEdge - 1) * (kMeshEdge - 1);
+            std::string faces = u16(static_cast<uint16_t>(triangles)), list = std::string("ground", 7) + u16(static_cast<uint16_t>(triangles));
+            for (int z = 0; z + 1 < kMeshEdge; ++z)
+                for (int x = 0; x + 1 < kMeshEdge; ++x) {
+                    uint16_t a = static_cast<uint16_t>(z * kMeshEdge + x), b = a + 1;
+                    uint16_t c = static_cast<uint16_t>(a + kMeshEdge), d = c + 1;
+                    faces += u16(a) + u16(c) + u16(b) + u16(7) + u16(b) + u16(c) + u16(d) + u16(7);
+                }
+            for (int t = 0; t < triangles; ++t) list += u16(static_cast<uint16_t>(t));
+            std::string mesh = chunk(0x4110, vertices) + chunk(0x4120, faces + chunk(0x4130, list)) +
+                               chunk(0x4140, mapping);
+            editor += chunk(0x4000, "part" + std::to_string(part) + std::string(1, '\0') + chunk(0x4100, mesh));
+        }
+        std::string file = chunk(0x4D4D, chunk(0x3D3D, editor));
+        FILE* out = std::fopen(threeDs.c_str(), "wb");
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+    }
+
+    static std::string u16(uint16_t value) { return std::string{char(value & 0xFF), char(value >> 8)}; }
+    static std::string u32(uint32_t value) { return u16(value & 0xFFFF) + u16(value >> 16); }
+    static std::string f32(float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        return u32(bits);
+    }
+    static std::string chunk(uint16_t id, const std::string& payload) {
+        return u16(id) + u32(static_cast<uint32_t>(payload.size() + 6)) + payload;
+    }
+};
+
+const BenchFiles& files() {
+    static BenchFiles instance;
+    return instance;
+}
+
+// The engine keeps large blocks in the heap instead of fresh mappings (main.cpp); the
+// readers are measured in the same setting, and so are the libraries they are compared with.
+const bool kEngineHeap = [] {
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    return true;
+}();
+
+void countTriangles(benchmark::State& state, const SceneObject& object) {
+    double triangles = 0;
+    for (const MeshGroup& group : object.groups)
+        for (const MeshMaterial& material : group.materials) triangles += material.faceCount;
+    state.counters["triangles"] = triangles;
+}
+
+void ObjReader(benchmark::State& state) {
+    const std::string& path = files().obj;
+    for (auto _ : state) {
+        SceneObject object;
+        ModelReadOptions options;
+        benchmark::DoNotOptimize(readObj(object, path, options));
+    }
+    SceneObject object;
+    ModelReadOptions options;
+    readObj(object, path, options);
+    countTriangles(state, object);
+}
+BENCHMARK(ObjReader)->Unit(benchmark::kMillisecond);
+
+void ThreeDsReader(benchmark::State& state) {
+    const std::string& path = files().threeDs;
+    for (auto _ : state) {
+        SceneObject object;
+        ModelReadOptions options;
+        benchmark::DoNotOptimize(read3ds(object, path, options));
+    }
+    SceneObject object;
+    ModelReadOptions options;
+    read3ds(object, path, options);
+    countTriangles(state, object);
+}
+BENCHMARK(ThreeDsReader)->Unit(benchmark::kMillisecond);
+
+void CacheReader(benchmark::State& state) {
+    const std::string& path = files().cache;
+    for (auto _ : state) {
+        SceneObject object;
+        ModelReadOptions options;
+        benchmark::DoNotOptimize(readModelCache(object, path, options));
+    }
+}
+BENCHMARK(CacheReader)->Unit(benchmark::kMillisecond);
+
+// The floor for the cache: open the file, read all its bytes into fresh memory, close it.
+void CacheRawRead(benchmark::State& state) {
+    const std::string& path = files().cache;
+    for (auto _ : state) {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        std::fseek(file, 0, SEEK_END);
+        long size = std::ftell(file);
+        std::fseek(file, 0, SEEK_SET);
+        std::vector<char> bytes(static_cast<size_t>(size));
+        benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), file));
+        std::fclose(file);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(CacheRawRead)->Unit(benchmark::kMillisecond);
+
+void VertexNormals(benchmark::State& state) {
+    SceneObject object;
+    ModelReadOptions options;
+    readObj(object, files().obj, options);
+    countTriangles(state, object);
+    for (auto _ : state) {
+        computeNormals(object);
+        benchmark::DoNotOptimize(object.groups[0].normals.data());
+    }
+}
+BENCHMARK(VertexNormals)->Unit(benchmark::kMillisecond);
+
+#ifdef VELORIN_BENCH_REFERENCE
+void TinyObjLoader(benchmark::State& state) {
+    const std::string& path = files().obj;
+    for (auto _ : state) {
+        tinyobj::attrib_t attrib;
+        std::vector<tinyobj::shape_t> shapes;
+        std::vector<tinyobj::material_t> materials;
+        std::string warn, err;
+        benchmark::DoNotOptimize(tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str()));
+    }
+}
+BENCHMARK(TinyObjLoader)->Unit(benchmark::kMillisecond);
+
+void Lib3ds(benchmark::State& state) {
+    const std::string& path = files().threeDs;
+    for (auto _ : state) {
+        Lib3dsFile* file = lib3ds_file_load(path.c_str());
+        benchmark::DoNotOptimize(file);
+        lib3ds_file_free(file);
+    }
+}
+BENCHMARK(Lib3ds)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
