@@ -13,6 +13,8 @@
 #include "app/input.h"
 #include "app/window_context.h"
 #include "effects/programs.h"
+#include "effects/scene_passes.h"
+#include "objects/scene_object.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/process.h"
@@ -188,10 +190,13 @@ int renderFrame() {
     glRotatef(e.cameraRotation[2], 0, 0, 1);
     glTranslatef(e.cameraPosition[0], e.cameraPosition[1], e.cameraPosition[2]);
     glGetFloatv(GL_MODELVIEW_MATRIX, e.cameraMatrix);
+    mainPass(e);
+    additivePass(e);
 
     // The back buffer holds exactly the frame about to be presented.
     savePendingScreenshot(e);
     platform::swapBuffers(e.window);
+    clearDirtyFlags(e);
 
     updateFrameCounters(e);
     return 1;

@@ -88,6 +88,8 @@ struct Engine {
     float cameraRotation[3] = {0, 0, 0};  // degrees about x, y, z
     float orbit[3] = {0, 90, 0};          // pitch, yaw, radius
     float cameraMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // Right, left, bottom, top, far, near (a, b, c, d), rebuilt by extractFrustum.
+    float frustumPlanes[6][4] = {};
 
     // Fade
     uint8_t fadeActive = 0;

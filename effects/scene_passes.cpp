@@ -1,0 +1,54 @@
+// The scene passes in their fixed order. The sky box is drawn before the objects with the
+// depth test off, shadows and CSG between the opaque and the translucent objects, flares and
+// particles in the additive pass; each of those effects adds its call here when it exists.
+#include "effects/scene_passes.h"
+
+#include <GL/gl.h>
+
+#include "app/engine.h"
+#include "objects/light.h"
+#include "objects/object_renderer.h"
+#include "objects/scene_object.h"
+#include "objects/visibility.h"
+
+void mainPass(Engine& engine) {
+    updateLights(engine);
+
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+
+    int count = objectCount(engine);
+    if (count == 0) return;
+    for (int slot = 0; slot < count; ++slot) {
+        SceneObject* object = objectAt(engine, slot);
+        if (object && !object->csgOperand) drawObject(*object, 0);
+    }
+    for (int slot = 0; slot < count; ++slot) {
+        SceneObject* object = objectAt(engine, slot);
+        if (object && object->hasTranslucent) drawObject(*object, 1);
+    }
+}
+
+void additivePass(Engine& engine) {
+    glDisable(GL_LIGHTING);
+    glFrontFace(GL_CW);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDisable(GL_FOG);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    if (engine.alphaTestRef != 0.0f) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GEQUAL, engine.alphaTestRef);
+    }
+    // The flare and particle visibility tests read these planes.
+    extractFrustum(engine);
+
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+}

@@ -1,0 +1,204 @@
+// Object drawing under Xvfb: colour, lighting, culling, translucency, fog and placement, read
+// back from the frame the scene passes drew.
+#include <FreeImage.h>
+
+#include <filesystem>
+
+#include "app/window_context.h"
+#include "objects/object_renderer.h"
+#include "render_fixture.h"
+#include "textures/screenshot.h"
+
+namespace {
+
+constexpr std::array<float, 4> kRed = {1, 0, 0, 1};
+constexpr std::array<float, 4> kGreen = {0, 1, 0, 1};
+
+using RenderObject = RenderScene;
+
+TEST_F(RenderObject, FrameFunctionDrawsAnUnlitObjectInItsDiffuseColour) {
+    addQuad(0, {0.2f, 0.6f, 1.0f, 1});
+    engine->screenshotPending = 1;
+    ASSERT_EQ(renderFrame(), 1);
+    FIBITMAP* image = FreeImage_Load(FIF_PNG, data.file("screen1.png").c_str(), 0);
+    ASSERT_NE(image, nullptr);
+    const BYTE* pixel =
+        FreeImage_GetScanLine(image, FreeImage_GetHeight(image) / 2) + (FreeImage_GetWidth(image) / 2) * 3;
+    EXPECT_TRUE(sameColour((Rgb{pixel[FI_RGBA_RED], pixel[FI_RGBA_GREEN], pixel[FI_RGBA_BLUE]}),
+               (Rgb{51, 153, 255})));
+    FreeImage_Unload(image);
+    EXPECT_EQ(engine->trianglesDrawn, 2);
+    // The presented frame leaves every object clean.
+    EXPECT_EQ(objectAt(*engine, 0)->dirty, 0);
+}
+
+TEST_F(RenderObject, InactiveAndCulledObjectsAreNotDrawn) {
+    SceneObject* quad = addQuad(0, kRed);
+    quad->active = 0;
+    EXPECT_TRUE(sameColour(drawCentre(), kBackground));
+    quad->active = 1;
+    quad->position[2] = 10;  // behind the eye
+    updateTransform(*quad);
+    quad->dirty = 1;
+    EXPECT_TRUE(sameColour(drawCentre(), kBackground));
+    EXPECT_EQ(quad->inView, 0);
+    EXPECT_EQ(engine->trianglesDrawn, 0);
+}
+
+// A lit object is lit only while a light exists; with none the lighting state is left as it
+// was (off), so the object shows its plain colour. A light that exists but is switched off
+// leaves only the (black) ambient term.
+TEST_F(RenderObject, LightingAppliesOnlyWhenALightExists) {
+    SceneObject* quad = addQuad(0, kRed);
+    quad->unlit = 0;
+    EXPECT_TRUE(sameColour(drawCentre(), (Rgb{255, 0, 0})));
+    int slot = createLight(*engine, -1);
+    ASSERT_EQ(slot, 0);
+    EXPECT_TRUE(sameColour(drawCentre(), kBackground));
+    quad->unlit = 1;
+    EXPECT_TRUE(sameColour(drawCentre(), (Rgb{255, 0, 0})));
+}
+
+TEST_F(RenderObject, EnabledLightShadesTheObject) {
+    SceneObject* quad = addQuad(0, kRed);
+    quad->unlit = 0;
+    addLight(0, 0, 0);  // at the eye, straight along the quad's normal
+    Rgb lit = drawCentre();
+    EXPECT_GT(lit.r, 200);
+    EXPECT_EQ(lit.g, 0);
+}
+
+struct CullingCase {
+    const char* name;
+    int32_t frontFace;
+    uint8_t viewTest;
+    float turn;  // degrees about y; 180 shows the quad's back
+    bool drawn;
+};
+
+class RenderCulling : public RenderScene, public ::testing::WithParamInterface<CullingCase> {};
+
+// The CPU test drops back faces whatever frontFace says; without it only GL culling remains.
+TEST_P(RenderCulling, BackFacesFollowTheCpuTestAndTheCullMode) {
+    const CullingCase& c = GetParam();
+    SceneObject* quad = addQuad(0, kRed);
+    quad->frontFace = c.frontFace;
+    quad->viewTest = c.viewTest;
+    quad->rotation[1] = c.turn;
+    updateTransform(*quad);
+    EXPECT_TRUE(sameColour(drawCentre(), c.drawn ? Rgb{255, 0, 0} : kBackground));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rendering, RenderCulling,
+    ::testing::Values(CullingCase{"FrontNoCulling", kFrontFaceNoCulling, 1, 0, true},
+                      CullingCase{"BackNoCullingCpuTest", kFrontFaceNoCulling, 1, 180, false},
+                      CullingCase{"BackNoCullingNoTest", kFrontFaceNoCulling, 0, 180, true},
+                      CullingCase{"BackCcwNoTest", kFrontFaceCcw, 0, 180, false},
+                      CullingCase{"FrontCwNoTest", kFrontFaceCw, 0, 0, false},
+                      CullingCase{"BackCwNoTest", kFrontFaceCw, 0, 180, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Culling is redone only for dirty objects: a clean object keeps last frame's lists.
+TEST_F(RenderObject, CleanObjectKeepsItsVisibleFaces) {
+    SceneObject* quad = addQuad(0, kRed);
+    quad->frontFace = kFrontFaceNoCulling;
+    EXPECT_TRUE(sameColour(drawCentre(), (Rgb{255, 0, 0})));
+    quad->rotation[1] = 180;
+    updateTransform(*quad);
+    EXPECT_TRUE(sameColour(drawCentre(), (Rgb{255, 0, 0})));
+    quad->dirty = 1;
+    EXPECT_TRUE(sameColour(drawCentre(), kBackground));
+}
+
+class RenderZeroAlpha : public RenderScene, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(RenderZeroAlpha, MaterialWithDiffuseAlphaZeroIsNeverDrawn) {
+    SceneObject* quad = addQuad(0, {1, 0, 0, 0});
+    materialOf(quad).translucent = GetParam();
+    quad->hasTranslucent = GetParam();
+    EXPECT_TRUE(sameColour(drawCentre(), kBackground));
+    EXPECT_EQ(engine->trianglesDrawn, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Rendering, RenderZeroAlpha, ::testing::Values(0, 1));
+
+// The translucent pass runs after every opaque object, whatever the slot order, and blends
+// with the standard alpha factors (or the group's blend mode).
+TEST_F(RenderObject, TranslucentPassBlendsOverOpaqueObjects) {
+    SceneObject* glass = addQuad(0, {0, 1, 0, 0.5f}, -5);
+    materialOf(glass).translucent = 1;
+    glass->hasTranslucent = 1;
+    addQuad(1, kRed, -10);
+    EXPECT_TRUE(sameColour(drawCentre(), (Rgb{128, 128, 0})));
+    glass->groups[0].blendMode = 6;  // (ONE, ONE)
+    EXPECT_TRUE(sameColour(drawCentre(), (Rgb{255, 255, 0})));
+    // Not translucent: drawn in the opaque pass only, still with the group's blend mode.
+    materialOf(glass).translucent = 0;
+    glass->groups[0].blendMode = 0;
+    EXPECT_TRUE(sameColour(drawCentre(), (Rgb{0, 255, 0})));
+}
+
+struct FogCase {
+    uint8_t sceneFog;
+    uint8_t objectFog;
+    Rgb expected;
+};
+class RenderFog : public RenderScene, public ::testing::WithParamInterface<FogCase> {};
+
+TEST_P(RenderFog, FogAppliesPerObjectWhileTheSceneFogIsOn) {
+    const FogCase& c = GetParam();
+    engine->fogStart = 1;
+    engine->fogEnd = 2;  // the quad at distance 10 is fully fogged
+    applyFog(*engine);
+    const float blue[4] = {0, 0, 1, 1};
+    glFogfv(GL_FOG_COLOR, blue);
+    engine->fogOn = c.sceneFog;
+    SceneObject* quad = addQuad(0, kRed);
+    quad->fogEnabled = c.objectFog;
+    EXPECT_TRUE(sameColour(drawCentre(), c.expected));
+}
+INSTANTIATE_TEST_SUITE_P(Rendering, RenderFog,
+                         ::testing::Values(FogCase{1, 1, {0, 0, 255}}, FogCase{1, 0, {255, 0, 0}},
+                                           FogCase{0, 1, {255, 0, 0}}));
+
+struct PlacementCase {
+    const char* name;
+    int16_t placement;
+    float cameraPosition[3];
+    float cameraTurn;  // degrees about y
+    bool drawn;
+};
+class RenderPlacement : public RenderScene, public ::testing::WithParamInterface<PlacementCase> {};
+
+// Mode 1 cancels the camera translation but turns with the view; mode 2 lives in eye space.
+TEST_P(RenderPlacement, PlacementModesFollowTheEye) {
+    const PlacementCase& c = GetParam();
+    for (int i = 0; i < 3; ++i) engine->cameraPosition[i] = c.cameraPosition[i];
+    engine->cameraRotation[1] = c.cameraTurn;
+    SceneObject* quad = addQuad(0, kRed);
+    quad->placement = c.placement;
+    EXPECT_TRUE(sameColour(drawCentre(), c.drawn ? Rgb{255, 0, 0} : kBackground));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Rendering, RenderPlacement,
+    ::testing::Values(PlacementCase{"WorldMovedAway", 0, {-100, 0, 0}, 0, false},
+                      PlacementCase{"EyeRelativeMovedAway", 1, {-100, 0, 0}, 0, true},
+                      PlacementCase{"EyeRelativeTurned", 1, {0, 0, 0}, 90, false},
+                      PlacementCase{"EyeSpaceMovedAndTurned", 2, {-100, 0, 0}, 90, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderObject, DrawScaleChangesTheDrawnSizeOnly) {
+    SceneObject* quad = addQuad(0, kRed, -10, 0.5f);
+    int x = engine->viewWidth / 2 + engine->viewWidth / 8;
+    int y = engine->viewHeight / 2;
+    drawFrame();
+    EXPECT_TRUE(sameColour(pixelAt(x, y), kBackground));
+    clearDirtyFlags(*engine);
+    quad->drawScaleEnabled = 1;
+    quad->drawScale[0] = quad->drawScale[1] = 8;
+    quad->dirty = 1;
+    drawFrame();
+    EXPECT_TRUE(sameColour(pixelAt(x, y), (Rgb{255, 0, 0})));
+}
+
+}  // namespace
