@@ -106,7 +106,7 @@ size_t countedRecords(const Bytes& bytes, const Chunk& chunk, size_t& at, size_t
 
 void readFloats(const Bytes& bytes, size_t at, size_t count, std::vector<float>& out) {
     out.resize(count);
-    std::memcpy(out.data(), bytes.data + at, count * 4);
+    if (count) std::memcpy(out.data(), bytes.data + at, count * 4);
 }
 
 void readFaceList(const Bytes& bytes, const Chunk& chunk, Mesh& mesh) {
@@ -237,7 +237,7 @@ void buildGroup(const Model& model, Mesh& mesh, MeshGroup& group, const std::str
     group.vertices = std::move(mesh.vertices);
     group.texCoords.assign(static_cast<size_t>(vertexCount) * 2, 0.0f);
     size_t mapped = mesh.mapping.size() < group.texCoords.size() ? mesh.mapping.size() : group.texCoords.size();
-    std::memcpy(group.texCoords.data(), mesh.mapping.data(), mapped * 4);
+    if (mapped) std::memcpy(group.texCoords.data(), mesh.mapping.data(), mapped * 4);
     group.normals.assign(static_cast<size_t>(vertexCount) * 3, 0.0f);
     group.name = mesh.name.substr(0, kGroupNameLimit);
     group.blendMode = 0;

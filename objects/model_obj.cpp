@@ -185,7 +185,7 @@ private:
         MeshGroup& group = newGroup(vertexCount);
         std::memcpy(group.vertices.data(), group_.vertices.data(), vertexCount * 12);
         size_t texCoords = group_.texCoords.size() < vertexCount * 2 ? group_.texCoords.size() : vertexCount * 2;
-        std::memcpy(group.texCoords.data(), group_.texCoords.data(), texCoords * 4);
+        if (texCoords) std::memcpy(group.texCoords.data(), group_.texCoords.data(), texCoords * 4);
         setFaces(group.materials[0], std::vector<uint16_t>(faces.begin(), faces.end()));
     }
 
