@@ -1,0 +1,329 @@
+// Writes the demo scene's models and textures into a data folder (default demo/Data).
+//
+// Models are built in code and written with the engine's own model-cache writer, so the demo
+// loads them exactly as it loads baked scenes: each material names its base texture, and the
+// material layer loader finds the lightmap ("<name>_LITE") and the sphere environment map
+// ("<name>_ENV") beside it by their suffixes. Textures are drawn procedurally and saved as PNG.
+// The output is deterministic; the generated files are committed, and rerunning the tool
+// rewrites them identically.
+//
+//   floor  a tiled court (tiles + tiles_LITE: soft light in the middle, contact shadows)
+//   crate  a wooden crate (crate + crate_LITE: darkened edges)
+//   orb    a polished sphere (chrome + chrome_ENV: sky, horizon and ground reflected)
+//   ring   a copper torus that the script spins (copper, lit only)
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "objects/model_files.h"
+#include "objects/scene_object.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr int kTextureSize = 256;
+
+struct Colour {
+    float r, g, b;
+};
+
+Colour mix(Colour a, Colour b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+float clamp01(float v) {
+    return std::min(1.0f, std::max(0.0f, v));
+}
+
+// Cheap deterministic value noise in 0..1.
+float hash(int x, int y) {
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return static_cast<float>((h ^ (h >> 16)) & 0xffff) / 65535.0f;
+}
+
+float smoothNoise(float x, float y) {
+    int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+    float fx = x - ix, fy = y - iy;
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    float top = hash(ix, iy) + (hash(ix + 1, iy) - hash(ix, iy)) * fx;
+    float bottom = hash(ix, iy + 1) + (hash(ix + 1, iy + 1) - hash(ix, iy + 1)) * fx;
+    return top + (bottom - top) * fy;
+}
+
+// u and v in 0..1 over the image, v growing upwards (texture coordinate order).
+using Shader = std::function<Colour(float u, float v)>;
+
+bool writePng(const std::string& path, const Shader& shade) {
+    FIBITMAP* image = FreeImage_Allocate(kTextureSize, kTextureSize, 24);
+    if (!image) return false;
+    for (int y = 0; y < kTextureSize; ++y) {
+        BYTE* row = FreeImage_GetScanLine(image, y);  // rows are stored bottom-up
+        for (int x = 0; x < kTextureSize; ++x) {
+            Colour c = shade((x + 0.5f) / kTextureSize, (y + 0.5f) / kTextureSize);
+            row[x * 3 + FI_RGBA_RED] = static_cast<BYTE>(clamp01(c.r) * 255.0f + 0.5f);
+            row[x * 3 + FI_RGBA_GREEN] = static_cast<BYTE>(clamp01(c.g) * 255.0f + 0.5f);
+            row[x * 3 + FI_RGBA_BLUE] = static_cast<BYTE>(clamp01(c.b) * 255.0f + 0.5f);
+        }
+    }
+    bool saved = FreeImage_Save(FIF_PNG, image, path.c_str(), 0);
+    FreeImage_Unload(image);
+    if (!saved) std::fprintf(stderr, "make-demo-assets: cannot write %s\n", path.c_str());
+    return saved;
+}
+
+// --- meshes -------------------------------------------------------------------------------
+
+struct MeshBuilder {
+    MeshGroup group;
+    std::vector<uint16_t> faces;
+
+    int addVertex(float x, float y, float z, float u, float v) {
+        group.vertices.insert(group.vertices.end(), {x, y, z});
+        group.texCoords.insert(group.texCoords.end(), {u, v});
+        return group.vertexCount++;
+    }
+    // Counter-clockwise seen from the side the face looks at.
+    void addTriangle(int a, int b, int c) {
+        faces.insert(faces.end(), {static_cast<uint16_t>(a), static_cast<uint16_t>(b),
+                                   static_cast<uint16_t>(c)});
+    }
+    void addQuad(int a, int b, int c, int d) {
+        addTriangle(a, b, c);
+        addTriangle(a, c, d);
+    }
+
+    SceneObject finish(const std::string& name, const std::string& texture, Colour diffuse,
+                       float shininess) {
+        MeshMaterial material;
+        material.faces = faces;
+        material.faceCount = static_cast<int32_t>(faces.size() / 3);
+        material.visibleFaces = faces;
+        material.visibleCount = material.faceCount;
+        const float ambient[4] = {diffuse.r * 0.6f, diffuse.g * 0.6f, diffuse.b * 0.6f, 1};
+        const float colour[4] = {diffuse.r, diffuse.g, diffuse.b, 1};
+        const float specular[4] = {shininess, shininess, shininess, 1};
+        for (int i = 0; i < 4; ++i) {
+            material.ambient[i] = ambient[i];
+            material.diffuse[i] = colour[i];
+            material.specular[i] = specular[i];
+        }
+        material.textureName = texture;
+        group.texCoordCount = group.vertexCount;
+        group.materials = {material};
+        group.materialCount = 1;
+        group.name = name.substr(0, 8);
+
+        SceneObject object;
+        object.name = name;
+        object.groups = {group};
+        object.groupCount = 1;
+        computeBounds(object);
+        computeNormals(object);
+        updateTransform(object);
+        return object;
+    }
+};
+
+// A square of edge `size` in the y = 0 plane, facing up, cut into cells so that vertex
+// lighting has points to work with.
+SceneObject makeFloor(float size, int cells) {
+    MeshBuilder mesh;
+    for (int j = 0; j <= cells; ++j) {
+        for (int i = 0; i <= cells; ++i) {
+            float u = static_cast<float>(i) / cells, v = static_cast<float>(j) / cells;
+            mesh.addVertex((u - 0.5f) * size, 0, (0.5f - v) * size, u, v);
+        }
+    }
+    for (int j = 0; j < cells; ++j) {
+        for (int i = 0; i < cells; ++i) {
+            int a = j * (cells + 1) + i;
+            mesh.addQuad(a, a + 1, a + cells + 2, a + cells + 1);
+        }
+    }
+    return mesh.finish("floor", "tiles", {1, 1, 1}, 0.1f);
+}
+
+// A cube of edge 2 * half around the origin; every face carries the whole texture.
+SceneObject makeCrate(float half) {
+    MeshBuilder mesh;
+    // Per face: the outward axis and two in-plane axes (u to the right, v up seen from outside).
+    const float faces[6][3][3] = {
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+    };
+    for (const auto& face : faces) {
+        int first = mesh.group.vertexCount;
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const auto& corner : corners) {
+            float s = corner[0] * 2 - 1, t = corner[1] * 2 - 1;
+            float p[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                p[axis] = half * (face[0][axis] + s * face[1][axis] + t * face[2][axis]);
+            }
+            mesh.addVertex(p[0], p[1], p[2], corner[0], corner[1]);
+        }
+        mesh.addQuad(first, first + 1, first + 2, first + 3);
+    }
+    return mesh.finish("crate", "crate", {1, 1, 1}, 0.15f);
+}
+
+// A latitude-longitude sphere.
+SceneObject makeOrb(float radius, int slices, int stacks) {
+    MeshBuilder mesh;
+    for (int j = 0; j <= stacks; ++j) {
+        float v = static_cast<float>(j) / stacks;
+        float phi = (v - 0.5f) * kPi;
+        for (int i = 0; i <= slices; ++i) {
+            float u = static_cast<float>(i) / slices;
+            float theta = u * 2 * kPi;
+            mesh.addVertex(radius * std::cos(phi) * std::sin(theta), radius * std::sin(phi),
+                           radius * std::cos(phi) * std::cos(theta), u, v);
+        }
+    }
+    for (int j = 0; j < stacks; ++j) {
+        for (int i = 0; i < slices; ++i) {
+            int a = j * (slices + 1) + i;
+            mesh.addQuad(a, a + 1, a + slices + 2, a + slices + 1);
+        }
+    }
+    return mesh.finish("orb", "chrome", {1, 1, 1}, 0.9f);
+}
+
+// A torus around the y axis.
+SceneObject makeRing(float major, float minor, int segments, int sides) {
+    MeshBuilder mesh;
+    for (int j = 0; j <= segments; ++j) {
+        float u = static_cast<float>(j) / segments;
+        float theta = u * 2 * kPi;
+        for (int i = 0; i <= sides; ++i) {
+            float v = static_cast<float>(i) / sides;
+            float phi = v * 2 * kPi;
+            float r = major + minor * std::cos(phi);
+            mesh.addVertex(r * std::sin(theta), minor * std::sin(phi), r * std::cos(theta), u, v);
+        }
+    }
+    for (int j = 0; j < segments; ++j) {
+        for (int i = 0; i < sides; ++i) {
+            int a = j * (sides + 1) + i;
+            mesh.addQuad(a, a + sides + 1, a + sides + 2, a + 1);
+        }
+    }
+    return mesh.finish("ring", "copper", {1, 1, 1}, 0.8f);
+}
+
+// --- textures -----------------------------------------------------------------------------
+
+constexpr float kFloorSize = 36;
+// Where the script places the crate and the orb, in floor texture coordinates, for their
+// contact shadows in the floor's lightmap (script x and z; z is reversed inside the engine).
+struct Blob {
+    float x, z, radius;
+};
+constexpr Blob kShadows[] = {{-7, 0, 4.2f}, {7, 2, 3.0f}, {0, -3, 2.6f}};
+
+Colour tiles(float u, float v) {
+    const int tileCount = 8;
+    float x = u * tileCount, y = v * tileCount;
+    float fx = x - std::floor(x), fy = y - std::floor(y);
+    int tx = static_cast<int>(x), ty = static_cast<int>(y);
+    bool grout = fx < 0.04f || fx > 0.96f || fy < 0.04f || fy > 0.96f;
+    if (grout) return {0.28f, 0.26f, 0.24f};
+    Colour light = {0.78f, 0.72f, 0.62f}, dark = {0.55f, 0.47f, 0.40f};
+    Colour base = (tx + ty) % 2 ? light : dark;
+    float grain = 0.85f + 0.15f * smoothNoise(u * 64, v * 64) + 0.05f * (hash(tx, ty) - 0.5f);
+    return {base.r * grain, base.g * grain, base.b * grain};
+}
+
+Colour tilesLightmap(float u, float v) {
+    float dx = u - 0.5f, dy = v - 0.5f;
+    float light = 1.0f - 0.55f * std::sqrt(dx * dx + dy * dy) * 1.6f;
+    for (const Blob& blob : kShadows) {
+        // floor vertex (x, z_internal) has u = x / size + 0.5 and v = 0.5 - z_internal / size;
+        // the script's z is the negated internal z.
+        float bu = blob.x / kFloorSize + 0.5f, bv = 0.5f + blob.z / kFloorSize;
+        float d = std::sqrt((u - bu) * (u - bu) + (v - bv) * (v - bv)) * kFloorSize;
+        float shade = clamp01((d - blob.radius * 0.45f) / (blob.radius * 0.75f));
+        light *= 0.45f + 0.55f * shade;
+    }
+    return {light, light * 0.98f, light * 0.93f};
+}
+
+Colour crate(float u, float v) {
+    Colour wood = {0.62f, 0.42f, 0.22f}, darkWood = {0.42f, 0.26f, 0.12f};
+    bool frame = u < 0.12f || u > 0.88f || v < 0.12f || v > 0.88f;
+    float diagonal = std::fabs(u - v);
+    bool brace = diagonal < 0.07f;
+    float plank = std::floor(v * 5);
+    float grain = 0.8f + 0.2f * smoothNoise(u * 6 + plank * 13, v * 40);
+    Colour c = frame || brace ? darkWood : wood;
+    if (!frame && !brace && std::fabs(v * 5 - plank) < 0.05f) c = mix(c, darkWood, 0.7f);
+    return {c.r * grain, c.g * grain, c.b * grain};
+}
+
+Colour crateLightmap(float u, float v) {
+    float edge = std::min(std::min(u, 1 - u), std::min(v, 1 - v));
+    float light = 0.55f + 0.45f * clamp01(edge * 6);
+    return {light, light, light};
+}
+
+Colour chrome(float u, float v) {
+    (void)u;
+    float band = 0.32f + 0.04f * std::sin(v * 40);
+    return {band, band * 1.02f, band * 1.08f};
+}
+
+// A sphere map: the whole image is the reflection seen in a mirror ball.
+Colour chromeEnvironment(float u, float v) {
+    float x = u * 2 - 1, y = v * 2 - 1;
+    float r2 = x * x + y * y;
+    if (r2 > 1) return {0, 0, 0};
+    float ny = y;  // the reflected direction's height, roughly
+    Colour sky = {0.35f, 0.55f, 0.95f}, horizon = {0.95f, 0.85f, 0.75f},
+           ground = {0.30f, 0.22f, 0.16f};
+    Colour c =
+        ny > 0 ? mix(horizon, sky, std::pow(ny, 0.6f)) : mix(horizon, ground, std::pow(-ny, 0.5f));
+    float sx = x + 0.35f, sy = y - 0.45f;
+    float sun = std::exp(-(sx * sx + sy * sy) * 60.0f);
+    return {c.r * 0.6f + sun, c.g * 0.6f + sun, c.b * 0.6f + sun};
+}
+
+Colour copper(float u, float v) {
+    float streak = 0.85f + 0.15f * smoothNoise(u * 80, v * 4);
+    return {0.85f * streak, 0.48f * streak, 0.28f * streak};
+}
+
+bool writeModel(const std::string& folder, const SceneObject& object) {
+    std::string path = folder + object.name + ".gfx";
+    if (writeModelCache(object, path)) return true;
+    std::fprintf(stderr, "make-demo-assets: cannot write %s\n", path.c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string folder = argc > 1 ? argv[1] : "demo/Data";
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    FreeImage_Initialise(FALSE);
+    bool ok = writeModel(folder, makeFloor(kFloorSize, 12)) && writeModel(folder, makeCrate(2)) &&
+              writeModel(folder, makeOrb(2.2f, 32, 20)) &&
+              writeModel(folder, makeRing(2.4f, 0.6f, 40, 16)) &&
+              writePng(folder + "tiles.png", tiles) &&
+              writePng(folder + "tiles_LITE.png", tilesLightmap) &&
+              writePng(folder + "crate.png", crate) &&
+              writePng(folder + "crate_LITE.png", crateLightmap) &&
+              writePng(folder + "chrome.png", chrome) &&
+              writePng(folder + "chrome_ENV.png", chromeEnvironment) &&
+              writePng(folder + "copper.png", copper);
+    FreeImage_DeInitialise();
+    return ok ? 0 : 1;
+}
