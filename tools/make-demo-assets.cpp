@@ -223,12 +223,13 @@ SceneObject makeRing(float major, float minor, int segments, int sides) {
 // --- textures -----------------------------------------------------------------------------
 
 constexpr float kFloorSize = 36;
-// Where the script places the crate and the orb, in floor texture coordinates, for their
-// contact shadows in the floor's lightmap (script x and z; z is reversed inside the engine).
+// Contact shadows in the floor's lightmap, in script x and z (z is reversed inside the
+// engine): below the crate, the orb and the ring where the script places them, pushed away
+// from the sun, which stands to the front left.
 struct Blob {
     float x, z, radius;
 };
-constexpr Blob kShadows[] = {{-7, 0, 4.2f}, {7, 2, 3.0f}, {0, -3, 2.6f}};
+constexpr Blob kShadows[] = {{-5.8f, 1.2f, 5.5f}, {8.2f, 3.0f, 4.0f}, {1.5f, -1.6f, 3.4f}};
 
 Colour tiles(float u, float v) {
     const int tileCount = 8;
