@@ -26,7 +26,9 @@ namespace {
 constexpr int kGridEdge = 225;  // 50,625 vertices, 100,352 triangles
 constexpr int kMeshEdge = 113;  // four 3DS meshes of 12,769 vertices: 100,352 triangles
 
-float heightAt(int x, int z) { return 3.0f * std::sin(x * 0.173f) * std::cos(z * 0.131f); }
+float heightAt(int x, int z) {
+    return 3.0f * std::sin(x * 0.173f) * std::cos(z * 0.131f);
+}
 
 struct BenchFiles {
     std::string folder, obj, threeDs, cache;
@@ -72,12 +74,14 @@ struct BenchFiles {
             std::string vertices = u16(kMeshEdge * kMeshEdge), mapping = vertices;
             for (int z = 0; z < kMeshEdge; ++z)
                 for (int x = 0; x < kMeshEdge; ++x) {
-                    int gx = x + (part % 2) * (kMeshEdge - 1), gz = z + (part / 2) * (kMeshEdge - 1);
+                    int gx = x + (part % 2) * (kMeshEdge - 1),
+                        gz = z + (part / 2) * (kMeshEdge - 1);
                     vertices += f32(gx * 0.5f) + f32(heightAt(gx, gz)) + f32(gz * -0.5f);
                     mapping += f32(x / float(kMeshEdge)) + f32(z / float(kMeshEdge));
                 }
             int triangles = 2 * (kMeshEdge - 1) * (kMeshEdge - 1);
-            std::string faces = u16(static_cast<uint16_t>(triangles)), list = std::string("ground", 7) + u16(static_cast<uint16_t>(triangles));
+            std::string faces = u16(static_cast<uint16_t>(triangles)),
+                        list = std::string("ground", 7) + u16(static_cast<uint16_t>(triangles));
             for (int z = 0; z + 1 < kMeshEdge; ++z)
                 for (int x = 0; x + 1 < kMeshEdge; ++x) {
                     uint16_t a = static_cast<uint16_t>(z * kMeshEdge + x), b = a + 1;
@@ -85,9 +89,10 @@ struct BenchFiles {
                     faces += u16(a) + u16(c) + u16(b) + u16(7) + u16(b) + u16(c) + u16(d) + u16(7);
                 }
             for (int t = 0; t < triangles; ++t) list += u16(static_cast<uint16_t>(t));
-            std::string mesh = chunk(0x4110, vertices) + chunk(0x4120, faces + chunk(0x4130, list)) +
-                               chunk(0x4140, mapping);
-            editor += chunk(0x4000, "part" + std::to_string(part) + std::string(1, '\0') + chunk(0x4100, mesh));
+            std::string mesh = chunk(0x4110, vertices) +
+                               chunk(0x4120, faces + chunk(0x4130, list)) + chunk(0x4140, mapping);
+            editor += chunk(
+                0x4000, "part" + std::to_string(part) + std::string(1, '\0') + chunk(0x4100, mesh));
         }
         std::string file = chunk(0x4D4D, chunk(0x3D3D, editor));
         FILE* out = std::fopen(threeDs.c_str(), "wb");
@@ -95,7 +100,9 @@ struct BenchFiles {
         std::fclose(out);
     }
 
-    static std::string u16(uint16_t value) { return std::string{char(value & 0xFF), char(value >> 8)}; }
+    static std::string u16(uint16_t value) {
+        return std::string{char(value & 0xFF), char(value >> 8)};
+    }
     static std::string u32(uint32_t value) { return u16(value & 0xFFFF) + u16(value >> 16); }
     static std::string f32(float value) {
         uint32_t bits;
@@ -201,7 +208,8 @@ void TinyObjLoader(benchmark::State& state) {
         std::vector<tinyobj::shape_t> shapes;
         std::vector<tinyobj::material_t> materials;
         std::string warn, err;
-        benchmark::DoNotOptimize(tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str()));
+        benchmark::DoNotOptimize(
+            tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str()));
     }
 }
 BENCHMARK(TinyObjLoader)->Unit(benchmark::kMillisecond);

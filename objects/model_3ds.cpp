@@ -28,7 +28,8 @@ struct Bytes {
 
     uint16_t u16(size_t at) const { return static_cast<uint16_t>(data[at] | data[at + 1] << 8); }
     uint32_t u32(size_t at) const {
-        return data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+        return data[at] | data[at + 1] << 8 | data[at + 2] << 16 |
+               static_cast<uint32_t>(data[at + 3]) << 24;
     }
     // A NUL-terminated string starting at `at`, not beyond `end`, cut to `limit`; `at` moves
     // past the terminator.
@@ -37,7 +38,8 @@ struct Bytes {
         while (at < end && data[at] != 0) ++at;
         size_t length = at - start;
         if (at < end) ++at;
-        return std::string(reinterpret_cast<const char*>(data + start), length < limit ? length : limit);
+        return std::string(reinterpret_cast<const char*>(data + start),
+                           length < limit ? length : limit);
     }
 };
 
@@ -49,8 +51,9 @@ struct Chunk {
 
 // Walks the chunks in [at, end): each call yields the next chunk, false when the walk ends.
 class ChunkWalk {
-public:
-    ChunkWalk(const Bytes& bytes, size_t begin, size_t end) : bytes_(bytes), at_(begin), end_(end) {}
+  public:
+    ChunkWalk(const Bytes& bytes, size_t begin, size_t end)
+        : bytes_(bytes), at_(begin), end_(end) {}
     bool next(Chunk& chunk) {
         if (at_ + 6 > end_) return false;
         uint32_t length = bytes_.u32(at_ + 2);
@@ -60,7 +63,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const Bytes& bytes_;
     size_t at_, end_;
 };
@@ -145,13 +148,18 @@ void readMesh(const Bytes& bytes, const Chunk& chunk, Mesh& mesh) {
                 count = countedRecords(bytes, inner, at, 12);
                 readFloats(bytes, at, count * 3, mesh.vertices);
                 break;
-            case 0x4120: readTriangles(bytes, inner, mesh); break;
-            case 0x4130: readFaceList(bytes, inner, mesh); break;
+            case 0x4120:
+                readTriangles(bytes, inner, mesh);
+                break;
+            case 0x4130:
+                readFaceList(bytes, inner, mesh);
+                break;
             case 0x4140:
                 count = countedRecords(bytes, inner, at, 8);
                 readFloats(bytes, at, count * 2, mesh.mapping);
                 break;
-            default: break;  // 0x4160, the local axes, is not applied
+            default:
+                break;  // 0x4160, the local axes, is not applied
         }
     }
 }
@@ -198,10 +206,18 @@ void readMaterialBlock(const Bytes& bytes, const Chunk& chunk, Model& model) {
     for (Chunk inner; walk.next(inner);) {
         size_t at = inner.begin;
         switch (inner.id) {
-            case 0xA000: material.name = bytes.text(at, inner.end, kNameLimit); break;
-            case 0xA020: readColour(bytes, inner, material.diffuse, model); break;
-            case 0xA030: readColour(bytes, inner, material.specular, model); break;
-            case 0xA050: material.alpha = readTransparency(bytes, inner); break;
+            case 0xA000:
+                material.name = bytes.text(at, inner.end, kNameLimit);
+                break;
+            case 0xA020:
+                readColour(bytes, inner, material.diffuse, model);
+                break;
+            case 0xA030:
+                readColour(bytes, inner, material.specular, model);
+                break;
+            case 0xA050:
+                material.alpha = readTransparency(bytes, inner);
+                break;
             case 0xA200: {
                 ChunkWalk map(bytes, inner.begin, inner.end);
                 for (Chunk name; map.next(name);) {
@@ -211,7 +227,8 @@ void readMaterialBlock(const Bytes& bytes, const Chunk& chunk, Model& model) {
                 }
                 break;
             }
-            default: break;  // 0xA081, two-sided, is not used
+            default:
+                break;  // 0xA081, two-sided, is not used
         }
     }
     model.materials.push_back(std::move(material));
@@ -220,8 +237,10 @@ void readMaterialBlock(const Bytes& bytes, const Chunk& chunk, Model& model) {
 void readEditor(const Bytes& bytes, const Chunk& chunk, Model& model) {
     ChunkWalk walk(bytes, chunk.begin, chunk.end);
     for (Chunk inner; walk.next(inner);) {
-        if (inner.id == 0x4000) readObjectBlock(bytes, inner, model);
-        else if (inner.id == 0xAFFF) readMaterialBlock(bytes, inner, model);
+        if (inner.id == 0x4000)
+            readObjectBlock(bytes, inner, model);
+        else if (inner.id == 0xAFFF)
+            readMaterialBlock(bytes, inner, model);
     }
 }
 
@@ -236,7 +255,8 @@ void buildGroup(const Model& model, Mesh& mesh, MeshGroup& group, const std::str
     group.vertexCount = group.texCoordCount = vertexCount;
     group.vertices = std::move(mesh.vertices);
     group.texCoords.assign(static_cast<size_t>(vertexCount) * 2, 0.0f);
-    size_t mapped = mesh.mapping.size() < group.texCoords.size() ? mesh.mapping.size() : group.texCoords.size();
+    size_t mapped =
+        mesh.mapping.size() < group.texCoords.size() ? mesh.mapping.size() : group.texCoords.size();
     if (mapped) std::memcpy(group.texCoords.data(), mesh.mapping.data(), mapped * 4);
     group.normals.assign(static_cast<size_t>(vertexCount) * 3, 0.0f);
     group.name = mesh.name.substr(0, kGroupNameLimit);
@@ -250,7 +270,8 @@ void buildGroup(const Model& model, Mesh& mesh, MeshGroup& group, const std::str
         for (uint16_t t : list.triangles) {
             if (t >= triangleCount) continue;
             const uint16_t* face = &mesh.faces[t * 3];
-            if (face[0] >= vertexCount || face[1] >= vertexCount || face[2] >= vertexCount) continue;
+            if (face[0] >= vertexCount || face[1] >= vertexCount || face[2] >= vertexCount)
+                continue;
             material.faces.insert(material.faces.end(), face, face + 3);
         }
         material.faceCount = static_cast<int32_t>(material.faces.size() / 3);
@@ -263,7 +284,8 @@ void buildGroup(const Model& model, Mesh& mesh, MeshGroup& group, const std::str
         }
         material.ambient[3] = material.diffuse[3] = material.specular[3] = source->alpha;
         // the extension is dropped: the texture loader finds the image by its base name
-        material.textureName = acceptTextureName(source->texture.substr(0, source->texture.find('.')), fileName);
+        material.textureName =
+            acceptTextureName(source->texture.substr(0, source->texture.find('.')), fileName);
         group.materials.push_back(std::move(material));
     }
     group.materialCount = static_cast<int32_t>(group.materials.size());
@@ -282,7 +304,8 @@ int read3ds(SceneObject& object, const std::string& path, ModelReadOptions& opti
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
         contents.resize(static_cast<size_t>(size));
-        if (size > 0 && std::fread(contents.data(), 1, contents.size(), file) != contents.size()) size = -1;
+        if (size > 0 && std::fread(contents.data(), 1, contents.size(), file) != contents.size())
+            size = -1;
     }
     std::fclose(file);
     if (size < 0) {

@@ -17,12 +17,13 @@
 
 #include "objects/model_files.h"
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the cache reader assumes a little-endian host");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the cache reader assumes a little-endian host");
 
 namespace {
 
 class CacheInput {
-public:
+  public:
     CacheInput(FILE* file, long size) : file_(file), left_(size) {}
 
     bool failed() const { return failed_; }
@@ -66,8 +67,10 @@ public:
     int32_t readCount(size_t elementSize, const char* what) {
         int32_t count = readInt();
         if (failed_) return 0;
-        if (count < 0 || static_cast<unsigned long>(count) * elementSize > static_cast<unsigned long>(left_)) {
-            fail(std::string(what) + " count " + std::to_string(count) + " runs past the end of the file");
+        if (count < 0 ||
+            static_cast<unsigned long>(count) * elementSize > static_cast<unsigned long>(left_)) {
+            fail(std::string(what) + " count " + std::to_string(count) +
+                 " runs past the end of the file");
             return 0;
         }
         return count;
@@ -98,7 +101,7 @@ public:
         }
     }
 
-private:
+  private:
     FILE* file_;
     long left_;
     bool swapped_ = false;
@@ -118,7 +121,8 @@ uint16_t highestIndex(const std::vector<uint16_t>& indices) {
     size_t size = indices.size(), i = 0;
     uint16_t lanes[kBlock] = {};
     for (; i + kBlock <= size; i += kBlock)
-        for (size_t k = 0; k < kBlock; ++k) lanes[k] = data[i + k] > lanes[k] ? data[i + k] : lanes[k];
+        for (size_t k = 0; k < kBlock; ++k)
+            lanes[k] = data[i + k] > lanes[k] ? data[i + k] : lanes[k];
     uint16_t highest = 0;
     for (uint16_t lane : lanes) highest = lane > highest ? lane : highest;
     for (; i < size; ++i) highest = data[i] > highest ? data[i] : highest;
@@ -136,9 +140,11 @@ void dropOutOfRangeFaces(MeshMaterial& material, int vertexCount) {
         if (face[0] >= vertexCount || face[1] >= vertexCount || face[2] >= vertexCount) continue;
         if (kept != t) {
             std::memmove(&material.faces[kept * 3], face, 6);
-            if (hasNormals) std::memmove(&material.faceNormals[kept * 3], &material.faceNormals[t * 3], 12);
+            if (hasNormals)
+                std::memmove(&material.faceNormals[kept * 3], &material.faceNormals[t * 3], 12);
             if (hasCoords)
-                std::memmove(&material.lightmapCoords[kept * 12], &material.lightmapCoords[t * 12], 48);
+                std::memmove(&material.lightmapCoords[kept * 12], &material.lightmapCoords[t * 12],
+                             48);
         }
         ++kept;
     }
@@ -160,10 +166,13 @@ void readMaterial(CacheInput& in, MeshMaterial& material, int version, int verte
     size_t perFace = 6 + (version > 1 ? 12 : 0);
     material.faceCount = in.readCount(perFace, "face");
     in.readIndices(material.faces, static_cast<size_t>(material.faceCount) * 3);
-    if (version > 1) in.readWords(material.faceNormals, static_cast<size_t>(material.faceCount) * 3);
-    else material.faceNormals.assign(static_cast<size_t>(material.faceCount) * 3, 0.0f);
+    if (version > 1)
+        in.readWords(material.faceNormals, static_cast<size_t>(material.faceCount) * 3);
+    else
+        material.faceNormals.assign(static_cast<size_t>(material.faceCount) * 3, 0.0f);
     if (in.readInt() != 0) {
-        if (static_cast<unsigned long>(material.faceCount) * 48 > static_cast<unsigned long>(in.left())) {
+        if (static_cast<unsigned long>(material.faceCount) * 48 >
+            static_cast<unsigned long>(in.left())) {
             in.fail("lightmap coordinates run past the end of the file");
             return;
         }
@@ -190,8 +199,10 @@ void readGroup(CacheInput& in, MeshGroup& group, int version, const std::string&
     group.vertexCount = in.readCount(version > 1 ? 24 : 12, "vertex");
     size_t vertexCount = static_cast<size_t>(group.vertexCount);
     in.readWords(group.vertices, vertexCount * 3);
-    if (version > 1) in.readWords(group.normals, vertexCount * 3);
-    else group.normals.assign(vertexCount * 3, 0.0f);
+    if (version > 1)
+        in.readWords(group.normals, vertexCount * 3);
+    else
+        group.normals.assign(vertexCount * 3, 0.0f);
     int32_t texCoordCount = in.readCount(8, "texture coordinate");
     in.readWords(group.texCoords, static_cast<size_t>(texCoordCount) * 2);
     // Texture coordinates are per vertex: a group without them (or with too few) gets zeros.
@@ -238,7 +249,8 @@ int readModelCache(SceneObject& object, const std::string& path, ModelReadOption
     in.setSwapped(magicLength == 0 || magic[0] != 'I');
     int version = in.readByte();
     int status = in.readByte();
-    if (!in.failed() && status != 0) in.fail("status byte " + std::to_string(status) + ": not usable");
+    if (!in.failed() && status != 0)
+        in.fail("status byte " + std::to_string(status) + ": not usable");
     int32_t groupCount = in.readCount(kMinimumGroupBytes, "group");
     if (!in.failed()) {
         object.groups.resize(static_cast<size_t>(groupCount));

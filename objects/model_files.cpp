@@ -27,9 +27,12 @@ ModelTextureLoader engineTextureLoader() {
 int readModelFile(SceneObject& object, const std::string& path, ModelFileKind kind,
                   ModelReadOptions& options) {
     switch (kind) {
-        case ModelFileKind::Cache: return readModelCache(object, path, options);
-        case ModelFileKind::ThreeDs: return read3ds(object, path, options);
-        case ModelFileKind::Obj: return readObj(object, path, options);
+        case ModelFileKind::Cache:
+            return readModelCache(object, path, options);
+        case ModelFileKind::ThreeDs:
+            return read3ds(object, path, options);
+        case ModelFileKind::Obj:
+            return readObj(object, path, options);
     }
     return 0;
 }
@@ -43,8 +46,8 @@ void clearModel(SceneObject& object) {
 
 std::string acceptTextureName(const std::string& name, const std::string& fileName) {
     if (name.empty() || platform::isSafeDataName(name)) return name;
-    platform::verboseLog("model", fileName + ": texture name \"" + name +
-                                      "\" leaves the data folder; no texture");
+    platform::verboseLog(
+        "model", fileName + ": texture name \"" + name + "\" leaves the data folder; no texture");
     return std::string();
 }
 
@@ -62,7 +65,8 @@ void applyTextureLayers(SceneObject& object, const ModelTextureLoader& textures,
                 textures.loadTexture) {
                 // no separator between the numbers: group 1 material 12 and group 11
                 // material 2 share a lightmap name, as in every existing scene
-                std::string name = object.name + "_" + std::to_string(g) + std::to_string(m) + "_LITE";
+                std::string name =
+                    object.name + "_" + std::to_string(g) + std::to_string(m) + "_LITE";
                 material.lightMap = static_cast<int16_t>(textures.loadTexture(engine, name));
             }
         }

@@ -23,7 +23,9 @@ bool kindOfPath(const std::string& path, ModelFileKind& kind) {
 }
 
 // Box values are whole numbers; adding 0 turns a -0 into 0.
-double boxValue(float value) { return static_cast<double>(value) + 0.0; }
+double boxValue(float value) {
+    return static_cast<double>(value) + 0.0;
+}
 }  // namespace
 
 int printModelInfo(const std::string& path, FILE* out, FILE* errors) {
@@ -43,7 +45,8 @@ int printModelInfo(const std::string& path, FILE* out, FILE* errors) {
     for (int g = 0; g < object.groupCount; ++g) {
         const MeshGroup& group = object.groups[g];
         std::fprintf(out, "group %d \"%s\": %d vertices, %d texcoords, %d materials\n", g,
-                     group.name.c_str(), group.vertexCount, group.texCoordCount, group.materialCount);
+                     group.name.c_str(), group.vertexCount, group.texCoordCount,
+                     group.materialCount);
         vertices += group.vertexCount;
         for (int m = 0; m < group.materialCount; ++m) {
             const MeshMaterial& material = group.materials[m];
@@ -56,6 +59,7 @@ int printModelInfo(const std::string& path, FILE* out, FILE* errors) {
     const float* hi = object.localBox[1];  // corner 1 is (max, max, max)
     std::fprintf(out, "box: %.0f %.0f %.0f %.0f %.0f %.0f\n", boxValue(lo[0]), boxValue(lo[1]),
                  boxValue(lo[2]), boxValue(hi[0]), boxValue(hi[1]), boxValue(hi[2]));
-    std::fprintf(out, "total: %d groups, %ld vertices, %ld faces\n", object.groupCount, vertices, faces);
+    std::fprintf(out, "total: %d groups, %ld vertices, %ld faces\n", object.groupCount, vertices,
+                 faces);
     return 0;
 }

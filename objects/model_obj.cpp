@@ -24,7 +24,9 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 void skipBlanks(const char*& p, const char* end) {
     while (p < end && isBlank(*p)) ++p;
@@ -77,12 +79,13 @@ struct ObjGroup {
 };
 
 class ObjReader {
-public:
+  public:
     explicit ObjReader(SceneObject& object) : object_(object) {}
 
     void read(const char* p, const char* end) {
         while (p < end) {
-            const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* lineEnd =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
             if (!lineEnd) lineEnd = end;
             readLine(p, lineEnd);
             p = lineEnd + 1;
@@ -90,7 +93,7 @@ public:
         closeGroup();
     }
 
-private:
+  private:
     void readLine(const char* p, const char* end) {
         if (p == end) return;
         if (*p == 'v') {
@@ -133,21 +136,25 @@ private:
     void closeGroup() {
         int64_t vertexCount = static_cast<int64_t>(group_.vertices.size() / 3);
         if (vertexCount > 0) {
-            int64_t base = (group_.triangles.empty() || group_.triangles[0] == 1) ? 0 : verticesBefore_;
+            int64_t base =
+                (group_.triangles.empty() || group_.triangles[0] == 1) ? 0 : verticesBefore_;
             std::vector<uint32_t> faces;
             faces.reserve(group_.triangles.size());
             for (size_t t = 0; t < group_.triangles.size(); t += 3) {
                 int64_t a = group_.triangles[t] - base - 1;
                 int64_t b = group_.triangles[t + 1] - base - 1;
                 int64_t c = group_.triangles[t + 2] - base - 1;
-                if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount)
+                if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount ||
+                    c >= vertexCount)
                     continue;
                 faces.push_back(static_cast<uint32_t>(a));
                 faces.push_back(static_cast<uint32_t>(b));
                 faces.push_back(static_cast<uint32_t>(c));
             }
-            if (vertexCount <= kGroupVertexLimit) addGroup(faces);
-            else splitGroup(faces);
+            if (vertexCount <= kGroupVertexLimit)
+                addGroup(faces);
+            else
+                splitGroup(faces);
         }
         verticesBefore_ += vertexCount;
         group_.vertices.clear();
@@ -166,7 +173,8 @@ private:
         group.materialCount = 1;
         group.materials.resize(1);
         MeshMaterial& material = group.materials[0];
-        const float ambient[4] = {1, 1, 1, 1}, diffuse[4] = {0, 0, 0, 1}, specular[4] = {0, 0, 0, 1};
+        const float ambient[4] = {1, 1, 1, 1}, diffuse[4] = {0, 0, 0, 1},
+                    specular[4] = {0, 0, 0, 1};
         std::memcpy(material.ambient, ambient, 16);
         std::memcpy(material.diffuse, diffuse, 16);
         std::memcpy(material.specular, specular, 16);
@@ -184,7 +192,8 @@ private:
         size_t vertexCount = group_.vertices.size() / 3;
         MeshGroup& group = newGroup(vertexCount);
         std::memcpy(group.vertices.data(), group_.vertices.data(), vertexCount * 12);
-        size_t texCoords = group_.texCoords.size() < vertexCount * 2 ? group_.texCoords.size() : vertexCount * 2;
+        size_t texCoords =
+            group_.texCoords.size() < vertexCount * 2 ? group_.texCoords.size() : vertexCount * 2;
         if (texCoords) std::memcpy(group.texCoords.data(), group_.texCoords.data(), texCoords * 4);
         setFaces(group.materials[0], std::vector<uint16_t>(faces.begin(), faces.end()));
     }
@@ -214,7 +223,8 @@ private:
             size_t added = 0;
             for (int k = 0; k < 3; ++k) {
                 uint32_t v = faces[t + k];
-                bool seen = runOf[v] == run || (k > 0 && faces[t] == v) || (k > 1 && faces[t + 1] == v);
+                bool seen =
+                    runOf[v] == run || (k > 0 && faces[t] == v) || (k > 1 && faces[t + 1] == v);
                 if (!seen) ++added;
             }
             if (run < 0 || runVertices.size() + added > static_cast<size_t>(kGroupVertexLimit)) {
@@ -252,7 +262,8 @@ int readObj(SceneObject& object, const std::string& path, ModelReadOptions& opti
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
         contents.resize(static_cast<size_t>(size));
-        if (size > 0 && std::fread(&contents[0], 1, contents.size(), file) != contents.size()) size = -1;
+        if (size > 0 && std::fread(&contents[0], 1, contents.size(), file) != contents.size())
+            size = -1;
     }
     std::fclose(file);
     if (size < 0) {

@@ -21,7 +21,7 @@ constexpr int kMagicLength = sizeof(kMagic) - 1;
 static_assert(kMagicLength == 34, "the magic is 34 characters");
 
 class CacheOutput {
-public:
+  public:
     explicit CacheOutput(FILE* file) : file_(file) {}
     bool ok() const { return ok_; }
 
@@ -48,7 +48,7 @@ public:
         }
     }
 
-private:
+  private:
     FILE* file_;
     bool ok_ = true;
 };
@@ -94,7 +94,8 @@ void writeObject(CacheOutput& out, const SceneObject& object) {
         out.writeInt(group.texCoordCount);
         out.writeArray(group.texCoords, static_cast<size_t>(group.texCoordCount) * 2);
         out.writeInt(group.materialCount);
-        for (int m = 0; m < group.materialCount; ++m) writeMaterial(out, object, group.materials[m]);
+        for (int m = 0; m < group.materialCount; ++m)
+            writeMaterial(out, object, group.materials[m]);
     }
 }
 

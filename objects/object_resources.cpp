@@ -19,4 +19,6 @@ void releaseObjectPrograms(SceneObject& object) {
     object.fragmentProgram = -1;
 }
 
-MaterialLayerLoader engineMaterialLayerLoader() { return loadMaterialLayers; }
+MaterialLayerLoader engineMaterialLayerLoader() {
+    return loadMaterialLayers;
+}

@@ -68,7 +68,10 @@ int loadModel(SceneObject& object, const std::string& name, const ModelTextureLo
     bool loaded = tryModelFile(object, name, ModelFileKind::Cache, textures) ||
                   tryModelFile(object, name, ModelFileKind::ThreeDs, textures) ||
                   tryModelFile(object, name, ModelFileKind::Obj, textures);
-    if (!loaded) return 0;
+    if (!loaded) {
+        platform::verboseLog("model", name + ": no usable gfx, 3ds or obj file");
+        return 0;
+    }
     if (object.engine) object.cubeMap = loadObjectCubeMap(*object.engine, object.name);
     computeBounds(object);
     for (int axis = 0; axis < 3; ++axis) object.position[axis] = object.rotation[axis] = 0;

@@ -19,8 +19,8 @@
 struct Engine;
 
 // The GL values the object model stores, spelled here so that this header needs no GL.
-constexpr int32_t kDrawTriangles = 4;   // GL_TRIANGLES
-constexpr int32_t kDrawLines = 1;       // GL_LINES
+constexpr int32_t kDrawTriangles = 4;     // GL_TRIANGLES
+constexpr int32_t kDrawLines = 1;         // GL_LINES
 constexpr int32_t kFrontFaceCcw = 0x901;  // GL_CCW
 constexpr int32_t kFrontFaceCw = 0x900;   // GL_CW
 constexpr int32_t kFrontFaceNoCulling = 2;

@@ -11,7 +11,7 @@
 namespace {
 
 class ObjectMatrixGl : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (!platform::initVideo()) return;
         int samples = 0;
@@ -62,8 +62,8 @@ TEST_F(ObjectMatrixGl, EqualsGlTranslateThenRotateAboutXYZ) {
         for (int i = 0; i < 16; ++i) {
             float tolerance = 2e-6f * (1.0f + std::fabs(gl[i]));
             EXPECT_NEAR(object.modelMatrix[i], gl[i], tolerance)
-                << "element " << i << " for rotation " << c.rotation[0] << " " << c.rotation[1] << " "
-                << c.rotation[2];
+                << "element " << i << " for rotation " << c.rotation[0] << " " << c.rotation[1]
+                << " " << c.rotation[2];
         }
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -69,7 +69,9 @@ struct Material3ds {
 std::string colour24(uint8_t r, uint8_t g, uint8_t b, uint16_t id = 0x0011) {
     return chunk(id, Bytes().u8(r).u8(g).u8(b).str());
 }
-std::string percent(uint16_t value) { return chunk(0x0030, Bytes().u16(value).str()); }
+std::string percent(uint16_t value) {
+    return chunk(0x0030, Bytes().u16(value).str());
+}
 
 std::string materialChunk(const Material3ds& material) {
     std::string content = chunk(0xA000, Bytes().cstr(material.name).str());
@@ -78,7 +80,8 @@ std::string materialChunk(const Material3ds& material) {
     if (!material.transparency.empty()) content += chunk(0xA050, material.transparency);
     content += chunk(0xA081, "");
     if (!material.texture.empty())
-        content += chunk(0xA200, percent(100) + chunk(0xA300, Bytes().cstr(material.texture).str()));
+        content +=
+            chunk(0xA200, percent(100) + chunk(0xA300, Bytes().cstr(material.texture).str()));
     return chunk(0xAFFF, content);
 }
 
@@ -100,12 +103,16 @@ int read3dsBytes(const std::string& bytes, SceneObject& object, std::string* fai
 const std::vector<float> kSquare = {0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0};
 
 TEST(Reader3ds, MakesOneGroupPerMeshAndOneMaterialPerFaceListInFileOrder) {
-    Mesh3ds first{"LongObjectName12345", kSquare, {0, 1, 2, 0, 2, 3}, {{"red", {1}}, {"blue", {0, 1}}},
+    Mesh3ds first{"LongObjectName12345",
+                  kSquare,
+                  {0, 1, 2, 0, 2, 3},
+                  {{"red", {1}}, {"blue", {0, 1}}},
                   {0.5f, 0.25f, 1, 1}};
     Mesh3ds second{"b", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, {{"blue", {0}}}, {}, false};
-    std::string editor = materialChunk({"red", colour24(255, 0, 0), colour24(0, 0, 51), percent(0), "red.png"}) +
-                         materialChunk({"blue", colour24(0, 0, 255), "", "", ""}) + objectChunk(first) +
-                         objectChunk(second);
+    std::string editor =
+        materialChunk({"red", colour24(255, 0, 0), colour24(0, 0, 51), percent(0), "red.png"}) +
+        materialChunk({"blue", colour24(0, 0, 255), "", "", ""}) + objectChunk(first) +
+        objectChunk(second);
     SceneObject object;
     ASSERT_EQ(read3dsBytes(file3ds(editor), object), 1);
     ASSERT_EQ(object.groupCount, 2);
@@ -184,7 +191,7 @@ TEST(Reader3ds, TextureNamesLoseTheirExtensionAndMayNotLeaveTheDataFolder) {
     struct Case {
         const char* stored;
         const char* kept;
-    } cases[] = {{"TEST.PNG", "TEST"}, {"a.b.jpg", "a"}, {"noext", "noext"},
+    } cases[] = {{"TEST.PNG", "TEST"},  {"a.b.jpg", "a"},           {"noext", "noext"},
                  {"maps/rock.png", ""}, {"C:\\maps\\rock.png", ""}, {"..", ""}};
     for (const Case& c : cases) {
         std::string editor = materialChunk({"m", "", "", "", c.stored}) +
@@ -217,12 +224,15 @@ TEST(Reader3ds, AChunkRunningPastItsParentEndsThatWalk) {
 
     std::string tooShort = Bytes().u16(0x4000).u32(3).str();  // shorter than its own header
     SceneObject second;
-    ASSERT_EQ(read3dsBytes(file3ds(materialChunk({"m", "", "", "", ""}) + good + tooShort + later), second), 1);
+    ASSERT_EQ(read3dsBytes(file3ds(materialChunk({"m", "", "", "", ""}) + good + tooShort + later),
+                           second),
+              1);
     EXPECT_EQ(second.groupCount, 1);
 }
 
 TEST(Reader3ds, RejectsAFileThatDoesNotStartWithTheMainChunk) {
-    for (const std::string& bytes : {std::string(), std::string("MM"), chunk(0x3D3D, ""), std::string("v 0 0 0\n")}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("MM"), chunk(0x3D3D, ""), std::string("v 0 0 0\n")}) {
         SceneObject object;
         std::string failure;
         EXPECT_EQ(read3dsBytes(bytes, object, &failure), 0);
@@ -250,7 +260,8 @@ TEST(Reader3ds, ReadsTheRealWorldFiles) {
     for (const CorpusCase& c : cases) {
         SceneObject object;
         ModelReadOptions options;
-        ASSERT_EQ(read3ds(object, std::string(VELORIN_CORPUS_DIR) + "/3ds/" + c.file, options), 1) << c.file;
+        ASSERT_EQ(read3ds(object, std::string(VELORIN_CORPUS_DIR) + "/3ds/" + c.file, options), 1)
+            << c.file;
         fixtures::expectConsistent(object);
         int vertices = 0, faces = 0;
         std::vector<std::string> textures;
@@ -273,7 +284,8 @@ TEST(Reader3ds, ReadsTheRealWorldFiles) {
 TEST(Reader3ds, CorpusTransparencyValuesBecomeAlphas) {
     SceneObject object;
     ModelReadOptions options;
-    ASSERT_EQ(read3ds(object, std::string(VELORIN_CORPUS_DIR) + "/3ds/cubes_with_alpha.3DS", options), 1);
+    ASSERT_EQ(
+        read3ds(object, std::string(VELORIN_CORPUS_DIR) + "/3ds/cubes_with_alpha.3DS", options), 1);
     std::vector<float> alphas;
     for (const MeshGroup& group : object.groups)
         for (const MeshMaterial& material : group.materials) alphas.push_back(material.diffuse[3]);

@@ -47,10 +47,12 @@ Bytes cacheHeader(int32_t groups) {
 }
 
 // One group record up to its vertex count.
-Bytes& groupStart(Bytes& out, int32_t vertices) { return out.i32(0).u8(0).i32(vertices); }
+Bytes& groupStart(Bytes& out, int32_t vertices) {
+    return out.i32(0).u8(0).i32(vertices);
+}
 
-std::string cacheWithCounts(int32_t vertexCount, int32_t texCount, int32_t materialCount, int32_t faceCount,
-                            int32_t lightmapFlag) {
+std::string cacheWithCounts(int32_t vertexCount, int32_t texCount, int32_t materialCount,
+                            int32_t faceCount, int32_t lightmapFlag) {
     Bytes out = cacheHeader(1);
     groupStart(out, vertexCount);
     int written = vertexCount < 0 ? 0 : vertexCount > 3 ? 3 : vertexCount;
@@ -81,7 +83,8 @@ std::string vertices3ds(uint16_t declared, int present) {
 std::string faces3ds(uint16_t declared, std::vector<uint16_t> corners, const std::string& nested) {
     Bytes out;
     out.u16(declared);
-    for (size_t i = 0; i < corners.size(); i += 3) out.u16(corners[i]).u16(corners[i + 1]).u16(corners[i + 2]).u16(0);
+    for (size_t i = 0; i < corners.size(); i += 3)
+        out.u16(corners[i]).u16(corners[i + 1]).u16(corners[i + 2]).u16(0);
     return chunk(0x4120, out.str() + nested);
 }
 
@@ -104,35 +107,95 @@ TEST(BadModelFiles, EachKnownFaultGetsItsSoundResult) {
         {"sound cache (reference)", ModelFileKind::Cache, goodCache, {1, 1, 1}},
         {"cache: empty file", ModelFileKind::Cache, "", {0, 0, 0}},
         {"cache: cut inside the header", ModelFileKind::Cache, goodCache.substr(0, 20), {0, 0, 0}},
-        {"cache: cut in the last colour", ModelFileKind::Cache, goodCache.substr(0, goodCache.size() - 1), {0, 0, 0}},
+        {"cache: cut in the last colour",
+         ModelFileKind::Cache,
+         goodCache.substr(0, goodCache.size() - 1),
+         {0, 0, 0}},
         {"cache: 2^31-1 groups", ModelFileKind::Cache, cacheHeader(0x7fffffff).str(), {0, 0, 0}},
         {"cache: negative group count", ModelFileKind::Cache, cacheHeader(-1).str(), {0, 0, 0}},
-        {"cache: vertex count past the end", ModelFileKind::Cache, cacheWithCounts(100000000, 0, 1, 1, 1), {0, 0, 0}},
-        {"cache: negative vertex count", ModelFileKind::Cache, cacheWithCounts(-3, 0, 1, 1, 1), {0, 0, 0}},
-        {"cache: texture coordinates past the end", ModelFileKind::Cache, cacheWithCounts(3, 50000000, 1, 1, 1), {0, 0, 0}},
-        {"cache: material count past the end", ModelFileKind::Cache, cacheWithCounts(3, 0, 1000000, 1, 1), {0, 0, 0}},
-        {"cache: face count past the end", ModelFileKind::Cache, cacheWithCounts(3, 0, 1, 0x40000000, 1), {0, 0, 0}},
-        {"cache: lightmap coordinates past the end", ModelFileKind::Cache, cacheWithCounts(3, 0, 1, 1, 1).substr(0, goodCache.size() - 60), {0, 0, 0}},
-        {"cache: face index outside the group", ModelFileKind::Cache, cacheWithCounts(2, 0, 1, 1, 1), {1, 1, 0}},
+        {"cache: vertex count past the end",
+         ModelFileKind::Cache,
+         cacheWithCounts(100000000, 0, 1, 1, 1),
+         {0, 0, 0}},
+        {"cache: negative vertex count",
+         ModelFileKind::Cache,
+         cacheWithCounts(-3, 0, 1, 1, 1),
+         {0, 0, 0}},
+        {"cache: texture coordinates past the end",
+         ModelFileKind::Cache,
+         cacheWithCounts(3, 50000000, 1, 1, 1),
+         {0, 0, 0}},
+        {"cache: material count past the end",
+         ModelFileKind::Cache,
+         cacheWithCounts(3, 0, 1000000, 1, 1),
+         {0, 0, 0}},
+        {"cache: face count past the end",
+         ModelFileKind::Cache,
+         cacheWithCounts(3, 0, 1, 0x40000000, 1),
+         {0, 0, 0}},
+        {"cache: lightmap coordinates past the end",
+         ModelFileKind::Cache,
+         cacheWithCounts(3, 0, 1, 1, 1).substr(0, goodCache.size() - 60),
+         {0, 0, 0}},
+        {"cache: face index outside the group",
+         ModelFileKind::Cache,
+         cacheWithCounts(2, 0, 1, 1, 1),
+         {1, 1, 0}},
 
-        {"3ds: sound mesh (reference)", ModelFileKind::ThreeDs, mesh3ds(vertices3ds(3, 3) + faces3ds(2, {0, 1, 2, 2, 1, 0}, all)), {1, 1, 2}},
+        {"3ds: sound mesh (reference)",
+         ModelFileKind::ThreeDs,
+         mesh3ds(vertices3ds(3, 3) + faces3ds(2, {0, 1, 2, 2, 1, 0}, all)),
+         {1, 1, 2}},
         {"3ds: empty file", ModelFileKind::ThreeDs, "", {0, 0, 0}},
         {"3ds: main chunk cut to 4 bytes", ModelFileKind::ThreeDs, "\x4d\x4d\x10\x00", {0, 0, 0}},
-        {"3ds: main chunk longer than the file", ModelFileKind::ThreeDs, Bytes().u16(0x4D4D).u32(1000).str() + chunk(0x3D3D, ""), {1, 0, 0}},
-        {"3ds: chunk length 0", ModelFileKind::ThreeDs, mesh3ds(Bytes().u16(0x4110).u32(0).str() + vertices3ds(3, 3)), {1, 1, 0}},
-        {"3ds: vertex count past its chunk", ModelFileKind::ThreeDs, mesh3ds(vertices3ds(60000, 3) + faces3ds(2, {0, 1, 2, 2, 1, 0}, all)), {1, 1, 0}},
-        {"3ds: face count past its chunk", ModelFileKind::ThreeDs, mesh3ds(vertices3ds(3, 3) + faces3ds(9, {0, 1, 2}, all)), {1, 1, 0}},
-        {"3ds: list count past its chunk", ModelFileKind::ThreeDs, mesh3ds(vertices3ds(3, 3) + faces3ds(2, {0, 1, 2, 2, 1, 0}, list3ds(40000, {0, 1}))), {1, 1, 0}},
-        {"3ds: list names triangles that do not exist", ModelFileKind::ThreeDs, mesh3ds(vertices3ds(3, 3) + faces3ds(2, {0, 1, 2, 2, 1, 0}, list3ds(3, {5, 1, 65535}))), {1, 1, 1}},
-        {"3ds: face names a vertex that does not exist", ModelFileKind::ThreeDs, mesh3ds(vertices3ds(3, 3) + faces3ds(2, {0, 1, 3, 2, 1, 0}, all)), {1, 1, 1}},
-        {"3ds: name without terminator", ModelFileKind::ThreeDs, chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, std::string(40, 'n')))), {1, 0, 0}},
+        {"3ds: main chunk longer than the file",
+         ModelFileKind::ThreeDs,
+         Bytes().u16(0x4D4D).u32(1000).str() + chunk(0x3D3D, ""),
+         {1, 0, 0}},
+        {"3ds: chunk length 0",
+         ModelFileKind::ThreeDs,
+         mesh3ds(Bytes().u16(0x4110).u32(0).str() + vertices3ds(3, 3)),
+         {1, 1, 0}},
+        {"3ds: vertex count past its chunk",
+         ModelFileKind::ThreeDs,
+         mesh3ds(vertices3ds(60000, 3) + faces3ds(2, {0, 1, 2, 2, 1, 0}, all)),
+         {1, 1, 0}},
+        {"3ds: face count past its chunk",
+         ModelFileKind::ThreeDs,
+         mesh3ds(vertices3ds(3, 3) + faces3ds(9, {0, 1, 2}, all)),
+         {1, 1, 0}},
+        {"3ds: list count past its chunk",
+         ModelFileKind::ThreeDs,
+         mesh3ds(vertices3ds(3, 3) + faces3ds(2, {0, 1, 2, 2, 1, 0}, list3ds(40000, {0, 1}))),
+         {1, 1, 0}},
+        {"3ds: list names triangles that do not exist",
+         ModelFileKind::ThreeDs,
+         mesh3ds(vertices3ds(3, 3) + faces3ds(2, {0, 1, 2, 2, 1, 0}, list3ds(3, {5, 1, 65535}))),
+         {1, 1, 1}},
+        {"3ds: face names a vertex that does not exist",
+         ModelFileKind::ThreeDs,
+         mesh3ds(vertices3ds(3, 3) + faces3ds(2, {0, 1, 3, 2, 1, 0}, all)),
+         {1, 1, 1}},
+        {"3ds: name without terminator",
+         ModelFileKind::ThreeDs,
+         chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, std::string(40, 'n')))),
+         {1, 0, 0}},
 
         {"obj: empty file", ModelFileKind::Obj, "", {1, 0, 0}},
-        {"obj: binary garbage", ModelFileKind::Obj, std::string("\0\xff\x7f v\0f\n\n\r", 10), {1, 0, 0}},
-        {"obj: indices 0, negative, past the group and beyond 32 bits", ModelFileKind::Obj,
-         "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\nf -1 2 3\nf 1 2 4\nf 1 2 99999999999999999999\nf 1 2 3\n", {1, 1, 1}},
+        {"obj: binary garbage",
+         ModelFileKind::Obj,
+         std::string("\0\xff\x7f v\0f\n\n\r", 10),
+         {1, 0, 0}},
+        {"obj: indices 0, negative, past the group and beyond 32 bits",
+         ModelFileKind::Obj,
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\nf -1 2 3\nf 1 2 4\nf 1 2 99999999999999999999\nf 1 2 "
+         "3\n",
+         {1, 1, 1}},
         {"obj: faces before any vertex", ModelFileKind::Obj, "f 1 2 3\nf 4 5 6\n", {1, 0, 0}},
-        {"obj: a corner missing", ModelFileKind::Obj, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\nf 1/1 2/2 3/3\n", {1, 1, 0}},
+        {"obj: a corner missing",
+         ModelFileKind::Obj,
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\nf 1/1 2/2 3/3\n",
+         {1, 1, 0}},
     };
     for (const Case& c : cases) {
         Outcome got = readBytes(c.kind, c.bytes);
@@ -144,18 +207,27 @@ TEST(BadModelFiles, EachKnownFaultGetsItsSoundResult) {
 
 // Sound files of each kind, to cut and damage.
 std::vector<std::pair<ModelFileKind, std::string>> soundFiles() {
-    std::string threeDs = chunk(0x4D4D, chunk(0x3D3D,
-        chunk(0xAFFF, chunk(0xA000, Bytes().cstr("m").str()) + chunk(0xA020, chunk(0x0011, "\x10\x20\x30")) +
-                          chunk(0xA050, chunk(0x0030, Bytes().u16(30).str())) +
-                          chunk(0xA200, chunk(0xA300, Bytes().cstr("rock.png").str()))) +
-        chunk(0x4000, Bytes().cstr("o").str() +
-                          chunk(0x4100, vertices3ds(4, 4) + faces3ds(2, {0, 1, 2, 0, 2, 3}, list3ds(2, {0, 1})) +
-                                            chunk(0x4140, Bytes().u16(2).f32(0).f32(1).f32(1).f32(0).str())))));
+    std::string threeDs = chunk(
+        0x4D4D,
+        chunk(0x3D3D,
+              chunk(0xAFFF, chunk(0xA000, Bytes().cstr("m").str()) +
+                                chunk(0xA020, chunk(0x0011, "\x10\x20\x30")) +
+                                chunk(0xA050, chunk(0x0030, Bytes().u16(30).str())) +
+                                chunk(0xA200, chunk(0xA300, Bytes().cstr("rock.png").str()))) +
+                  chunk(0x4000,
+                        Bytes().cstr("o").str() +
+                            chunk(0x4100,
+                                  vertices3ds(4, 4) +
+                                      faces3ds(2, {0, 1, 2, 0, 2, 3}, list3ds(2, {0, 1})) +
+                                      chunk(0x4140,
+                                            Bytes().u16(2).f32(0).f32(1).f32(1).f32(0).str())))));
     return {
         {ModelFileKind::Cache, cacheBytes(fixtures::sampleCache())},
         {ModelFileKind::Cache, cacheBytes(fixtures::sampleCache(), true, 1)},
         {ModelFileKind::ThreeDs, threeDs},
-        {ModelFileKind::Obj, "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nf 1/1 2/2 3/1\nv 2 2 2\nv 3 2 2\nv 2 3 2\nf 4 5 6\n"},
+        {ModelFileKind::Obj,
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nf 1/1 2/2 3/1\nv 2 2 2\nv 3 2 2\nv 2 3 2\nf 4 "
+         "5 6\n"},
     };
 }
 
@@ -175,7 +247,8 @@ TEST(BadModelFiles, RandomDamageNeverBreaksTheReaders) {
         for (int trial = 0; trial < 300; ++trial) {
             std::string bytes = file.second;
             int damage = 1 + static_cast<int>(random() % 4);
-            for (int i = 0; i < damage; ++i) bytes[random() % bytes.size()] = static_cast<char>(random());
+            for (int i = 0; i < damage; ++i)
+                bytes[random() % bytes.size()] = static_cast<char>(random());
             readBytes(file.first, bytes);  // the invariants are checked inside
         }
 }

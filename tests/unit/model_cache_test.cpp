@@ -145,7 +145,8 @@ TEST(ModelCacheReader, GroupNamesKeepEightCharactersAndDefaultToUnknow) {
     struct Case {
         const char* stored;
         const char* kept;
-    } cases[] = {{"", "unknow"}, {"hull", "hull"}, {"abcdefgh", "abcdefgh"}, {"abcdefghijkl", "abcdefgh"}};
+    } cases[] = {
+        {"", "unknow"}, {"hull", "hull"}, {"abcdefgh", "abcdefgh"}, {"abcdefghijkl", "abcdefgh"}};
     for (const Case& c : cases) {
         fixtures::CacheModel model = sampleCache();
         model.groups[0].name = c.stored;
@@ -159,8 +160,10 @@ TEST(ModelCacheReader, GroupNamesKeepEightCharactersAndDefaultToUnknow) {
 
 struct LoaderLog {
     static std::vector<std::string> calls;
-    static void layers(Engine&, SceneObject& object, int group, int material, const std::string& name) {
-        calls.push_back("layers " + std::to_string(group) + " " + std::to_string(material) + " " + name);
+    static void layers(Engine&, SceneObject& object, int group, int material,
+                       const std::string& name) {
+        calls.push_back("layers " + std::to_string(group) + " " + std::to_string(material) + " " +
+                        name);
         object.groups[group].materials[material].lightMap = 3;  // as "_LITE" would
     }
     static int texture(Engine&, const std::string& name) {
@@ -186,9 +189,11 @@ TEST(ModelCacheReader, LoadsTextureLayersThenTheBakedLightmapWhenLightmapsAreOn)
         LoaderLog::calls.clear();
         ASSERT_EQ(readModelCache(object, folder.file("m.gfx"), options), 1);
         if (lightmaps) {
-            EXPECT_EQ(LoaderLog::calls, (std::vector<std::string>{"layers 0 0 stone", "texture hall_00_LITE",
-                                                                  "texture hall_10_LITE"}));
-            EXPECT_EQ(object.groups[0].materials[0].lightMap, 9) << "the baked lightmap replaces _LITE";
+            EXPECT_EQ(LoaderLog::calls,
+                      (std::vector<std::string>{"layers 0 0 stone", "texture hall_00_LITE",
+                                                "texture hall_10_LITE"}));
+            EXPECT_EQ(object.groups[0].materials[0].lightMap, 9)
+                << "the baked lightmap replaces _LITE";
             EXPECT_EQ(object.groups[1].materials[0].lightMap, 9);
         } else {
             EXPECT_EQ(LoaderLog::calls, (std::vector<std::string>{"layers 0 0 stone"}));
@@ -239,7 +244,8 @@ TEST(ModelCacheWriter, WritesAReadFileBackByteForByte) {
 TEST(ModelCacheWriter, RoundTripsAModelReadFromAnotherFormat) {
     TempFolder folder("cache");
     folder.write("m.obj",
-                 "v 0 0 0\nv 4 0 0\nv 4 4 0\nv 0 4 1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n"
+                 "v 0 0 0\nv 4 0 0\nv 4 4 0\nv 0 4 1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 "
+                 "3/3\nf 1/1 3/3 4/4\n"
                  "v 9 9 9\nv 10 9 9\nv 9 10 9\nf 5 6 7\n");
     SceneObject fromObj;
     ModelReadOptions options;
@@ -268,7 +274,8 @@ TEST(ModelCacheWriter, StoresTheRegisteredNameOfTheBaseTextureOrElseTheFilesName
     ASSERT_EQ(writeModelCache(object, copy), 1);
     SceneObject reread;
     ASSERT_EQ(readCache(reread, copy), 1);
-    EXPECT_EQ(reread.groups[0].materials[0].textureName, "stone") << "image missing: the file's name is kept";
+    EXPECT_EQ(reread.groups[0].materials[0].textureName, "stone")
+        << "image missing: the file's name is kept";
     EXPECT_EQ(reread.groups[1].materials[0].textureName, "marble");
 }
 

@@ -14,7 +14,7 @@
 namespace fixtures {
 
 class Bytes {
-public:
+  public:
     explicit Bytes(bool bigEndian = false) : bigEndian_(bigEndian) {}
     const std::string& str() const { return data_; }
 
@@ -41,7 +41,7 @@ public:
     }
     Bytes& raw(const std::string& value) { return text(value); }
 
-private:
+  private:
     Bytes& word(uint32_t value, int size) {
         for (int i = 0; i < size; ++i) {
             int shift = bigEndian_ ? (size - 1 - i) * 8 : i * 8;
@@ -58,7 +58,7 @@ private:
 struct CacheMaterial {
     std::string texture;
     std::vector<uint16_t> faces;
-    std::vector<float> faceNormals;     // written in version 2 (zeros when short)
+    std::vector<float> faceNormals;       // written in version 2 (zeros when short)
     std::vector<int32_t> lightmapCoords;  // 12 per face when not empty
     float ambient[4] = {0.1f, 0.2f, 0.3f, 1};
     float diffuse[4] = {0.4f, 0.5f, 0.6f, 1};
@@ -80,17 +80,21 @@ struct CacheModel {
 inline std::string cacheBytes(const CacheModel& model, bool bigEndian = false, int version = 2,
                               int status = 0) {
     Bytes out(bigEndian);
-    std::string magic = bigEndian ? "MOTOROLA VelorinEngine <***tarku***>" : "IX86 VelorinEngine <****tarku****>";
+    std::string magic =
+        bigEndian ? "MOTOROLA VelorinEngine <***tarku***>" : "IX86 VelorinEngine <****tarku****>";
     out.u8(static_cast<uint8_t>(magic.size())).text(magic).u8(static_cast<uint8_t>(version));
     out.u8(static_cast<uint8_t>(status)).i32(static_cast<int32_t>(model.groups.size()));
     for (size_t g = 0; g < model.groups.size(); ++g) {
         const CacheGroup& group = model.groups[g];
-        out.i32(static_cast<int32_t>(g)).u8(static_cast<uint8_t>(group.name.size())).text(group.name);
+        out.i32(static_cast<int32_t>(g))
+            .u8(static_cast<uint8_t>(group.name.size()))
+            .text(group.name);
         size_t vertexCount = group.vertices.size() / 3;
         out.i32(static_cast<int32_t>(vertexCount));
         for (float v : group.vertices) out.f32(v);
         if (version > 1)
-            for (size_t i = 0; i < vertexCount * 3; ++i) out.f32(i < group.normals.size() ? group.normals[i] : 0);
+            for (size_t i = 0; i < vertexCount * 3; ++i)
+                out.f32(i < group.normals.size() ? group.normals[i] : 0);
         out.i32(static_cast<int32_t>(group.texCoords.size() / 2));
         for (float t : group.texCoords) out.f32(t);
         out.i32(static_cast<int32_t>(group.materials.size()));
@@ -165,7 +169,8 @@ inline void expectConsistent(const SceneObject& object) {
             ASSERT_EQ(material.visibleFaces, material.faces);
             ASSERT_EQ(material.visibleCount, material.faceCount);
             if (!material.lightmapCoords.empty()) {
-                ASSERT_EQ(material.lightmapCoords.size(), static_cast<size_t>(material.faceCount) * 12);
+                ASSERT_EQ(material.lightmapCoords.size(),
+                          static_cast<size_t>(material.faceCount) * 12);
             }
             for (uint16_t index : material.faces) ASSERT_LT(index, group.vertexCount);
         }

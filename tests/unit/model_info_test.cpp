@@ -50,8 +50,11 @@ TEST(ModelInfo, ReportsTextureNamesOfACacheWithoutRewritingAnOldOne) {
 
 TEST(ModelInfo, ReadsA3dsFileOfTheCorpus) {
     std::string output;
-    EXPECT_EQ(modelInfo(std::string(VELORIN_CORPUS_DIR) + "/3ds/cube_with_diffuse_texture.3DS", output), 0);
-    EXPECT_NE(output.find("  material 0: 12 faces, texture \"TEST\"\n"), std::string::npos) << output;
+    EXPECT_EQ(
+        modelInfo(std::string(VELORIN_CORPUS_DIR) + "/3ds/cube_with_diffuse_texture.3DS", output),
+        0);
+    EXPECT_NE(output.find("  material 0: 12 faces, texture \"TEST\"\n"), std::string::npos)
+        << output;
     EXPECT_NE(output.find("total: 1 groups, 32 vertices, 12 faces\n"), std::string::npos) << output;
 }
 

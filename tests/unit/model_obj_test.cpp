@@ -67,7 +67,7 @@ TEST(ReaderObj, TexCoordsSwitchTheGroupToVertexTexturePairs) {
         "v 0 0 0\nv 1 0 0\nv 1 1 0\n"
         "vt 0.25 0.5\nvt 1 0\n"
         "f 1/2 2/1 3/1\n"
-        "f 1 2 3\n"           // plain form: not readable in this group
+        "f 1 2 3\n"            // plain form: not readable in this group
         "f 3/1 2/1 1/1/1\n");  // the third corner's /1 is simply the rest of the line
     ASSERT_EQ(object.groupCount, 1);
     EXPECT_EQ(object.groups[0].texCoords, (std::vector<float>{0.25f, 0.5f, 1, 0, 0, 0}));
@@ -100,11 +100,11 @@ TEST(ReaderObj, BlocksWithFileWideIndicesAreRebasedOnTheVerticesBeforeThem) {
 TEST(ReaderObj, DropsTrianglesWithUnreadableOrOutOfRangeCorners) {
     SceneObject object = readObjText(
         "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n"
-        "f 1 2\n"         // two corners
-        "f 1 2 x\n"       // unreadable corner
-        "f 1 2 5\n"       // past the group
-        "f 0 1 2\n"       // zero
-        "f -1 2 3\n"      // relative indices are not supported
+        "f 1 2\n"     // two corners
+        "f 1 2 x\n"   // unreadable corner
+        "f 1 2 5\n"   // past the group
+        "f 0 1 2\n"   // zero
+        "f -1 2 3\n"  // relative indices are not supported
         "f 99999999999 1 2\n"
         "f 2 3 4\n");
     EXPECT_EQ(facesOf(object, 0), (std::vector<uint16_t>{1, 2, 3}));
@@ -156,20 +156,21 @@ TEST(ReaderObj, ReadsTheRealWorldFiles) {
     } cases[] = {
         {"box.obj", 1, 8, 6},
         {"box_without_lineending.obj", 1, 8, 6},
-        {"box_UTF16BE.obj", 0, 0, 0},        // no line a byte reader recognises
-        {"concave_polygon.obj", 1, 64, 0},   // v//vn corners: unsupported
+        {"box_UTF16BE.obj", 0, 0, 0},       // no line a byte reader recognises
+        {"concave_polygon.obj", 1, 64, 0},  // v//vn corners: unsupported
         {"cube_with_vertexcolors.obj", 1, 8, 0},
         {"empty.obj", 0, 0, 0},
-        {"malformed.obj", 1, 8, 3},          // out-of-range, zero and negative corners dropped
-        {"multiple_spaces.obj", 1, 4, 0},    // has vt lines, so "f 1 2 3" is the wrong form
+        {"malformed.obj", 1, 8, 3},        // out-of-range, zero and negative corners dropped
+        {"multiple_spaces.obj", 1, 4, 0},  // has vt lines, so "f 1 2 3" is the wrong form
         {"number_formats.obj", 1, 15, 1},
-        {"spider.obj", 1, 762, 0},           // v/vt/vn corners: unsupported
+        {"spider.obj", 1, 762, 0},  // v/vt/vn corners: unsupported
         {"testmixed.obj", 1, 8, 6},
     };
     for (const Case& c : cases) {
         SceneObject object;
         ModelReadOptions options;
-        ASSERT_EQ(readObj(object, std::string(VELORIN_CORPUS_DIR) + "/obj/" + c.file, options), 1) << c.file;
+        ASSERT_EQ(readObj(object, std::string(VELORIN_CORPUS_DIR) + "/obj/" + c.file, options), 1)
+            << c.file;
         fixtures::expectConsistent(object);
         int vertices = 0, faces = 0;
         for (const MeshGroup& group : object.groups) {

@@ -17,7 +17,7 @@ namespace {
 // --- entries and loading ------------------------------------------------------------------
 
 class SceneObjects : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine = std::make_unique<Engine>();
         engine->dataFolder = folder.path();
@@ -54,7 +54,7 @@ TEST_F(SceneObjects, CountIsOnePastTheHighestOccupiedEntry) {
     EXPECT_EQ(objectCount(*engine), 1);
     destroyObject(*engine, 0);
     EXPECT_EQ(objectCount(*engine), 0);
-    destroyObject(*engine, 0);  // an empty entry
+    destroyObject(*engine, 0);    // an empty entry
     destroyObject(*engine, 500);  // outside the range
     EXPECT_EQ(objectCount(*engine), 0);
 }
@@ -75,7 +75,8 @@ std::string cacheWithVertexX(float x, int status = 0) {
 std::string threeDsWithVertexX(float x) {
     using fixtures::Bytes;
     using fixtures::chunk;
-    std::string vertices = Bytes().u16(3).f32(x).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).f32(0).str();
+    std::string vertices =
+        Bytes().u16(3).f32(x).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).f32(0).str();
     std::string faces = Bytes().u16(1).u16(0).u16(1).u16(2).u16(0).str() +
                         chunk(0x4130, Bytes().cstr("m").u16(1).u16(0).str());
     std::string mesh = chunk(0x4100, chunk(0x4110, vertices) + chunk(0x4120, faces));
@@ -92,9 +93,22 @@ TEST_F(SceneObjects, LoadTriesTheCacheThen3dsThenObj) {
         int loaded;
         float firstX;
     } cases[] = {
-        {"all three: the cache", {{"m.gfx", cacheWithVertexX(11)}, {"m.3ds", threeDsWithVertexX(22)}, {"m.obj", kObjTriangle}}, 1, 11},
-        {"cache with status 1: the 3DS file", {{"m.gfx", cacheWithVertexX(11, 1)}, {"m.3ds", threeDsWithVertexX(22)}, {"m.obj", kObjTriangle}}, 1, 22},
-        {"truncated cache: the OBJ file", {{"m.gfx", cacheWithVertexX(11).substr(0, 60)}, {"m.obj", kObjTriangle}}, 1, 0},
+        {"all three: the cache",
+         {{"m.gfx", cacheWithVertexX(11)},
+          {"m.3ds", threeDsWithVertexX(22)},
+          {"m.obj", kObjTriangle}},
+         1,
+         11},
+        {"cache with status 1: the 3DS file",
+         {{"m.gfx", cacheWithVertexX(11, 1)},
+          {"m.3ds", threeDsWithVertexX(22)},
+          {"m.obj", kObjTriangle}},
+         1,
+         22},
+        {"truncated cache: the OBJ file",
+         {{"m.gfx", cacheWithVertexX(11).substr(0, 60)}, {"m.obj", kObjTriangle}},
+         1,
+         0},
         {"not a 3DS file: the OBJ file", {{"m.3ds", "garbage!"}, {"m.obj", kObjTriangle}}, 1, 0},
         {"names in another case", {{"M.OBJ", kObjTriangle}}, 1, 0},
         {"rejected cache and nothing else", {{"m.gfx", cacheWithVertexX(11, 1)}}, 0, 0},
@@ -151,7 +165,8 @@ MeshGroup groupOf(const std::vector<float>& vertices, const std::vector<uint16_t
     MeshGroup group;
     group.vertices = vertices;
     group.vertexCount = group.texCoordCount = static_cast<int>(vertices.size() / 3);
-    group.texCoords = texCoords.empty() ? std::vector<float>(vertices.size() / 3 * 2, 0.0f) : texCoords;
+    group.texCoords =
+        texCoords.empty() ? std::vector<float>(vertices.size() / 3 * 2, 0.0f) : texCoords;
     MeshMaterial material;
     material.faces = material.visibleFaces = faces;
     material.faceCount = material.visibleCount = static_cast<int>(faces.size() / 3);
@@ -168,11 +183,12 @@ void setGroups(SceneObject& object, std::vector<MeshGroup> groups) {
 void expectBox(const Box& box, const float lo[3], const float hi[3], const char* what) {
     // corner order: 0 (min,max,max) 1 (max,max,max) 2 (max,min,max) 3 (min,min,max), then the
     // same four with min z
-    const float expected[8][3] = {{lo[0], hi[1], hi[2]}, {hi[0], hi[1], hi[2]}, {hi[0], lo[1], hi[2]},
-                                  {lo[0], lo[1], hi[2]}, {lo[0], hi[1], lo[2]}, {hi[0], hi[1], lo[2]},
-                                  {hi[0], lo[1], lo[2]}, {lo[0], lo[1], lo[2]}};
+    const float expected[8][3] = {
+        {lo[0], hi[1], hi[2]}, {hi[0], hi[1], hi[2]}, {hi[0], lo[1], hi[2]}, {lo[0], lo[1], hi[2]},
+        {lo[0], hi[1], lo[2]}, {hi[0], hi[1], lo[2]}, {hi[0], lo[1], lo[2]}, {lo[0], lo[1], lo[2]}};
     for (int k = 0; k < 8; ++k)
-        for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(box[k][axis], expected[k][axis]) << what << " corner " << k;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(box[k][axis], expected[k][axis]) << what << " corner " << k;
 }
 
 TEST(ObjectGeometry, BoxesTruncateCoordinatesTowardZeroInTheFixedCornerOrder) {
@@ -181,8 +197,14 @@ TEST(ObjectGeometry, BoxesTruncateCoordinatesTowardZeroInTheFixedCornerOrder) {
         std::vector<float> vertices;
         float lo[3], hi[3];
     } cases[] = {
-        {"all within (-1, 1): a point at the origin", {0.9f, -0.9f, 0.5f, -0.99f, 0.99f, -0.5f}, {0, 0, 0}, {0, 0, 0}},
-        {"fractions cut toward zero", {-2.7f, 1.5f, 3.99f, 4.2f, -1.5f, -3.99f}, {-2, -1, -3}, {4, 1, 3}},
+        {"all within (-1, 1): a point at the origin",
+         {0.9f, -0.9f, 0.5f, -0.99f, 0.99f, -0.5f},
+         {0, 0, 0},
+         {0, 0, 0}},
+        {"fractions cut toward zero",
+         {-2.7f, 1.5f, 3.99f, 4.2f, -1.5f, -3.99f},
+         {-2, -1, -3},
+         {4, 1, 3}},
         {"no vertices", {}, {65535, 65535, 65535}, {-65535, -65535, -65535}},
     };
     for (const Case& c : cases) {
@@ -286,7 +308,8 @@ TEST(ObjectNormals, LinearAveragingGivesExactlyTheDefinitionOnRandomMeshes) {
             std::vector<float> vertices(vertexCount * 3);
             for (float& v : vertices) v = coordinate(random);
             // some vertices repeated exactly, so that some triangles have no area
-            if (vertexCount > 2) std::copy(vertices.begin(), vertices.begin() + 3, vertices.begin() + 3);
+            if (vertexCount > 2)
+                std::copy(vertices.begin(), vertices.begin() + 3, vertices.begin() + 3);
             MeshGroup group = groupOf(vertices);
             group.materials.clear();
             int materialCount = 1 + static_cast<int>(random() % 4);
@@ -296,7 +319,8 @@ TEST(ObjectNormals, LinearAveragingGivesExactlyTheDefinitionOnRandomMeshes) {
                 // indices from the lower two thirds only, so some vertices stay unused, and a
                 // triangle may name a vertex twice
                 int range = vertexCount * 2 / 3 + 1;
-                for (int i = 0; i < faceCount * 3; ++i) material.faces.push_back(static_cast<uint16_t>(random() % range));
+                for (int i = 0; i < faceCount * 3; ++i)
+                    material.faces.push_back(static_cast<uint16_t>(random() % range));
                 material.faceCount = faceCount;
                 group.materials.push_back(material);
             }
@@ -309,9 +333,11 @@ TEST(ObjectNormals, LinearAveragingGivesExactlyTheDefinitionOnRandomMeshes) {
         std::vector<std::vector<std::vector<float>>> expectedFace;
         normalsByDefinition(object, expectedVertex, expectedFace);
         for (int g = 0; g < object.groupCount; ++g) {
-            ASSERT_EQ(object.groups[g].normals, expectedVertex[g]) << "trial " << trial << " group " << g;
+            ASSERT_EQ(object.groups[g].normals, expectedVertex[g])
+                << "trial " << trial << " group " << g;
             for (int m = 0; m < object.groups[g].materialCount; ++m)
-                ASSERT_EQ(object.groups[g].materials[m].faceNormals, expectedFace[g][m]) << "trial " << trial;
+                ASSERT_EQ(object.groups[g].materials[m].faceNormals, expectedFace[g][m])
+                    << "trial " << trial;
         }
     }
 }
@@ -324,7 +350,8 @@ TEST(ObjectNormals, ClockwiseFrontFacePointsFaceNormalsTheOtherWay) {
         computeNormals(object);
         float z = frontFace == kFrontFaceCw ? -1.0f : 1.0f;
         EXPECT_EQ(object.groups[0].materials[0].faceNormals, (std::vector<float>{0, 0, z}));
-        EXPECT_EQ(object.groups[0].normals, (std::vector<float>{0, 0, z, 0, 0, z, 0, 0, z, 0, 0, 0}));
+        EXPECT_EQ(object.groups[0].normals,
+                  (std::vector<float>{0, 0, z, 0, 0, z, 0, 0, z, 0, 0, 0}));
     }
 }
 
