@@ -134,41 +134,31 @@ void countTriangles(benchmark::State& state, const SceneObject& object) {
     state.counters["triangles"] = triangles;
 }
 
-void ObjReader(benchmark::State& state) {
-    const std::string& path = files().obj;
+// One reader on one of the generated files, a fresh object each time.
+void readModel(benchmark::State& state, ModelFileKind kind, const std::string& path) {
     for (auto _ : state) {
         SceneObject object;
         ModelReadOptions options;
-        benchmark::DoNotOptimize(readObj(object, path, options));
+        benchmark::DoNotOptimize(readModelFile(object, path, kind, options));
     }
     SceneObject object;
     ModelReadOptions options;
-    readObj(object, path, options);
+    readModelFile(object, path, kind, options);
     countTriangles(state, object);
+}
+
+void ObjReader(benchmark::State& state) {
+    readModel(state, ModelFileKind::Obj, files().obj);
 }
 BENCHMARK(ObjReader)->Unit(benchmark::kMillisecond);
 
 void ThreeDsReader(benchmark::State& state) {
-    const std::string& path = files().threeDs;
-    for (auto _ : state) {
-        SceneObject object;
-        ModelReadOptions options;
-        benchmark::DoNotOptimize(read3ds(object, path, options));
-    }
-    SceneObject object;
-    ModelReadOptions options;
-    read3ds(object, path, options);
-    countTriangles(state, object);
+    readModel(state, ModelFileKind::ThreeDs, files().threeDs);
 }
 BENCHMARK(ThreeDsReader)->Unit(benchmark::kMillisecond);
 
 void CacheReader(benchmark::State& state) {
-    const std::string& path = files().cache;
-    for (auto _ : state) {
-        SceneObject object;
-        ModelReadOptions options;
-        benchmark::DoNotOptimize(readModelCache(object, path, options));
-    }
+    readModel(state, ModelFileKind::Cache, files().cache);
 }
 BENCHMARK(CacheReader)->Unit(benchmark::kMillisecond);
 

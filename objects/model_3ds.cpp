@@ -294,25 +294,9 @@ void buildGroup(const Model& model, Mesh& mesh, MeshGroup& group, const std::str
 }  // namespace
 
 int read3ds(SceneObject& object, const std::string& path, ModelReadOptions& options) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        options.failure = "cannot be opened";
-        return 0;
-    }
-    std::vector<uint8_t> contents;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-        contents.resize(static_cast<size_t>(size));
-        if (size > 0 && std::fread(contents.data(), 1, contents.size(), file) != contents.size())
-            size = -1;
-    }
-    std::fclose(file);
-    if (size < 0) {
-        options.failure = "cannot be read";
-        return 0;
-    }
-    Bytes bytes{contents.data(), contents.size()};
+    std::string contents;
+    if (!readModelBytes(path, contents, options.failure)) return 0;
+    Bytes bytes{reinterpret_cast<const uint8_t*>(contents.data()), contents.size()};
     if (bytes.size < 6 || bytes.u16(0) != 0x4D4D) {
         options.failure = "not a 3DS file (no main chunk)";
         return 0;

@@ -228,18 +228,9 @@ std::string fileNameOf(const std::string& path) {
 }  // namespace
 
 int readModelCache(SceneObject& object, const std::string& path, ModelReadOptions& options) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        options.failure = "cannot be opened";
-        return 0;
-    }
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
-        options.failure = "cannot be read";
-        return 0;
-    }
+    long size = 0;
+    FILE* file = openModelFile(path, size, options.failure);
+    if (!file) return 0;
     CacheInput in(file, size);
     std::string fileName = fileNameOf(path);
 

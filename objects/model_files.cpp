@@ -37,6 +37,33 @@ int readModelFile(SceneObject& object, const std::string& path, ModelFileKind ki
     return 0;
 }
 
+FILE* openModelFile(const std::string& path, long& size, std::string& failure) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        failure = "cannot be opened";
+        return nullptr;
+    }
+    size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        failure = "cannot be read";
+        return nullptr;
+    }
+    return file;
+}
+
+bool readModelBytes(const std::string& path, std::string& contents, std::string& failure) {
+    long size = 0;
+    FILE* file = openModelFile(path, size, failure);
+    if (!file) return false;
+    contents.resize(static_cast<size_t>(size));
+    bool read = size == 0 || std::fread(&contents[0], 1, contents.size(), file) == contents.size();
+    std::fclose(file);
+    if (!read) failure = "cannot be read";
+    return read;
+}
+
 void clearModel(SceneObject& object) {
     object.groups.clear();
     object.groupCount = 0;

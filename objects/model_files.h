@@ -9,6 +9,7 @@
 // name that would leave the data folder gives no texture. A rejected file leaves the object
 // without groups and says why in `failure`.
 #pragma once
+#include <cstdio>
 #include <string>
 
 #include "objects/scene_object.h"
@@ -47,6 +48,11 @@ int writeModelCache(const SceneObject& object, std::string& path);
 
 // The steps the readers share (objects/model_files.cpp).
 
+// Opens a model file for reading and measures it; null, with the reason in `failure`, when it
+// cannot be opened or measured.
+FILE* openModelFile(const std::string& path, long& size, std::string& failure);
+// The whole file with one block read; false, with the reason in `failure`, when it cannot.
+bool readModelBytes(const std::string& path, std::string& contents, std::string& failure);
 // Empties the object after a rejected read.
 void clearModel(SceneObject& object);
 // A texture name read from a file, kept only when it stays inside the data folder.

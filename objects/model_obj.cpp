@@ -252,24 +252,8 @@ class ObjReader {
 }  // namespace
 
 int readObj(SceneObject& object, const std::string& path, ModelReadOptions& options) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        options.failure = "cannot be opened";
-        return 0;
-    }
     std::string contents;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-        contents.resize(static_cast<size_t>(size));
-        if (size > 0 && std::fread(&contents[0], 1, contents.size(), file) != contents.size())
-            size = -1;
-    }
-    std::fclose(file);
-    if (size < 0) {
-        options.failure = "cannot be read";
-        return 0;
-    }
+    if (!readModelBytes(path, contents, options.failure)) return 0;
     ObjReader reader(object);
     reader.read(contents.data(), contents.data() + contents.size());
     object.groupCount = static_cast<int32_t>(object.groups.size());

@@ -263,20 +263,13 @@ TEST(Reader3ds, ReadsTheRealWorldFiles) {
         ASSERT_EQ(read3ds(object, std::string(VELORIN_CORPUS_DIR) + "/3ds/" + c.file, options), 1)
             << c.file;
         fixtures::expectConsistent(object);
-        int vertices = 0, faces = 0;
-        std::vector<std::string> textures;
-        for (const MeshGroup& group : object.groups) {
-            vertices += group.vertexCount;
-            for (const MeshMaterial& material : group.materials) {
-                faces += material.faceCount;
-                textures.push_back(material.textureName);
-            }
-        }
+        fixtures::Totals totals = fixtures::totalsOf(object);
+        std::vector<std::string>& textures = totals.textures;
         std::sort(textures.begin(), textures.end());
         textures.erase(std::unique(textures.begin(), textures.end()), textures.end());
         EXPECT_EQ(object.groupCount, c.groups) << c.file;
-        EXPECT_EQ(vertices, c.vertices) << c.file;
-        EXPECT_EQ(faces, c.faces) << c.file;
+        EXPECT_EQ(totals.vertices, c.vertices) << c.file;
+        EXPECT_EQ(totals.faces, c.faces) << c.file;
         EXPECT_EQ(textures, c.textures) << c.file;
     }
 }

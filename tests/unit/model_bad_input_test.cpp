@@ -33,10 +33,7 @@ Outcome readBytes(ModelFileKind kind, const std::string& bytes) {
     if (result == 0) {
         EXPECT_FALSE(options.failure.empty()) << "a rejection says why";
     }
-    int faces = 0;
-    for (const MeshGroup& group : object.groups)
-        for (const MeshMaterial& material : group.materials) faces += material.faceCount;
-    return {result, object.groupCount, faces};
+    return {result, object.groupCount, fixtures::totalsOf(object).faces};
 }
 
 // The header of a little-endian version-2 cache with `groups` groups.

@@ -151,6 +151,26 @@ inline std::string chunk(uint16_t id, const std::string& payload) {
     return Bytes().u16(id).u32(static_cast<uint32_t>(payload.size() + 6)).str() + payload;
 }
 
+// --- what a reader made -----------------------------------------------------------------
+
+struct Totals {
+    int vertices = 0;
+    int faces = 0;
+    std::vector<std::string> textures;  // every material's texture name, in order
+};
+
+inline Totals totalsOf(const SceneObject& object) {
+    Totals totals;
+    for (const MeshGroup& group : object.groups) {
+        totals.vertices += group.vertexCount;
+        for (const MeshMaterial& material : group.materials) {
+            totals.faces += material.faceCount;
+            totals.textures.push_back(material.textureName);
+        }
+    }
+    return totals;
+}
+
 // --- invariants every reader keeps, whatever the file ------------------------------------
 
 inline void expectConsistent(const SceneObject& object) {

@@ -172,14 +172,10 @@ TEST(ReaderObj, ReadsTheRealWorldFiles) {
         ASSERT_EQ(readObj(object, std::string(VELORIN_CORPUS_DIR) + "/obj/" + c.file, options), 1)
             << c.file;
         fixtures::expectConsistent(object);
-        int vertices = 0, faces = 0;
-        for (const MeshGroup& group : object.groups) {
-            vertices += group.vertexCount;
-            faces += group.materials[0].faceCount;
-        }
+        fixtures::Totals totals = fixtures::totalsOf(object);
         EXPECT_EQ(object.groupCount, c.groups) << c.file;
-        EXPECT_EQ(vertices, c.vertices) << c.file;
-        EXPECT_EQ(faces, c.faces) << c.file;
+        EXPECT_EQ(totals.vertices, c.vertices) << c.file;
+        EXPECT_EQ(totals.faces, c.faces) << c.file;
     }
 }
 
