@@ -42,7 +42,7 @@ int readModelFile(SceneObject& object, const std::string& path, ModelFileKind ki
                   ModelReadOptions& options);
 
 // Writes the whole object as a little-endian version-2 cache. The last three characters of
-// `path` become "gfx". The file is written beside the target under a temporary name and then
+// `path` become "gfx" (kept as they are when they already spell it in any case). The file is written beside the target under a temporary name and then
 // renamed over it, so a failed write leaves any old cache as it was. 1 written, 0 failed.
 int writeModelCache(const SceneObject& object, std::string& path);
 

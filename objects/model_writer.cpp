@@ -5,6 +5,7 @@
 // minutes before its write; so the writer never truncates the target. It writes a temporary
 // file in the same folder, flushes it to disk and renames it over the target: a failure at
 // any point leaves the old cache whole.
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,7 +103,9 @@ void writeObject(CacheOutput& out, const SceneObject& object) {
 }  // namespace
 
 int writeModelCache(const SceneObject& object, std::string& path) {
-    if (path.size() >= 3) path.replace(path.size() - 3, 3, "gfx");
+    // a cache found as "HALL.GFX" is rewritten in place, not beside itself as "HALL.gfx"
+    if (path.size() >= 3 && strcasecmp(path.c_str() + path.size() - 3, "gfx") != 0)
+        path.replace(path.size() - 3, 3, "gfx");
     std::string temporary = path + ".XXXXXX";
     int descriptor = mkstemp(&temporary[0]);
     if (descriptor < 0) return 0;

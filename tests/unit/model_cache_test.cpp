@@ -101,9 +101,9 @@ TEST(ModelCacheReader, ReadsABigEndianFileExactlyAsTheLittleEndianOne) {
 
 TEST(ModelCacheReader, UpgradesAVersionOneFileWithComputedNormalsToVersionTwo) {
     TempFolder folder("cache");
-    const std::string path = folder.file("old.gfx");
+    const std::string path = folder.file("OLD.GFX");  // rewritten in place, whatever its case
     const std::string versionOne = cacheBytes(sampleCache(), true, 1);
-    folder.write("old.gfx", versionOne);
+    folder.write("OLD.GFX", versionOne);
 
     SceneObject inspected;
     ASSERT_EQ(readCache(inspected, path, false), 1);
@@ -111,7 +111,7 @@ TEST(ModelCacheReader, UpgradesAVersionOneFileWithComputedNormalsToVersionTwo) {
 
     SceneObject upgraded;
     ASSERT_EQ(readCache(upgraded, path, true), 1);
-    // the quad lies in z = 0 except its last corner: the normals are computed, not read
+    // a version-1 file holds no normals: they are computed
     EXPECT_EQ(upgraded.groups[1].normals[2], 1.0f);
     EXPECT_EQ(upgraded.groups[1].normals[9 + 2], 0.0f) << "an unused vertex gets a zero normal";
     std::string rewritten = readFile(path);
@@ -126,6 +126,8 @@ TEST(ModelCacheReader, UpgradesAVersionOneFileWithComputedNormalsToVersionTwo) {
     SceneObject reread;
     ASSERT_EQ(readCache(reread, path), 1);
     expectSameModel(upgraded, reread);
+    EXPECT_EQ(reread.groups[0].vertices, sampleCache().groups[0].vertices);
+    EXPECT_EQ(reread.groups[0].materials[0].textureName, "stone");
 }
 
 TEST(ModelCacheReader, GroupWithoutTexCoordsGetsOneZeroPairPerVertex) {
