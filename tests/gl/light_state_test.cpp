@@ -10,24 +10,19 @@
 #include "commands/command_dispatch.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
-#include "support/temp_folder.h"
+#include "gl/started_engine.h"
 
 namespace {
 
 using Vec4 = std::array<float, 4>;
 
-class LightState : public ::testing::Test {
+class LightState : public StartedEngine {
   protected:
     void SetUp() override {
-        StartOptions options;
-        options.dataFolder = data.path();
-        options.hidden = true;
-        ASSERT_TRUE(startUp(options)) << "no GL window: run under xvfb-run -a";
-        engine = theEngine();
+        StartedEngine::SetUp();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
     }
-    void TearDown() override { shutDown(); }
 
     int32_t request(uint8_t kind, const char* name, float a0 = 0, float a1 = 0, float a2 = 0,
                     float a3 = 0) {
@@ -46,9 +41,6 @@ class LightState : public ::testing::Test {
     static void expectNear(const Vec4& actual, const Vec4& expected) {
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5f) << "component " << i;
     }
-
-    TempFolder data{"gl_lights"};
-    Engine* engine = nullptr;
 };
 
 TEST_F(LightState, NewLightHandsItsDefaultsAndStaysOff) {

@@ -15,7 +15,7 @@
 #include "effects/scene_passes.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
-#include "support/temp_folder.h"
+#include "gl/started_engine.h"
 #include "textures/texture_table.h"
 
 struct Rgb {
@@ -37,16 +37,8 @@ inline ::testing::AssertionResult sameColour(const Rgb& actual, const Rgb& expec
 
 constexpr Rgb kBackground = {0, 0, 0};
 
-class RenderScene : public ::testing::Test {
+class RenderScene : public StartedEngine {
   protected:
-    void SetUp() override {
-        StartOptions options;
-        options.dataFolder = data.path();
-        options.hidden = true;
-        ASSERT_TRUE(startUp(options)) << "no GL window: run under xvfb-run -a";
-        engine = theEngine();
-    }
-    void TearDown() override { shutDown(); }
 
     // A square of edge 2 x `half` in the z = 0 plane of its object, wound counter-clockwise
     // seen from +z, with texture coordinates 0..1, placed at (0, 0, z) in front of the eye.
@@ -132,6 +124,4 @@ class RenderScene : public ::testing::Test {
         return colour;
     }
 
-    TempFolder data{"render_gl"};
-    Engine* engine = nullptr;
 };

@@ -2,6 +2,7 @@
 // folder in a fresh temporary folder, and the fixture writers the loader tests share.
 #pragma once
 #include <FreeImage.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -55,7 +56,8 @@ class StartedEngine : public ::testing::Test {
         StartOptions options;
         options.dataFolder = data.path();
         options.hidden = true;
-        ASSERT_TRUE(startUp(options)) << "no GL window: run under xvfb-run -a";
+        ASSERT_TRUE(startUp(options))
+            << "no GL window (run under xvfb-run -a): " << SDL_GetError();
         engine = theEngine();
     }
     void TearDown() override { shutDown(); }
