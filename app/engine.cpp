@@ -182,14 +182,7 @@ int renderFrame() {
     glDrawBuffer(GL_BACK);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glScalef(e.sceneScale[0], e.sceneScale[1], e.sceneScale[2]);
-    glRotatef(e.cameraRotation[0], 1, 0, 0);
-    glRotatef(e.cameraRotation[1], 0, 1, 0);
-    glRotatef(e.cameraRotation[2], 0, 0, 1);
-    glTranslatef(e.cameraPosition[0], e.cameraPosition[1], e.cameraPosition[2]);
-    glGetFloatv(GL_MODELVIEW_MATRIX, e.cameraMatrix);
+    applyCameraTransform(e);
     mainPass(e);
     additivePass(e);
 
@@ -200,6 +193,17 @@ int renderFrame() {
 
     updateFrameCounters(e);
     return 1;
+}
+
+void applyCameraTransform(Engine& e) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glScalef(e.sceneScale[0], e.sceneScale[1], e.sceneScale[2]);
+    glRotatef(e.cameraRotation[0], 1, 0, 0);
+    glRotatef(e.cameraRotation[1], 0, 1, 0);
+    glRotatef(e.cameraRotation[2], 0, 0, 1);
+    glTranslatef(e.cameraPosition[0], e.cameraPosition[1], e.cameraPosition[2]);
+    glGetFloatv(GL_MODELVIEW_MATRIX, e.cameraMatrix);
 }
 
 bool frameDue(const Engine& e) {

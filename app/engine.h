@@ -139,6 +139,9 @@ bool startUp(const StartOptions& options = {});
 int renderFrame();
 // Releases everything and destroys the Engine; safe after a half-failed start-up.
 void shutDown();
+// The camera on the modelview matrix (scene scale, rotations x, y, z, translation), read
+// back into `cameraMatrix`.
+void applyCameraTransform(Engine& engine);
 // The regulation gate: false when the call comes before `frameDelay` has passed.
 bool frameDue(const Engine& engine);
 // Frame counting and the regulation update at the end of a drawn frame.

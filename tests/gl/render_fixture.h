@@ -95,14 +95,7 @@ class RenderScene : public StartedEngine {
         glDrawBuffer(GL_BACK);
         glClearColor(kBackground.r / 255.0f, kBackground.g / 255.0f, kBackground.b / 255.0f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glScalef(e.sceneScale[0], e.sceneScale[1], e.sceneScale[2]);
-        glRotatef(e.cameraRotation[0], 1, 0, 0);
-        glRotatef(e.cameraRotation[1], 0, 1, 0);
-        glRotatef(e.cameraRotation[2], 0, 0, 1);
-        glTranslatef(e.cameraPosition[0], e.cameraPosition[1], e.cameraPosition[2]);
-        glGetFloatv(GL_MODELVIEW_MATRIX, e.cameraMatrix);
+        applyCameraTransform(e);
         mainPass(e);
         additivePass(e);
         glFinish();

@@ -6,28 +6,12 @@
 #include <cmath>
 
 #include "objects/scene_object.h"
+#include "gl/shared_gl_window.h"
 #include "platform/window.h"
 
 namespace {
 
-class ObjectMatrixGl : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        if (!platform::initVideo()) return;
-        int samples = 0;
-        window = platform::createGLWindow({0, 0, 64, 64, false, 0, "matrix"}, samples);
-    }
-    static void TearDownTestSuite() {
-        platform::destroyGLWindow(window);
-        window = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_NE(window, nullptr) << "no GL window: run under xvfb-run -a";
-        ASSERT_TRUE(platform::makeCurrent(window));
-    }
-    static platform::PlatformWindow* window;
-};
-platform::PlatformWindow* ObjectMatrixGl::window = nullptr;
+using ObjectMatrixGl = SharedGlWindow<64, 64>;
 
 TEST_F(ObjectMatrixGl, EqualsGlTranslateThenRotateAboutXYZ) {
     struct Case {

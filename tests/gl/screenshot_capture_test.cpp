@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/engine.h"
+#include "gl/shared_gl_window.h"
 #include "platform/window.h"
 #include "support/temp_folder.h"
 #include "textures/screenshot.h"
@@ -24,21 +25,12 @@ Rgb pixelAt(FIBITMAP* image, int x, int y) {
     return {pixel[FI_RGBA_RED], pixel[FI_RGBA_GREEN], pixel[FI_RGBA_BLUE]};
 }
 
-class ScreenshotGl : public ::testing::Test {
+class ScreenshotGl : public SharedGlWindow<160, 120> {
   protected:
-    static void SetUpTestSuite() {
-        if (!platform::initVideo()) return;
-        int samples = 0;
-        window = platform::createGLWindow({0, 0, 160, 120, false, 0, "test"}, samples);
-    }
-    static void TearDownTestSuite() {
-        platform::destroyGLWindow(window);
-        window = nullptr;
-    }
 
     void SetUp() override {
-        ASSERT_NE(window, nullptr) << "no GL window: run under xvfb-run -a";
-        ASSERT_TRUE(platform::makeCurrent(window));
+        SharedGlWindow::SetUp();
+        if (HasFatalFailure()) return;
         engine = std::make_unique<Engine>();
         engine->window = window;
         engine->glContext = true;
@@ -66,11 +58,9 @@ class ScreenshotGl : public ::testing::Test {
         platform::swapBuffers(window);
     }
 
-    static platform::PlatformWindow* window;
     TempFolder folder{"screenshot_gl"};
     std::unique_ptr<Engine> engine;
 };
-platform::PlatformWindow* ScreenshotGl::window = nullptr;
 
 TEST_F(ScreenshotGl, SavesTheViewportOfTheNextPresentedFrameUpright) {
     presentFrame(101, 37, {0, 255, 0});  // shown before the request: must not be saved

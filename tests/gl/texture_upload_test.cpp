@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "gl/shared_gl_window.h"
 #include "platform/window.h"
 #include "support/temp_folder.h"
 #include "textures/texture_table.h"
@@ -94,21 +95,12 @@ void occupy(Engine& engine, int index, const char* name) {
     std::snprintf(entry.name, sizeof(entry.name), "%s", name);
 }
 
-class TextureGl : public ::testing::Test {
+class TextureGl : public SharedGlWindow<128, 128> {
   protected:
-    static void SetUpTestSuite() {
-        if (!platform::initVideo()) return;
-        int samples = 0;
-        window = platform::createGLWindow({0, 0, 128, 128, false, 0, "test"}, samples);
-    }
-    static void TearDownTestSuite() {
-        platform::destroyGLWindow(window);
-        window = nullptr;
-    }
 
     void SetUp() override {
-        ASSERT_NE(window, nullptr) << "no GL window: run under xvfb-run -a";
-        ASSERT_TRUE(platform::makeCurrent(window));
+        SharedGlWindow::SetUp();
+        if (HasFatalFailure()) return;
         engine = std::make_unique<Engine>();
         engine->window = window;
         engine->glContext = true;
@@ -124,11 +116,9 @@ class TextureGl : public ::testing::Test {
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 
-    static platform::PlatformWindow* window;
     TempFolder folder{"texture_gl"};
     std::unique_ptr<Engine> engine;
 };
-platform::PlatformWindow* TextureGl::window = nullptr;
 
 TEST_F(TextureGl, LoadedTextureSamplesBackPixelForPixel) {
     writeImage(folder, "pattern.png", 64, 64, 3, patternPixels(3));
