@@ -38,11 +38,10 @@ struct CollectionRange {
 
 // ORDER CollectionKind
 constexpr CollectionRange kCollectionRanges[kCollectionKindCount] = {
-    {0, 199, true},    {199, 199, true},  {398, 199, true},   {597, 199, true},
-    {796, 8, true},    {804, 199, true},  {1003, 199, true},  {1202, 199, true},
-    {1401, 199, true}, {1600, 1, false},  {1601, 1, false},   {1602, 1, false},
-    {1603, 1, false},  {1604, 1, false},  {1605, 1, false},   {1606, 199, true},
-    {1805, 199, true},
+    {0, 199, true},    {199, 199, true},  {398, 199, true},  {597, 199, true},  {796, 8, true},
+    {804, 199, true},  {1003, 199, true}, {1202, 199, true}, {1401, 199, true}, {1600, 1, false},
+    {1601, 1, false},  {1602, 1, false},  {1603, 1, false},  {1604, 1, false},  {1605, 1, false},
+    {1606, 199, true}, {1805, 199, true},
 };
 constexpr int kCollectionEntries = 2004;
 
@@ -56,7 +55,7 @@ struct CollectionEntry {
 };
 
 class Collections {
-public:
+  public:
     Collections() = default;
     Collections(const Collections&) = delete;
     Collections& operator=(const Collections&) = delete;
@@ -94,7 +93,7 @@ public:
 
     int count(CollectionKind kind) const { return counts_[static_cast<int>(kind)]; }
 
-private:
+  private:
     void putRaw(CollectionKind kind, int index, void* element, void (*release)(void*));
     void recount(CollectionKind kind);
 

@@ -28,9 +28,13 @@ namespace {
 Engine* instance = nullptr;
 }
 
-Engine* theEngine() { return instance; }
+Engine* theEngine() {
+    return instance;
+}
 
-Engine::Engine() { resetEngine(*this); }
+Engine::Engine() {
+    resetEngine(*this);
+}
 
 Engine::~Engine() = default;
 

@@ -10,8 +10,12 @@
 namespace {
 using platform::MessageType;
 
-int16_t lowWord(uint32_t value) { return static_cast<int16_t>(value & 0xFFFF); }
-int16_t highWord(uint32_t value) { return static_cast<int16_t>(value >> 16); }
+int16_t lowWord(uint32_t value) {
+    return static_cast<int16_t>(value & 0xFFFF);
+}
+int16_t highWord(uint32_t value) {
+    return static_cast<int16_t>(value >> 16);
+}
 
 // The close request: stop drawing and end the main loop through a quit message.
 void closeWindow(Engine& engine) {

@@ -3,7 +3,8 @@
 #include <cstdlib>
 
 const char* usageText() {
-    return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--verbose] [--check [FILE]] "
+    return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--verbose] [--check "
+           "[FILE]] "
            "[--model-info FILE] [--help]\n"
            "  --data DIR      play the scene in DIR (default: Data/ beside the program)\n"
            "  --batch         never show a dialog: messages go to stderr only\n"
@@ -11,7 +12,8 @@ const char* usageText() {
            "  --screenshot    with --frames: save the last frame as the next screen<n>.png\n"
            "  --verbose       say which data files could not be used, and why\n"
            "  --check [FILE]  parse a script (default: script.txt of the data folder) without\n"
-           "                  opening a window; errors go to stderr; exit 0 when clean, 1 otherwise\n"
+           "                  opening a window; errors go to stderr; exit 0 when clean, 1 "
+           "otherwise\n"
            "  --model-info FILE  print the groups, materials, box and totals of a model file\n"
            "                  (gfx, 3ds or obj) without opening a window; exit 1 when rejected\n"
            "  --help          show this text\n";

@@ -11,10 +11,10 @@ struct CommandLine {
     bool verbose = false;
     bool screenshot = false;  // with --frames: save the last frame as a screenshot
     bool help = false;
-    bool check = false;      // parse the script only
-    std::string checkFile;   // --check FILE; empty: script.txt of the data folder
+    bool check = false;         // parse the script only
+    std::string checkFile;      // --check FILE; empty: script.txt of the data folder
     std::string modelInfoFile;  // --model-info FILE: report the model and exit
-    std::string error;       // set when the line cannot be used
+    std::string error;          // set when the line cannot be used
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

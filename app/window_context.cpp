@@ -43,8 +43,12 @@ bool createWindowAndContext(Engine& engine, int16_t y, int16_t x, int16_t height
     if (!platform::initVideo()) return false;
 
     int samples = engine.multisampleSamples;
-    platform::WindowRequest request{engine.windowX, engine.windowY, engine.viewWidth,
-                                    engine.viewHeight, engine.fullscreenWindow != 0, samples,
+    platform::WindowRequest request{engine.windowX,
+                                    engine.windowY,
+                                    engine.viewWidth,
+                                    engine.viewHeight,
+                                    engine.fullscreenWindow != 0,
+                                    samples,
                                     "Test"};
     engine.window = platform::createGLWindow(request, samples);
     if (!engine.window) return false;
@@ -129,9 +133,11 @@ void resize(Engine& engine, float aspect, int32_t width, int32_t height) {
             // y grows downwards: the origin is the top-left corner of the view
             glOrtho(0, engine.viewWidth, engine.viewHeight, 0, engine.nearPlane, engine.farPlane);
         } else {
-            double ratio = aspect != 0.0f ? aspect
-                                          : static_cast<double>(engine.viewWidth) /
-                                                static_cast<double>(engine.viewHeight > 0 ? engine.viewHeight : 1);
+            double ratio =
+                aspect != 0.0f
+                    ? aspect
+                    : static_cast<double>(engine.viewWidth) /
+                          static_cast<double>(engine.viewHeight > 0 ? engine.viewHeight : 1);
             gluPerspective(engine.fieldOfView, ratio, engine.nearPlane, engine.farPlane);
         }
         glMatrixMode(GL_MODELVIEW);

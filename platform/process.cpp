@@ -43,7 +43,9 @@ void postQuit() {
     }
 }
 
-bool takeQuitRequest() { return quitRequested.exchange(false); }
+bool takeQuitRequest() {
+    return quitRequested.exchange(false);
+}
 
 void exitProcess(int status) {
     std::fflush(stdout);

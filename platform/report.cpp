@@ -28,8 +28,12 @@ void report(const std::string& caption, const std::string& text) {
     }
 }
 
-void setInteractive(bool value) { interactive = value; }
-bool isInteractive() { return interactive; }
+void setInteractive(bool value) {
+    interactive = value;
+}
+bool isInteractive() {
+    return interactive;
+}
 
 bool displayPresent() {
     const char* x11 = std::getenv("DISPLAY");
@@ -37,10 +41,16 @@ bool displayPresent() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-void setReportSinkForTesting(ReportSink value) { sink = value; }
+void setReportSinkForTesting(ReportSink value) {
+    sink = value;
+}
 
-void setVerbose(bool value) { verbose = value; }
-bool isVerbose() { return verbose; }
+void setVerbose(bool value) {
+    verbose = value;
+}
+bool isVerbose() {
+    return verbose;
+}
 
 void verboseLog(const char* tag, const std::string& text) {
     if (!verbose) return;

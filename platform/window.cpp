@@ -35,8 +35,8 @@ bool tryCreate(PlatformWindow& created, const WindowRequest& request, int sample
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     int x = request.x, y = request.y;
     if (request.fullscreen) {
-        flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS |
-                SDL_WINDOW_MAXIMIZED;
+        flags =
+            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_MAXIMIZED;
         x = y = 0;
     }
     created.window = SDL_CreateWindow(request.title, x, y, request.width, request.height, flags);
@@ -115,11 +115,17 @@ void windowSize(PlatformWindow* window, int& width, int& height) {
     }
 }
 
-void* glProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+void* glProcAddress(const char* name) {
+    return SDL_GL_GetProcAddress(name);
+}
 
-bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+bool setSwapInterval(int interval) {
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
 
-int swapInterval() { return SDL_GL_GetSwapInterval(); }
+int swapInterval() {
+    return SDL_GL_GetSwapInterval();
+}
 
 void setCursor(Cursor cursor) {
     int index = cursor == Cursor::Wait ? 1 : 0;
@@ -155,8 +161,7 @@ bool peekMessage(WindowMessage& message) {
                 }
                 break;
             case SDL_MOUSEMOTION:
-                message = {MessageType::MouseMove, 0,
-                           packPosition(event.motion.x, event.motion.y)};
+                message = {MessageType::MouseMove, 0, packPosition(event.motion.x, event.motion.y)};
                 return true;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -168,8 +173,8 @@ bool peekMessage(WindowMessage& message) {
                     return true;
                 }
                 if (event.button.button == SDL_BUTTON_RIGHT) {
-                    message = {down ? MessageType::RightButtonDown : MessageType::RightButtonUp,
-                               0, position};
+                    message = {down ? MessageType::RightButtonDown : MessageType::RightButtonUp, 0,
+                               position};
                     return true;
                 }
                 break;

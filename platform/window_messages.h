@@ -26,8 +26,7 @@ struct WindowMessage {
 };
 
 constexpr uint32_t packPosition(int x, int y) {
-    return (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
-           static_cast<uint16_t>(x);
+    return (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) | static_cast<uint16_t>(x);
 }
 
 constexpr uint32_t packWheelDelta(int delta) {

@@ -73,8 +73,8 @@ TEST(Binary, SigtermEndsTheMainLoopNormally) {
 TEST(Binary, ScreenshotOptionSavesTheLastFrame) {
     TempFolder data("bin_shot");
     std::string output;
-    int status = runCommand(
-        kBinary + " --data " + data.path() + " --batch --frames 3 --screenshot", output);
+    int status =
+        runCommand(kBinary + " --data " + data.path() + " --batch --frames 3 --screenshot", output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(access(data.file("screen1.png").c_str(), F_OK), 0);
 }

@@ -30,7 +30,7 @@ bool readPng(const std::string& path, int& width, int& height, int x, int y, Pix
 }
 
 class EngineWindow : public StartedEngine {
-protected:
+  protected:
     // Draws frames until one is drawn (the regulation may turn calls away).
     void drawOneFrame() {
         for (int i = 0; i < 100 && renderFrame() == 0; ++i) {

@@ -11,9 +11,9 @@ std::atomic<int> counter{0};
 }
 
 TempFolder::TempFolder(const std::string& tag) {
-    std::filesystem::path base = std::filesystem::temp_directory_path() /
-                                 ("velorin_" + tag + "_" + std::to_string(getpid()) + "_" +
-                                  std::to_string(counter++));
+    std::filesystem::path base =
+        std::filesystem::temp_directory_path() /
+        ("velorin_" + tag + "_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
     std::filesystem::remove_all(base);
     std::filesystem::create_directories(base);
     path_ = base.string() + "/";

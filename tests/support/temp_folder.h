@@ -4,7 +4,7 @@
 #include <string>
 
 class TempFolder {
-public:
+  public:
     explicit TempFolder(const std::string& tag);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -15,7 +15,7 @@ public:
     std::string file(const std::string& name) const { return path_ + name; }
     void write(const std::string& name, const std::string& contents) const;
 
-private:
+  private:
     std::string path_;
 };
 

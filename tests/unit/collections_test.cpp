@@ -1,7 +1,7 @@
 // The collection table: ranges, the lowest-empty-entry rule and the count rules.
-#include <gtest/gtest.h>
-
 #include "app/collections.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

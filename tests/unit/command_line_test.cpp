@@ -27,8 +27,8 @@ TEST(CommandLine, CheckTakesAnOptionalFile) {
 
 TEST(CommandLine, BadLinesAreErrors) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"}, {"--data"}, {"--frames"}, {"--frames", "x"}, {"--frames", "0"},
-        {"--frames", "-3"}, {"--frames", "12abc"}, {"scene"},
+        {"--bogus"},       {"--data"},         {"--frames"},          {"--frames", "x"},
+        {"--frames", "0"}, {"--frames", "-3"}, {"--frames", "12abc"}, {"scene"},
     };
     for (const auto& arguments : bad) {
         EXPECT_FALSE(parseCommandLine(arguments).error.empty()) << arguments[0];

@@ -1,21 +1,22 @@
 // The data-folder lookup: exact name, then any case; names that would leave the folder refused.
+#include "platform/data_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "platform/data_files.h"
-
 namespace {
 namespace fs = std::filesystem;
 
 class DataFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("velorin_data_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root =
+            fs::temp_directory_path() /
+            ("velorin_data_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "Data");
         folder = (root / "Data").string() + "/";
@@ -45,8 +46,8 @@ TEST_F(DataFiles, ExactNameWinsThenAnyCaseMatches) {
 }
 
 TEST_F(DataFiles, NamesThatLeaveTheFolderAreRefused) {
-    const char* unsafe[] = {"../outside.txt", "..", "sub/file", "/etc/passwd", "a\\b",
-                            "C:file", "..\\outside.txt", ""};
+    const char* unsafe[] = {"../outside.txt", "..",     "sub/file",        "/etc/passwd",
+                            "a\\b",           "C:file", "..\\outside.txt", ""};
     for (const char* name : unsafe) {
         EXPECT_FALSE(platform::isSafeDataName(name)) << name;
         EXPECT_EQ(platform::findDataFile(folder, name), "") << name;

@@ -1,8 +1,9 @@
 // Capability switches from made-up drivers.
+#include "app/extensions.h"
+
 #include <gtest/gtest.h>
 
 #include "app/engine.h"
-#include "app/extensions.h"
 
 namespace {
 
@@ -45,18 +46,28 @@ TEST(Extensions, SwitchesFollowTheDriver) {
     const Case cases[] = {
         {"everything", kFullDriver, 8, {1, 2, 1, 1, 1, 1, 1, 2, true, true}},
         {"two units clear the multitexture switches, anisotropy stays",
-         kFullDriver, 2, {1, 2, 0, 0, 0, 0, 1, 2, false, false}},
+         kFullDriver,
+         2,
+         {1, 2, 0, 0, 0, 0, 1, 2, false, false}},
         {"no multisample also zeroes the samples",
-         without(kFullDriver, "GL_ARB_multisample"), 8, {0, 0, 1, 1, 1, 1, 1, 2, true, true}},
+         without(kFullDriver, "GL_ARB_multisample"),
+         8,
+         {0, 0, 1, 1, 1, 1, 1, 2, true, true}},
         {"normal maps need vertex programs even with dot3",
-         without(kFullDriver, "GL_ARB_vertex_program"), 8, {1, 2, 1, 1, 0, 0, 1, 2, true, true}},
+         without(kFullDriver, "GL_ARB_vertex_program"),
+         8,
+         {1, 2, 1, 1, 0, 0, 1, 2, true, true}},
         {"no anisotropy extension zeroes the level",
-         without(kFullDriver, "GL_EXT_texture_filter_anisotropic"), 8,
+         without(kFullDriver, "GL_EXT_texture_filter_anisotropic"),
+         8,
          {1, 2, 1, 1, 1, 1, 0, 0, true, true}},
         {"a longer name that begins with the wanted one counts",
-         without(kFullDriver, "GL_ARB_vertex_program") + " GL_ARB_vertex_program2", 8,
+         without(kFullDriver, "GL_ARB_vertex_program") + " GL_ARB_vertex_program2",
+         8,
          {1, 2, 1, 1, 1, 1, 1, 2, true, true}},
-        {"no combine", without(kFullDriver, "GL_ARB_texture_env_combine"), 8,
+        {"no combine",
+         without(kFullDriver, "GL_ARB_texture_env_combine"),
+         8,
          {1, 2, 0, 0, 0, 0, 1, 2, false, false}},
     };
     for (const Case& c : cases) {

@@ -31,7 +31,10 @@ TEST(FrameRegulation, RisesOneMillisecondPerFrameOnAFastMachineUntilTheRateIsMet
     // A machine that could draw every millisecond: each call comes 1 ms after the last.
     for (int call = 0; call < 5000; ++call) {
         ++tick;
-        if (drawAt(engine, tick)) ++drawn; else ++turnedAway;
+        if (drawAt(engine, tick))
+            ++drawn;
+        else
+            ++turnedAway;
     }
     // The integer part of 1000 / 39 is 25, no longer above 25: the delay settles at 39.
     EXPECT_EQ(engine.frameDelay, 39);

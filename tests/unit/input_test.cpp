@@ -1,8 +1,9 @@
 // The window procedure's input state machine and the translation of SDL input.
+#include "app/input.h"
+
 #include <gtest/gtest.h>
 
 #include "app/engine.h"
-#include "app/input.h"
 #include "platform/key_map.h"
 #include "platform/process.h"
 
@@ -15,7 +16,7 @@ WindowMessage message(MessageType type, uint32_t wParam = 0, uint32_t lParam = 0
 }
 
 class Input : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine.running = 1;
         platform::takeQuitRequest();
@@ -96,15 +97,15 @@ TEST(KeyMap, SdlKeysBecomeVirtualKeyCodes) {
         SDL_Keycode sdl;
         int virtualKey;
     } cases[] = {
-        {SDLK_a, 'A'}, {SDLK_g, 71}, {SDLK_z, 'Z'}, {SDLK_0, '0'}, {SDLK_9, '9'},
-        {SDLK_LEFT, 37}, {SDLK_UP, 38}, {SDLK_RIGHT, 39}, {SDLK_DOWN, 40},
-        {SDLK_ESCAPE, 27}, {SDLK_RETURN, 13}, {SDLK_SPACE, 32}, {SDLK_TAB, 9},
-        {SDLK_BACKSPACE, 8}, {SDLK_LSHIFT, 16}, {SDLK_RCTRL, 17}, {SDLK_LALT, 18},
-        {SDLK_F1, 112}, {SDLK_F12, 123}, {SDLK_KP_0, 96}, {SDLK_KP_9, 105},
-        {SDLK_INSERT, 45}, {SDLK_DELETE, 46}, {SDLK_HOME, 36}, {SDLK_END, 35},
-        {SDLK_PAGEUP, 33}, {SDLK_PAGEDOWN, 34}, {SDLK_COMMA, 188}, {SDLK_PERIOD, 190},
-        {SDLK_SEMICOLON, 186}, {SDLK_MINUS, 189}, {SDLK_SLASH, 191},
-        {SDLK_UNKNOWN, 0}, {SDLK_AUDIOPLAY, 0},
+        {SDLK_a, 'A'},      {SDLK_g, 71},          {SDLK_z, 'Z'},       {SDLK_0, '0'},
+        {SDLK_9, '9'},      {SDLK_LEFT, 37},       {SDLK_UP, 38},       {SDLK_RIGHT, 39},
+        {SDLK_DOWN, 40},    {SDLK_ESCAPE, 27},     {SDLK_RETURN, 13},   {SDLK_SPACE, 32},
+        {SDLK_TAB, 9},      {SDLK_BACKSPACE, 8},   {SDLK_LSHIFT, 16},   {SDLK_RCTRL, 17},
+        {SDLK_LALT, 18},    {SDLK_F1, 112},        {SDLK_F12, 123},     {SDLK_KP_0, 96},
+        {SDLK_KP_9, 105},   {SDLK_INSERT, 45},     {SDLK_DELETE, 46},   {SDLK_HOME, 36},
+        {SDLK_END, 35},     {SDLK_PAGEUP, 33},     {SDLK_PAGEDOWN, 34}, {SDLK_COMMA, 188},
+        {SDLK_PERIOD, 190}, {SDLK_SEMICOLON, 186}, {SDLK_MINUS, 189},   {SDLK_SLASH, 191},
+        {SDLK_UNKNOWN, 0},  {SDLK_AUDIOPLAY, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::virtualKeyFromSdl(c.sdl), c.virtualKey) << "SDL key " << c.sdl;
