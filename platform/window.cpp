@@ -56,7 +56,13 @@ bool initVideo() {
     // Only a real display will do: without one SDL would fall back to its offscreen driver
     // and the engine would play forever in a window nobody can see or close.
     if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-    return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    // A busy display server now and then refuses a connection (seen with many clients
+    // starting at once on Xvfb); a few short retries ride over it.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+        SDL_Delay(200);
+    }
+    return false;
 }
 
 void shutdownVideo() {
