@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -68,6 +69,73 @@ TEST(Binary, SigtermEndsTheMainLoopNormally) {
     }
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal instead of leaving its loop";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Scripts played by the real program in batch mode: every message reaches stderr as
+// "caption: text", and errors, "stop" and "exit" end the run as a player would expect.
+TEST(Binary, ScriptsPrintFailAndStopAsWritten) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* options;  // besides --data and --batch
+        int status;
+        std::vector<std::string> expected;  // in this order
+        std::string absent;
+    };
+    const Case cases[] = {
+        {"prints numbers and names, then an unknown command stops the program",
+         "a = 5;\narray b[3];\nb[1] = a * 2;\nprint b[1];\nprint \"hello\";\n"
+         "n = status cTexgfx (0);\nprint \"after\";\n",
+         "",
+         0,
+         {"Velorin Engine 2.02: script print: 10.000000",
+          "Velorin Engine 2.02: script print: hello",
+          "Velorin Engine 2.02: script error\nunrecognized command: <cTexgfx>"},
+         "after"},
+        {"a syntax error is reported with its line and quits before anything runs",
+         "print \"never\";\nx = ;\n",
+         "",
+         0,
+         {"Test: Script error\nline 2: syntax error"},
+         "never"},
+        {"a wrong argument count stops the script but the engine keeps playing",
+         "function f(a, b) { print a; }\nf(1);\n",
+         "--frames 20",
+         0,
+         {"Velorin Engine 2.02: script error\nline 2\nwrong number of arguments in call to 'f' "
+          "(1 instead of 2)"},
+         "script print"},
+        {"scene stop ends the program after the commands before it",
+         "scene color (1, 0, 0);\nscene stop;\nsleep (100000);\n",
+         "",
+         0,
+         {},
+         "error"},
+        {"exit ends the process at once with status 0",
+         "print \"bye\";\nexit;\nprint \"never\";\n",
+         "",
+         0,
+         {"Velorin Engine 2.02: script print: bye"},
+         "never"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder data("bin_script");
+        data.write("script.txt", c.script);
+        std::string output;
+        int status = runCommand(
+            "timeout 60 " + kBinary + " --data " + data.path() + " --batch " + c.options, output);
+        EXPECT_EQ(status, c.status) << output;
+        std::size_t from = 0;
+        for (const std::string& text : c.expected) {
+            std::size_t at = output.find(text, from);
+            EXPECT_NE(at, std::string::npos) << "missing \"" << text << "\" in:\n" << output;
+            if (at != std::string::npos) from = at + text.size();
+        }
+        if (!c.absent.empty()) {
+            EXPECT_EQ(output.find(c.absent), std::string::npos) << output;
+        }
+    }
 }
 
 TEST(Binary, ScreenshotOptionSavesTheLastFrame) {
