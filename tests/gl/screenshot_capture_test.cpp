@@ -27,14 +27,10 @@ Rgb pixelAt(FIBITMAP* image, int x, int y) {
 
 class ScreenshotGl : public SharedGlWindow<160, 120> {
   protected:
-
     void SetUp() override {
         SharedGlWindow::SetUp();
         if (HasFatalFailure()) return;
-        engine = std::make_unique<Engine>();
-        engine->window = window;
-        engine->glContext = true;
-        engine->dataFolder = folder.path();
+        engine = engineOnWindow(folder.path());
         glDisable(GL_SCISSOR_TEST);
         glDrawBuffer(GL_BACK);
     }

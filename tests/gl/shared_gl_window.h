@@ -3,6 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
+#include "app/engine.h"
 #include "platform/window.h"
 
 template <int Width, int Height>
@@ -20,6 +24,15 @@ class SharedGlWindow : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(window, nullptr) << "no GL window: run under xvfb-run -a";
         ASSERT_TRUE(platform::makeCurrent(window));
+    }
+    // An Engine drawing into the shared window, with its data folder at `dataFolder`; no
+    // start-up, so tests set exactly the settings they need.
+    static std::unique_ptr<Engine> engineOnWindow(const std::string& dataFolder) {
+        auto engine = std::make_unique<Engine>();
+        engine->window = window;
+        engine->glContext = true;
+        engine->dataFolder = dataFolder;
+        return engine;
     }
     static inline platform::PlatformWindow* window = nullptr;
 };

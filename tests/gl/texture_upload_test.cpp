@@ -68,14 +68,10 @@ void occupy(Engine& engine, int index, const char* name) {
 
 class TextureGl : public SharedGlWindow<128, 128> {
   protected:
-
     void SetUp() override {
         SharedGlWindow::SetUp();
         if (HasFatalFailure()) return;
-        engine = std::make_unique<Engine>();
-        engine->window = window;
-        engine->glContext = true;
-        engine->dataFolder = folder.path();
+        engine = engineOnWindow(folder.path());
         // The start-up settings: every upload trilinear, anisotropic where available.
         engine->forceTrilinear = 1;
         engine->anisotropic = hasExtension("GL_EXT_texture_filter_anisotropic");
