@@ -3,7 +3,7 @@
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libfreeimage-dev libgl-dev libglu1-mesa-dev
-          libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev bison flex xvfb xauth)
+          libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev bison flex xvfb xauth clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

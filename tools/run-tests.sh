@@ -3,6 +3,7 @@
 #   1. every test of the normal build (GL tests on a virtual X server when no display is set)
 #   2. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer
 #   3. the command-queue tests under ThreadSanitizer
+#   4. a short smoke run of every fuzz target (tools/fuzz.sh all 30)
 # Exits non-zero when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,5 +45,8 @@ build build-asan -DVELORIN_SANITIZE=ON -DVELORIN_BENCH=OFF
 echo "== ThreadSanitizer: command queue =="
 build build-tsan -DVELORIN_TSAN=ON -DVELORIN_BENCH=OFF
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L queue) || status=1
+
+echo "== fuzz smoke: every target for ${VELORIN_FUZZ_SECONDS:-30}s =="
+tools/fuzz.sh all "${VELORIN_FUZZ_SECONDS:-30}" || status=1
 
 exit $status
