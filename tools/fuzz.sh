@@ -48,9 +48,15 @@ else
     selected=$name
 fi
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELORIN_FUZZ=ON \
-    -DVELORIN_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target $(for t in $selected; do echo "fuzz_$t"; done)
+# One build at a time in the fuzz tree, so that runs started side by side never race.
+mkdir -p "$build"
+(
+    flock 9
+    CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELORIN_FUZZ=ON \
+        -DVELORIN_BENCH=OFF >/dev/null
+    cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" \
+        --target $(for t in $selected; do echo "fuzz_$t"; done)
+) 9>"$build/.build-lock"
 
 status=0
 for target in $selected; do
