@@ -3,21 +3,24 @@
 // negated float, as its table says. The two booleans disagree for values strictly between -1
 // and 1 (0.5 is false as bool(int) and true as bool(float)); scenes rely on both.
 //
-// Header-only, because the command ring of the script library also truncates results with it.
+// The two integer rules (a value, an index) belong to the script's numbers and are shared
+// with the interpreter, so that a number converts the same way on both sides.
 #pragma once
-#include <cmath>
 #include <cstdint>
+
+#include "script/numbers.h"
 
 namespace commands {
 
-// int: truncated toward zero (2.9 gives 2, -2.9 gives -2). Values an int32 cannot hold saturate
-// and NaN gives 0, so no script number reaches an undefined conversion.
-inline int32_t toInt(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return INT32_MAX;
-    if (value <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
+// int: truncated toward zero (2.9 gives 2, -2.9 gives -2); numbers an int32 cannot hold
+// saturate and NaN gives 0.
+using ::toInt;
+
+// An index naming an entry (object, light, texture, group, vertex, program): truncated toward
+// zero; NaN, the infinities and numbers outside the int32 range give kNoEntry, which no
+// collection or table holds.
+using ::kNoEntry;
+using ::toIndex;
 
 // short: the int conversion kept in a signed 16-bit field (wraps like the field would).
 inline int16_t toShort(float value) {

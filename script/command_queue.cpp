@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "commands/command_arguments.h"
 #include "platform/clock.h"
+#include "script/numbers.h"
 
 int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
     RingSlot& slot = slots_[writeIndex_];
@@ -24,7 +24,7 @@ int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
         while (slot.state.load(std::memory_order_acquire) != kSlotFree) {
             platform::sleepMilliseconds(kWaitMilliseconds);
         }
-        result = commands::toInt(slot.a0);
+        result = toInt(slot.a0);
     }
     writeIndex_ = writeIndex_ + 1 == kSlotCount ? 0 : writeIndex_ + 1;
     return result;

@@ -1,5 +1,7 @@
 #include "script/compiler.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
@@ -57,7 +59,7 @@ bool storesIntoVariable(const SyntaxNode* node) {
 
 struct UnaryOperation {
     NodeKind node;
-    Op op;
+    Op op = Op::Move;
 };
 
 constexpr UnaryOperation kUnaryOperations[] = {
@@ -84,9 +86,40 @@ bool anyStores(const SyntaxNode* const* nodes, int count) {
     return false;
 }
 
+struct BinaryOperation {
+    NodeKind node;
+    Op op = Op::Move;
+};
+
+constexpr BinaryOperation kBinaryOperations[] = {
+    {NodeKind::Add, Op::Add},      {NodeKind::Sub, Op::Sub},
+    {NodeKind::Mul, Op::Mul},      {NodeKind::Div, Op::Div},
+    {NodeKind::Mod, Op::Mod},      {NodeKind::Eq, Op::Equal},
+    {NodeKind::Ne, Op::NotEqual},  {NodeKind::Gt, Op::Greater},
+    {NodeKind::Lt, Op::Less},      {NodeKind::Ge, Op::GreaterEqual},
+    {NodeKind::Le, Op::LessEqual}, {NodeKind::And, Op::And},
+    {NodeKind::Or, Op::Or},        {NodeKind::Random, Op::RandomRange},
+};
+
+// The operation of a two-operand node; false for other nodes (and for `random` without
+// bounds, which has no operands).
+bool binaryOperation(const SyntaxNode* node, Op& op) {
+    if (node->kind == NodeKind::Random && !node->children[0]) return false;
+    for (const BinaryOperation& entry : kBinaryOperations) {
+        if (entry.node != node->kind) continue;
+        op = entry.op;
+        return true;
+    }
+    return false;
+}
+
+// Where a value lives. Constants and scratch cells change only through the code that owns
+// them; a variable's cell may be assigned by any later operand.
+enum class Origin : uint8_t { Constant, Variable, Scratch };
+
 struct Value {
     float* location;
-    bool variable;  // a symbol's value cell, which later code may change
+    Origin origin;
 };
 
 struct Comparison {
@@ -117,6 +150,48 @@ bool isComparison(NodeKind kind) {
     return kind >= NodeKind::Eq && kind <= NodeKind::Le;
 }
 
+// The comparisons of `node` in evaluation order, when it is one or a tree of one joining kind
+// (only && or only ||) whose leaves are all comparisons. Walked with its own stack: such
+// chains are as long as the script makes them.
+bool collectComparisons(const SyntaxNode* node, std::vector<const SyntaxNode*>& tests) {
+    NodeKind joining = node->kind;
+    if (isComparison(joining)) {
+        tests.push_back(node);
+        return true;
+    }
+    if (joining != NodeKind::And && joining != NodeKind::Or) return false;
+    std::vector<const SyntaxNode*> pending{node};
+    while (!pending.empty()) {
+        const SyntaxNode* next = pending.back();
+        pending.pop_back();
+        if (next->kind == joining) {
+            pending.push_back(next->children[1]);
+            pending.push_back(next->children[0]);
+        } else if (isComparison(next->kind)) {
+            tests.push_back(next);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A broken scratch rule computes wrong values without any other sign, so the rule is checked
+// in every build; it costs a comparison per compiled node, once per script.
+#define CHECK_SCRATCH_RULE(condition) \
+    ((condition) ? static_cast<void>(0) : scratchRuleBroken(#condition, __LINE__))
+
+[[noreturn]] void scratchRuleBroken(const char* condition, int line) {
+    std::fprintf(stderr, "script compiler: scratch rule broken at line %d: %s\n", line, condition);
+    std::abort();
+}
+
+// Scratch cells are handed out like a stack, and every expression keeps one rule: when it
+// starts, the cells from `scratchTop_` up are free; when it ends, its result is either
+// elsewhere (a constant or a variable's cell) with `scratchTop_` back where it was, or in the
+// first of those cells with `scratchTop_` one above it. Operands are therefore compiled one
+// after another into consecutive cells, each kept alive until the operation that reads it,
+// and an operation writes its result into the cell of its first operand.
 class Compiler {
   public:
     explicit Compiler(CompiledScript& script) : script_(script) {}
@@ -149,36 +224,46 @@ class Compiler {
         for (std::size_t jump : jumps) patchJump(jump, target);
     }
 
-    float* constant(float value) {
+    Value constant(float value) {
         uint32_t bits;
         std::memcpy(&bits, &value, sizeof(bits));
         auto found = constants_.find(bits);
-        if (found != constants_.end()) return found->second;
+        if (found != constants_.end()) return {found->second, Origin::Constant};
         float* cell = &script_.constants.emplace_back(value);
         constants_.emplace(bits, cell);
-        return cell;
+        return {cell, Origin::Constant};
     }
 
-    // Scratch cells are handed out like a stack: an expression's result, when it needs a
-    // scratch cell, always sits in the first cell that was free when the expression started.
-    float* scratchCell() {
+    // Takes the lowest free scratch cell.
+    Value takeScratch() {
         while (script_.scratch.size() <= scratchTop_) script_.scratch.push_back(0);
-        return &script_.scratch[scratchTop_++];
+        return {&script_.scratch[scratchTop_++], Origin::Scratch};
     }
 
-    // Where an operation started at `mark` leaves its result: the caller's variable, or the
-    // first scratch cell (its operands have been read by then, so their cells are free).
-    float* destination(float* hint, std::size_t mark) {
+    // Frees every scratch cell from `mark` up.
+    void releaseScratch(std::size_t mark) {
+        CHECK_SCRATCH_RULE(mark <= scratchTop_);
         scratchTop_ = mark;
-        return hint ? hint : scratchCell();
+    }
+
+    // The cell where an operation that started at `mark` leaves its result: the variable the
+    // caller assigns it to, or the first scratch cell (whose operand is read by then).
+    Value resultCell(float* hint, std::size_t mark) {
+        releaseScratch(mark);
+        return hint ? Value{hint, Origin::Variable} : takeScratch();
+    }
+
+    // How far the scratch stack stays taken after an expression that started at `mark`.
+    static std::size_t markAfter(std::size_t mark, const Value& value) {
+        return mark + (value.origin == Origin::Scratch ? 1 : 0);
     }
 
     // A value read straight from a variable is copied when later operands may assign it.
     Value keep(Value value, bool laterStores) {
-        if (!value.variable || !laterStores) return value;
-        float* copy = scratchCell();
-        emit(Op::Move, copy, value.location);
-        return {copy, false};
+        if (value.origin != Origin::Variable || !laterStores) return value;
+        Value copy = takeScratch();
+        emit(Op::Move, copy.location, value.location);
+        return copy;
     }
 
     Instruction& emitRequest(const SyntaxNode* node, const Value* values, int count, float* result,
@@ -201,7 +286,7 @@ class Compiler {
         return instruction;
     }
 
-    // Evaluates the present children of `node` (at most five) in order.
+    // Evaluates the present children of `node` (at most five) in order, into consecutive cells.
     int compileOperands(const SyntaxNode* node, Value* values) {
         const SyntaxNode* const* children = node->children;
         int count = 0;
@@ -215,7 +300,9 @@ class Compiler {
 
     // --- statements ---
 
+    // Statements start and end with every scratch cell free.
     void compileStatement(const SyntaxNode* node) {
+        CHECK_SCRATCH_RULE(scratchTop_ == 0);
         switch (node->kind) {
             case NodeKind::Seq:
                 compileSequence(node);
@@ -270,7 +357,7 @@ class Compiler {
                 }
                 break;
         }
-        scratchTop_ = 0;
+        releaseScratch(0);
     }
 
     // Seq: a left-leaning chain, walked without recursion.
@@ -291,13 +378,13 @@ class Compiler {
     void compileLoop(const SyntaxNode* initialisation, const SyntaxNode* condition,
                      const SyntaxNode* step, const SyntaxNode* body) {
         if (initialisation) compileValue(initialisation, nullptr);
-        scratchTop_ = 0;
+        releaseScratch(0);
         std::size_t toTest = here();
         emit(Op::Jump);
         std::size_t bodyStart = here();
         compileStatement(body);
         if (step) compileValue(step, nullptr);
-        scratchTop_ = 0;
+        releaseScratch(0);
         patchJump(toTest, here());
         patchJumps(compileJump(condition, true), bodyStart);
     }
@@ -305,25 +392,27 @@ class Compiler {
     // Conditional jumps taken when the condition's truth is `whenTrue`; returns them for
     // patching. A comparison is tested directly instead of through its 1 or 0, and so is a
     // chain of comparisons joined by only && or only || (all operands are still evaluated,
-    // in order, before the first test).
+    // in order, before the first test). Linear in the length of the chain.
     std::vector<std::size_t> compileJump(const SyntaxNode* condition, bool whenTrue) {
         std::vector<const SyntaxNode*> tests;
-        if (!collectComparisons(condition, condition->kind, tests)) {
+        if (!collectComparisons(condition, tests)) {
             Value value = compileValue(condition, nullptr);
             std::size_t jump = here();
             emit(whenTrue ? Op::JumpIfNonZero : Op::JumpIfZero, nullptr, value.location);
-            scratchTop_ = 0;
+            releaseScratch(0);
             return {jump};
         }
+        // storesAfter[i]: whether a test after test i can assign a variable.
+        std::vector<bool> storesAfter(tests.size(), false);
+        for (std::size_t i = tests.size(); i-- > 1;)
+            storesAfter[i - 1] = storesAfter[i] || storesIntoVariable(tests[i]);
         std::vector<Value> operands;
+        operands.reserve(2 * tests.size());
         for (std::size_t i = 0; i < tests.size(); ++i) {
-            bool laterStores = false;
-            for (std::size_t j = i + 1; j < tests.size(); ++j)
-                laterStores = laterStores || storesIntoVariable(tests[j]);
             const SyntaxNode* right = tests[i]->children[1];
             operands.push_back(keep(compileValue(tests[i]->children[0], nullptr),
-                                    laterStores || storesIntoVariable(right)));
-            operands.push_back(keep(compileValue(right, nullptr), laterStores));
+                                    storesAfter[i] || storesIntoVariable(right)));
+            operands.push_back(keep(compileValue(right, nullptr), storesAfter[i]));
         }
         // A single comparison behaves like a one-test && chain.
         bool all = condition->kind != NodeKind::Or;
@@ -339,38 +428,37 @@ class Compiler {
                  operands[2 * i + 1].location);
         }
         patchJumps(decided, here());
-        scratchTop_ = 0;
+        releaseScratch(0);
         return jumps;
-    }
-
-    // The comparisons of `node` when it is one, or a chain of one joining kind (And or Or)
-    // whose leaves are all comparisons.
-    static bool collectComparisons(const SyntaxNode* node, NodeKind joining,
-                                   std::vector<const SyntaxNode*>& tests) {
-        if (isComparison(node->kind)) {
-            tests.push_back(node);
-            return true;
-        }
-        if (node->kind != joining || (joining != NodeKind::And && joining != NodeKind::Or))
-            return false;
-        return collectComparisons(node->children[0], joining, tests) &&
-               collectComparisons(node->children[1], joining, tests);
     }
 
     // --- expressions ---
 
+    // Compiles an expression and checks the scratch rule on its result. `hint`, when given,
+    // is the variable the caller assigns the value to; an operation may write it there
+    // directly, as its last step.
     Value compileValue(const SyntaxNode* node, float* hint) {
+        std::size_t mark = scratchTop_;
+        Value value = compileExpression(node, hint);
+        CHECK_SCRATCH_RULE(scratchTop_ == markAfter(mark, value));
+        CHECK_SCRATCH_RULE(value.origin != Origin::Scratch ||
+                           value.location == &script_.scratch[mark]);
+        return value;
+    }
+
+    Value compileExpression(const SyntaxNode* node, float* hint) {
+        Op op = Op::Move;
+        if (binaryOperation(node, op)) return compileBinaryChain(node, hint);
         switch (node->kind) {
             case NodeKind::Number:
-                return {constant(node->value), false};
+                return constant(node->value);
             case NodeKind::Var:
             case NodeKind::LValue:
                 return compileRead(node, hint);
             case NodeKind::Time:
                 return compileNullary(Op::Time, hint);
             case NodeKind::Random:
-                return node->children[0] ? compileBinary(Op::RandomRange, node, hint)
-                                         : compileNullary(Op::RandomUnit, hint);
+                return compileNullary(Op::RandomUnit, hint);
             case NodeKind::Neg:
             case NodeKind::Int:
             case NodeKind::Sin:
@@ -382,32 +470,6 @@ class Compiler {
             case NodeKind::Sqrt:
             case NodeKind::Not:
                 return compileUnaryChain(node, hint);
-            case NodeKind::Add:
-                return compileBinary(Op::Add, node, hint);
-            case NodeKind::Sub:
-                return compileBinary(Op::Sub, node, hint);
-            case NodeKind::Mul:
-                return compileBinary(Op::Mul, node, hint);
-            case NodeKind::Div:
-                return compileBinary(Op::Div, node, hint);
-            case NodeKind::Mod:
-                return compileBinary(Op::Mod, node, hint);
-            case NodeKind::Eq:
-                return compileBinary(Op::Equal, node, hint);
-            case NodeKind::Ne:
-                return compileBinary(Op::NotEqual, node, hint);
-            case NodeKind::Gt:
-                return compileBinary(Op::Greater, node, hint);
-            case NodeKind::Lt:
-                return compileBinary(Op::Less, node, hint);
-            case NodeKind::Ge:
-                return compileBinary(Op::GreaterEqual, node, hint);
-            case NodeKind::Le:
-                return compileBinary(Op::LessEqual, node, hint);
-            case NodeKind::And:
-                return compileBinary(Op::And, node, hint);
-            case NodeKind::Or:
-                return compileBinary(Op::Or, node, hint);
             case NodeKind::Assign:
                 return compileAssign(node);
             case NodeKind::AddAssign:
@@ -432,14 +494,14 @@ class Compiler {
             case NodeKind::Status:
                 return compileRequestValue(node, hint);
             default:
-                return {constant(0), false};  // Empty: an omitted argument
+                return constant(0);  // Empty: an omitted argument
         }
     }
 
     Value compileNullary(Op op, float* hint) {
-        float* result = destination(hint, scratchTop_);
-        emit(op, result);
-        return {result, hint != nullptr};
+        Value result = resultCell(hint, scratchTop_);
+        emit(op, result.location);
+        return result;
     }
 
     // A chain of one-operand nodes (`- - ! x`) in a loop: unary chains are the deepest trees
@@ -447,41 +509,55 @@ class Compiler {
     Value compileUnaryChain(const SyntaxNode* node, float* hint) {
         std::size_t mark = scratchTop_;
         std::vector<Op> operations;
-        Op op;
+        Op op = Op::Move;
         while (unaryOperation(node->kind, op)) {
             operations.push_back(op);
             node = node->children[0];
         }
         Value operand = compileValue(node, nullptr);
         for (std::size_t i = operations.size(); i-- > 0;) {
-            float* result = destination(i == 0 ? hint : nullptr, mark);
-            emit(operations[i], result, operand.location);
-            operand = {result, false};
+            Value result = resultCell(i == 0 ? hint : nullptr, mark);
+            emit(operations[i], result.location, operand.location);
+            operand = result;
         }
-        return {operand.location, hint != nullptr};
+        return operand;
     }
 
-    Value compileBinary(Op op, const SyntaxNode* node, float* hint) {
+    // Sums, products, comparisons and && / || group from the left, and the parser reduces
+    // such chains without stacking, so `1+1+...+1` is a left spine as long as the script.
+    // The spine is walked in a loop; only right operands (and the leftmost one) recurse, and
+    // their depth is bounded by the parser's stack.
+    Value compileBinaryChain(const SyntaxNode* node, float* hint) {
         std::size_t mark = scratchTop_;
-        Value left =
-            keep(compileValue(node->children[0], nullptr), storesIntoVariable(node->children[1]));
-        Value right = compileValue(node->children[1], nullptr);
-        float* result = destination(hint, mark);
-        emit(op, result, left.location, right.location);
-        return {result, hint != nullptr};
+        std::vector<const SyntaxNode*> spine;
+        Op op = Op::Move;
+        while (binaryOperation(node, op)) {
+            spine.push_back(node);
+            node = node->children[0];
+        }
+        Value accumulated = compileValue(node, nullptr);
+        for (std::size_t i = spine.size(); i-- > 0;) {
+            const SyntaxNode* operation = spine[i];
+            binaryOperation(operation, op);
+            Value left = keep(accumulated, storesIntoVariable(operation->children[1]));
+            Value right = compileValue(operation->children[1], nullptr);
+            accumulated = resultCell(i == 0 ? hint : nullptr, mark);
+            emit(op, accumulated.location, left.location, right.location);
+        }
+        return accumulated;
     }
 
     // Var and LValue: a plain symbol's cell; an array element through its index. An index
     // on a plain symbol is not evaluated; an array without index reads 0.
     Value compileRead(const SyntaxNode* node, float* hint) {
         Symbol* symbol = node->symbol;
-        if (symbol->kind != SymbolKind::Array) return {&symbol->value, true};
-        if (!node->children[0]) return {constant(0), false};
+        if (symbol->kind != SymbolKind::Array) return {&symbol->value, Origin::Variable};
+        if (!node->children[0]) return constant(0);
         std::size_t mark = scratchTop_;
         Value index = compileValue(node->children[0], nullptr);
-        float* result = destination(hint, mark);
-        emitElement(Op::LoadElement, symbol, result, index.location, nullptr);
-        return {result, hint != nullptr};
+        Value result = resultCell(hint, mark);
+        emitElement(Op::LoadElement, symbol, result.location, index.location, nullptr);
+        return result;
     }
 
     void emitElement(Op op, Symbol* array, float* result, const float* index, const float* value) {
@@ -498,15 +574,15 @@ class Compiler {
         if (symbol->kind != SymbolKind::Array) {
             Value value = compileValue(node->children[1], &symbol->value);
             if (value.location != &symbol->value) emit(Op::Move, &symbol->value, value.location);
-            scratchTop_ = mark;
-            return {&symbol->value, true};
+            releaseScratch(mark);
+            return {&symbol->value, Origin::Variable};
         }
         Value value = compileValue(node->children[1], nullptr);
         if (!target->children[0]) return value;  // no element named: the store is dropped
         value = keep(value, storesIntoVariable(target->children[0]));
         Value index = compileValue(target->children[0], nullptr);
         emitElement(Op::StoreElement, symbol, nullptr, index.location, value.location);
-        scratchTop_ = mark + 1;  // keeps the value's cell, when it has one
+        releaseScratch(markAfter(mark, value));
         return value;
     }
 
@@ -516,29 +592,27 @@ class Compiler {
         Symbol* symbol = target->symbol;
         std::size_t mark = scratchTop_;
         if (symbol->kind != SymbolKind::Array) {
-            Value old = keep({&symbol->value, true}, storesIntoVariable(operandNode));
-            Value operand =
-                operandNode ? compileValue(operandNode, nullptr) : Value{constant(1), false};
-            scratchTop_ = mark;
+            Value old = keep({&symbol->value, Origin::Variable}, storesIntoVariable(operandNode));
+            Value operand = operandNode ? compileValue(operandNode, nullptr) : constant(1);
             emit(op, &symbol->value, old.location, operand.location);
-            return {&symbol->value, true};
+            releaseScratch(mark);
+            return {&symbol->value, Origin::Variable};
         }
-        float* old = constant(0);
+        Value old = constant(0);
         if (target->children[0]) {
             Value index = compileValue(target->children[0], nullptr);
-            old = destination(nullptr, mark);
-            emitElement(Op::LoadElement, symbol, old, index.location, nullptr);
+            old = resultCell(nullptr, mark);
+            emitElement(Op::LoadElement, symbol, old.location, index.location, nullptr);
         }
-        Value operand =
-            operandNode ? compileValue(operandNode, nullptr) : Value{constant(1), false};
-        float* result = destination(nullptr, mark);
-        emit(op, result, old, operand.location);
+        Value operand = operandNode ? compileValue(operandNode, nullptr) : constant(1);
+        Value result = resultCell(nullptr, mark);
+        emit(op, result.location, old.location, operand.location);
         if (target->children[0]) {
             Value index = compileValue(target->children[0], nullptr);
-            emitElement(Op::StoreElement, symbol, nullptr, index.location, result);
+            emitElement(Op::StoreElement, symbol, nullptr, index.location, result.location);
+            releaseScratch(markAfter(mark, result));
         }
-        scratchTop_ = mark + 1;
-        return {result, false};
+        return result;
     }
 
     // Call: the arguments are evaluated left to right; no body runs, so the value is 0.
@@ -547,12 +621,12 @@ class Compiler {
         const SyntaxNode* argument = node->children[0];
         while (argument && argument->kind == NodeKind::ArgList) {
             compileValue(argument->children[0], nullptr);
-            scratchTop_ = mark;
+            releaseScratch(mark);
             argument = argument->children[1];
         }
         if (argument) compileValue(argument, nullptr);
-        scratchTop_ = mark;
-        return {constant(0), false};
+        releaseScratch(mark);
+        return constant(0);
     }
 
     // load, new, delete and status: a request that waits for its integer answer.
@@ -560,9 +634,9 @@ class Compiler {
         std::size_t mark = scratchTop_;
         Value values[5];
         int count = compileOperands(node, values);
-        float* result = destination(hint, mark);
-        emitRequest(node, values, count, result, true);
-        return {result, hint != nullptr};
+        Value result = resultCell(hint, mark);
+        emitRequest(node, values, count, result.location, true);
+        return result;
     }
 
     CompiledScript& script_;

@@ -8,8 +8,8 @@
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/report.h"
+#include "script/captions.h"
 #include "script/numbers.h"
-#include "script/parser_state.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ float mathOf(double (*function)(double), float value) {
 // low + r remainder (high - low + 1), computed wide so that no bound can overflow; an empty
 // range (high = low - 1) gives low.
 float randomInRange(float lowValue, float highValue) {
-    int64_t low = truncateToInt(lowValue);
-    int64_t span = static_cast<int64_t>(truncateToInt(highValue)) - low + 1;
+    int64_t low = toInt(lowValue);
+    int64_t span = static_cast<int64_t>(toInt(highValue)) - low + 1;
     int64_t r = platform::nextRandom();
     return static_cast<float>(low + (span == 0 ? 0 : r % span));
 }
@@ -45,7 +45,7 @@ void printName(const char* name) {
 }
 
 void sleepFor(float value) {
-    int32_t milliseconds = truncateToInt(value);
+    int32_t milliseconds = toInt(value);
     if (milliseconds >= 0) platform::sleepMilliseconds(static_cast<uint32_t>(milliseconds));
 }
 
@@ -106,14 +106,13 @@ Div:
     *in->result = *in->left / *in->right;
     NEXT;
 Mod:
-    *in->result =
-        static_cast<float>(remainderOf(truncateToInt(*in->left), truncateToInt(*in->right)));
+    *in->result = static_cast<float>(remainderOf(toInt(*in->left), toInt(*in->right)));
     NEXT;
 Neg:
     *in->result = -*in->left;
     NEXT;
 Truncate:
-    *in->result = std::trunc(*in->left);
+    *in->result = truncateToInteger(*in->left);
     NEXT;
 Sin:
     *in->result = mathOf(std::sin, *in->left);
@@ -155,21 +154,21 @@ LessEqual:
     *in->result = truthOf(*in->left <= *in->right);
     NEXT;
 And:
-    *in->result = truthOf(truncateToInt(*in->left) != 0 && truncateToInt(*in->right) != 0);
+    *in->result = truthOf(toInt(*in->left) != 0 && toInt(*in->right) != 0);
     NEXT;
 Or:
-    *in->result = truthOf(truncateToInt(*in->left) != 0 || truncateToInt(*in->right) != 0);
+    *in->result = truthOf(toInt(*in->left) != 0 || toInt(*in->right) != 0);
     NEXT;
 Not:
-    *in->result = truthOf(truncateToInt(*in->left) == 0);
+    *in->result = truthOf(toInt(*in->left) == 0);
     NEXT;
 LoadElement : {
-    int32_t index = truncateToInt(*in->left);
+    int32_t index = toIndex(*in->left);
     *in->result = inArray(*in, index) ? in->elements[index] : 0.0f;
     NEXT;
 }
 StoreElement : {
-    int32_t index = truncateToInt(*in->left);
+    int32_t index = toIndex(*in->left);
     if (inArray(*in, index)) in->elements[index] = *in->right;
     NEXT;
 }

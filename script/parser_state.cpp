@@ -4,13 +4,14 @@
 
 #include "platform/process.h"
 #include "platform/report.h"
+#include "script/captions.h"
 #include "script/numbers.h"
 
 void ParserState::reportSyntaxError(const char* message) {
     ++errorCount_;
     char text[128];
     std::snprintf(text, sizeof(text), "Script error\nline %d: %s", scanner_.line(), message);
-    platform::report("Test", text);
+    platform::report(kSyntaxErrorCaption, text);
     platform::postQuit();
 }
 
@@ -73,9 +74,16 @@ void ParserState::addParameter(Symbol* parameter) {
     if (currentFunction_) currentFunction_->parameters.push_back(parameter);
 }
 
-// array identifier `[` NUM `]` `;`: the size is fixed here, before the script runs
+// array identifier `[` NUM `]` `;`: the size is fixed here, before the script runs. A size
+// beyond kMaxArrayElements is an error of the script, reported like a syntax error, rather
+// than gigabytes of storage or an out-of-memory exit.
 void ParserState::declareArray(Symbol* array, float size) {
-    if (!SyntaxTree::declareArray(*array, truncateToInt(size))) {
+    int32_t count = toIndex(size);
+    if (count > kMaxArrayElements || count == kNoEntry) {
+        reportSyntaxError("array too large");
+        count = 0;
+    }
+    if (!SyntaxTree::declareArray(*array, count)) {
         failFatally("out of memory for array '" + array->name + "'");
     }
 }

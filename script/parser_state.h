@@ -19,6 +19,9 @@ struct EngineArguments {
     int32_t count;
 };
 
+// The largest array a script may declare: 16M elements, 64 MB.
+constexpr int32_t kMaxArrayElements = 1 << 24;
+
 class ParserState {
   public:
     // `text` must already have its CR LF pairs converted and must outlive the parse.
@@ -56,6 +59,3 @@ class ParserState {
     Symbol* currentFunction_ = nullptr;
     int errorCount_ = 0;
 };
-
-// Shared by the parser and the interpreter: the engine's message box caption.
-constexpr const char* kEngineCaption = "Velorin Engine 2.02";

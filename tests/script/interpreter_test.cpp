@@ -158,8 +158,10 @@ TEST(Interpreter, GivesRemaindersByZeroADefinedResult) {
          {"0.000000", "0.000000", "0.000000"}},
         {"x = 5; x %= 0; print x;", {"0.000000"}},
         {"print random(3, 2); print random(-4, -5);", {"3.000000", "-4.000000"}},
-        {"print 100000000000000000000 % 7;",
-         {"-2.000000"}},  // an out-of-range float truncates to -2147483648
+        // Integer arithmetic saturates what an int cannot hold (2147483647 % 7 is 1) and
+        // reads NaN as 0.
+        {"print 100000000000000000000 % 7; print -100000000000000000000 % 7; print (0/0) % 7;",
+         {"1.000000", "-2.000000", "0.000000"}},
     });
 }
 
@@ -282,7 +284,7 @@ TEST(Interpreter, ReadsTimeFromTheTickAndSleepsOnlyForNonNegativeDurations) {
     platform::setClockForTesting(nullptr, nullptr);
     sleeps = nullptr;
     EXPECT_EQ(capture.printed(), std::vector<std::string>{"123456.000000"});
-    EXPECT_EQ(recorded, (std::vector<uint32_t>{20, 2, 0}));
+    EXPECT_EQ(recorded, (std::vector<uint32_t>{20, 2, 0, 0}));  // NaN sleeps 0 ms
 }
 
 TEST(Interpreter, DrawsRandomNumbersFromTheThreadGeneratorSeededWithTheTick) {
