@@ -52,6 +52,10 @@ int checkScript(const std::string& path) {
         return 1;
     }
     platform::setInteractive(false);  // messages go to stderr, never to a dialog
+    return checkScriptText(text);
+}
+
+int checkScriptText(const std::string& text) {
     ScriptProgram program;
     return program.parse(text) == 0 ? 0 : 1;
 }

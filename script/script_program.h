@@ -41,3 +41,7 @@ bool readScriptFile(const std::string& path, std::string& text);
 // velorin --check FILE: parses without a window and reports every error with its line on
 // stderr only. Returns 0 for a clean script, 1 otherwise (also when the file cannot be read).
 int checkScript(const std::string& path);
+
+// The same check on script text already read (CR LF pairs read as LF): the front end of
+// --check without the file, reporting through platform::report. 0 clean, 1 otherwise.
+int checkScriptText(const std::string& text);
