@@ -12,6 +12,7 @@
 
 #include "app/input.h"
 #include "app/window_context.h"
+#include "commands/command_dispatch.h"
 #include "effects/programs.h"
 #include "effects/scene_passes.h"
 #include "objects/scene_object.h"
@@ -161,7 +162,7 @@ bool startUp(const StartOptions& options) {
     if (!createWindowAndContext(e, 140, 360, 800, 1200, options.hidden)) return false;
 
     e.running = 0;
-    startScript(e);
+    startScript(e, &commands::executeCommand);
     e.running = 1;
     return true;
 }

@@ -3,18 +3,17 @@
 #include <string>
 
 #include "app/engine.h"
-#include "commands/command_dispatch.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/report.h"
+#include "script/captions.h"
 #include "script/script_program.h"
 
 namespace {
 
 constexpr std::size_t kScriptStackBytes = 64000;
-constexpr const char* kCaption = "Velorin Engine 2.02";
 
 }  // namespace
 
@@ -34,8 +33,11 @@ void ScriptHost::runScript(void* argument) {
     (*run)->body((*run)->queue.sink());
 }
 
-ScriptHost::ScriptHost(Engine& engine)
-    : engine(&engine), nextPoll(engine.frameTime + 10), run_(std::make_shared<Run>()) {}
+ScriptHost::ScriptHost(Engine& engine, CommandExecutor execute)
+    : engine(&engine),
+      nextPoll(engine.frameTime + 10),
+      execute_(execute),
+      run_(std::make_shared<Run>()) {}
 
 bool ScriptHost::startThread(ScriptBody body) {
     run_->body = std::move(body);
@@ -59,13 +61,13 @@ void ScriptHost::poll() {
     nextPoll = engine.frameTime + pollPeriod;
 
     const RingSlot* unrecognised = run_->queue.executePending(
-        [&engine](uint8_t kind, const char* name, const float* arguments, int32_t& result) {
-            return commands::executeCommand(engine, kind, name, arguments, result) == 0;
+        [&engine, this](uint8_t kind, const char* name, const float* arguments, int32_t& result) {
+            return execute_(engine, kind, name, arguments, result) == 0;
         });
     if (unrecognised) {
         running = 0;
-        platform::report(kCaption, std::string("script error\nunrecognized command: <") +
-                                       unrecognised->name + ">");
+        platform::report(kEngineCaption, std::string("script error\nunrecognized command: <") +
+                                             unrecognised->name + ">");
         platform::postQuit();
     }
 }
@@ -83,10 +85,10 @@ void releaseScriptHost(ScriptHost* host) {
     delete host;
 }
 
-void startScript(Engine& engine) {
+void startScript(Engine& engine, CommandExecutor execute) {
     // The old host goes first; its thread, if any, keeps its own run and is not stopped.
     engine.collections.remove(CollectionKind::ScriptHost, 0);
-    auto* host = new ScriptHost(engine);
+    auto* host = new ScriptHost(engine, execute);
     engine.collections.put(CollectionKind::ScriptHost, 0, host, &releaseScriptHost);
 
     std::string text;

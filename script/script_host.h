@@ -19,12 +19,18 @@
 
 struct Engine;
 
+// Executes one request on the render thread: 0 when it was handled or ignored, 1 when its name
+// is not recognised for its kind. This is the command set's executeCommand, handed in by the
+// engine at start-up, so the script side does not depend on the command set.
+using CommandExecutor = int (*)(Engine& engine, uint8_t kind, const char* name,
+                                const float arguments[5], int32_t& result);
+
 class ScriptHost {
   public:
     // What the script thread runs: the interpreter, given where to send its requests.
     using ScriptBody = std::function<void(const CommandSink& sink)>;
 
-    explicit ScriptHost(Engine& engine);
+    ScriptHost(Engine& engine, CommandExecutor execute);
     ScriptHost(const ScriptHost&) = delete;
     ScriptHost& operator=(const ScriptHost&) = delete;
 
@@ -48,6 +54,7 @@ class ScriptHost {
     struct Run;
     static void runScript(void* run);
 
+    CommandExecutor execute_;
     std::shared_ptr<Run> run_;
 };
 
@@ -55,7 +62,7 @@ class ScriptHost {
 // script.txt from the data folder and starts the script thread when the parse is clean.
 // No script file: no script, silently. Parse errors: reported by the parser, no thread.
 // A thread that cannot start: the main loop is asked to quit.
-void startScript(Engine& engine);
+void startScript(Engine& engine, CommandExecutor execute);
 
 // The host in the engine's script-host entry, null when none.
 ScriptHost* scriptHost(Engine& engine);

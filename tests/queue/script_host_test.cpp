@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "commands/command_dispatch.h"
 #include "platform/process.h"
 #include "platform/report.h"
 #include "queue_test_support.h"
@@ -31,7 +32,7 @@ class ScriptHostTest : public ::testing::Test {
         platform::setReportSinkForTesting(&collectReport);
         platform::takeQuitRequest();
         engine.frameTime = 1000;
-        host = new ScriptHost(engine);
+        host = new ScriptHost(engine, &commands::executeCommand);
         engine.collections.put(CollectionKind::ScriptHost, 0, host, &releaseScriptHost);
     }
     void TearDown() override {
@@ -174,7 +175,7 @@ TEST_F(ScriptHostTest, DeleteAllFromTheScriptKeepsTheHostToo) {
 TEST(ScriptHostLifetime, ThreadSleepingInTheRingOutlivesItsEngine) {
     ShortSleeps sleeps;
     auto engine = std::make_unique<Engine>();
-    auto* host = new ScriptHost(*engine);
+    auto* host = new ScriptHost(*engine, &commands::executeCommand);
     engine->collections.put(CollectionKind::ScriptHost, 0, host, &releaseScriptHost);
 
     static std::atomic<bool> proceed{false};
@@ -205,13 +206,13 @@ TEST(ScriptHostLifetime, StartScriptWithoutAScriptFileRunsNoScriptAndSaysNothing
     platform::takeQuitRequest();
     Engine engine;
     engine.dataFolder = "/nonexistent-velorin-data/";
-    startScript(engine);
+    startScript(engine, &commands::executeCommand);
     ScriptHost* first = scriptHost(engine);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->running, 0);
     EXPECT_TRUE(reports.empty());
     EXPECT_FALSE(platform::takeQuitRequest());
-    startScript(engine);
+    startScript(engine, &commands::executeCommand);
     EXPECT_NE(scriptHost(engine), nullptr);
     platform::setReportSinkForTesting(nullptr);
 }
@@ -248,7 +249,7 @@ TEST_F(StartScriptTest, RunsTheDataFoldersScriptThroughTheRing) {
                "x = status cCamPX (0);\r\n"
                "scene wantfps (x + 50);\r\n"
                "scene key_rt (77);\r\n");
-    startScript(engine);
+    startScript(engine, &commands::executeCommand);
     ScriptHost* host = scriptHost(engine);
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->running, 1);
@@ -263,7 +264,7 @@ TEST_F(StartScriptTest, ScriptGoesOnAfterItsOwnCleanup) {
                "scene cleanup;\n"
                "n = delete all;\n"
                "scene key_rt (n + 70);\n");
-    startScript(engine);
+    startScript(engine, &commands::executeCommand);
     ScriptHost* host = scriptHost(engine);
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(pollUntil(engine, [&] { return engine.keyRight == 71; }));
@@ -273,7 +274,7 @@ TEST_F(StartScriptTest, ScriptGoesOnAfterItsOwnCleanup) {
 
 TEST_F(StartScriptTest, ParseErrorsStartNoThread) {
     data.write("script.txt", "scene wantfps (30);\nscene (;\n");
-    startScript(engine);
+    startScript(engine, &commands::executeCommand);
     ScriptHost* host = scriptHost(engine);
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->running, 0);
@@ -287,7 +288,7 @@ TEST_F(StartScriptTest, ParseErrorsStartNoThread) {
 
 TEST_F(StartScriptTest, UnrecognisedCommandOfARealScriptStopsIt) {
     data.write("script.txt", "scene wantfps (30);\nn = status cTexgfx (0);\nscene wantfps (40);\n");
-    startScript(engine);
+    startScript(engine, &commands::executeCommand);
     ScriptHost* host = scriptHost(engine);
     ASSERT_TRUE(pollUntil(engine, [&] { return host->running == 0; }));
     EXPECT_EQ(engine.wantedFps, 30);
@@ -301,7 +302,7 @@ TEST_F(StartScriptTest, ShutDownWhileTheScriptRunsForever) {
     data.write("script.txt", "i = 0; while (1) { scene wantfps (i); i = i + 1; }\n");
     auto owned = std::make_unique<Engine>();
     owned->dataFolder = data.path();
-    startScript(*owned);
+    startScript(*owned, &commands::executeCommand);
     ASSERT_TRUE(pollUntil(*owned, [&] { return owned->wantedFps > 200; }));
     owned.reset();
     // The thread now sleeps on a full ring whose host is gone; give it time to look again.
