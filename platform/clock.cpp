@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/fixed_step.h"
+
 namespace platform {
 namespace {
 std::atomic<TickSource> fakeTick{nullptr};
@@ -13,6 +15,7 @@ std::atomic<SleepSink> fakeSleep{nullptr};
 
 uint32_t tickCount() {
     if (TickSource tick = fakeTick.load()) return tick();
+    if (fixedStepActive()) return fixedStepTick();
     auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
@@ -20,6 +23,7 @@ uint32_t tickCount() {
 
 void sleepMilliseconds(uint32_t milliseconds) {
     if (SleepSink sleep = fakeSleep.load()) return sleep(milliseconds);
+    if (fixedStepActive()) return sleepFixedStep(milliseconds);
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

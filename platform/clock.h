@@ -1,5 +1,6 @@
 // The millisecond tick and sleeping, as the engine's timing sees them.
-// The tick is a wrapping 32-bit millisecond counter; tests replace both with a fake clock.
+// The tick is a wrapping 32-bit millisecond counter; tests replace both with a fake clock, and
+// --fixed-step replaces both with a virtual clock (platform/fixed_step.h).
 #pragma once
 #include <cstdint>
 

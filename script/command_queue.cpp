@@ -3,13 +3,20 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/fixed_step.h"
 #include "script/numbers.h"
+
+namespace {
+// The script's waits on the ring go through the lockstep of a fixed-step run, which counts a
+// script blocked here as quiet.
+bool isFree(const void* slot) {
+    return static_cast<const RingSlot*>(slot)->state.load(std::memory_order_acquire) == kSlotFree;
+}
+}  // namespace
 
 int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
     RingSlot& slot = slots_[writeIndex_];
-    while (slot.state.load(std::memory_order_acquire) != kSlotFree) {
-        platform::sleepMilliseconds(kWaitMilliseconds);
-    }
+    platform::waitUntil(&isFree, &slot, kWaitMilliseconds);
     std::memcpy(slot.name, request.name, kCommandNameSize);
     slot.name[kCommandNameSize - 1] = '\0';  // the render thread reads it as a C string
     slot.a0 = request.a0;
@@ -21,9 +28,7 @@ int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
 
     int32_t result = 0;
     if (wait) {
-        while (slot.state.load(std::memory_order_acquire) != kSlotFree) {
-            platform::sleepMilliseconds(kWaitMilliseconds);
-        }
+        platform::waitUntil(&isFree, &slot, kWaitMilliseconds);
         result = toInt(slot.a0);
     }
     writeIndex_ = writeIndex_ + 1 == kSlotCount ? 0 : writeIndex_ + 1;

@@ -1,0 +1,147 @@
+// One mutex guards the script's state; the tick itself is atomic so that any thread may read
+// it. Only the render thread moves the tick and only the script thread changes its own state,
+// so each condition variable has one kind of waiter: sleepers wait for the tick, the render
+// thread waits for quiet.
+#include "platform/fixed_step.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/clock.h"
+
+namespace platform {
+namespace {
+
+enum class Activity { Running, Sleeping, Waiting, Finished };
+
+std::atomic<bool> active{false};
+std::atomic<uint32_t> step{1};
+std::atomic<uint32_t> now{kFixedStepOrigin};
+
+std::mutex mutex;
+std::condition_variable tickMoved;    // sleepers wait on it
+std::condition_variable quietChanged;  // the render thread waits on it
+Activity activity = Activity::Finished;
+uint32_t deadline = 0;
+WaitCondition condition = nullptr;
+const void* conditionArgument = nullptr;
+
+// Reached or passed, compared as a signed difference so the wrap of the tick is harmless.
+bool reached(uint32_t tick, uint32_t target) {
+    return static_cast<int32_t>(tick - target) >= 0;
+}
+
+// Called with the mutex held.
+bool quietLocked() {
+    switch (activity) {
+        case Activity::Finished:
+            return true;
+        case Activity::Sleeping:
+            return !reached(now.load(), deadline);
+        case Activity::Waiting:
+            return !condition(conditionArgument);
+        case Activity::Running:
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+void startFixedStep(uint32_t stepMilliseconds) {
+    step = stepMilliseconds == 0 ? 1 : stepMilliseconds;
+    now = kFixedStepOrigin;
+    active = true;
+}
+
+void stopFixedStep() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        active = false;
+        activity = Activity::Finished;
+    }
+    tickMoved.notify_all();
+    quietChanged.notify_all();
+}
+
+bool fixedStepActive() {
+    return active.load();
+}
+
+uint32_t fixedStepMilliseconds() {
+    return step.load();
+}
+
+uint32_t fixedStepTick() {
+    return now.load();
+}
+
+void advanceFixedStep() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        now = now.load() + step.load();
+    }
+    tickMoved.notify_all();
+}
+
+void sleepFixedStep(uint32_t milliseconds) {
+    if (milliseconds == 0) return;
+    std::unique_lock<std::mutex> lock(mutex);
+    uint32_t target = now.load() + milliseconds;
+    deadline = target;
+    activity = Activity::Sleeping;
+    quietChanged.notify_all();
+    tickMoved.wait(lock, [target] { return !active.load() || reached(now.load(), target); });
+    if (activity == Activity::Sleeping) activity = Activity::Running;
+}
+
+void noteScriptStarted() {
+    std::lock_guard<std::mutex> lock(mutex);
+    activity = Activity::Running;
+}
+
+void noteScriptFinished() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        activity = Activity::Finished;
+    }
+    quietChanged.notify_all();
+}
+
+void waitUntil(WaitCondition done, const void* argument, uint32_t pollMilliseconds) {
+    if (!active.load()) {
+        while (!done(argument)) sleepMilliseconds(pollMilliseconds);
+        return;
+    }
+    if (done(argument)) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        condition = done;
+        conditionArgument = argument;
+        activity = Activity::Waiting;
+    }
+    quietChanged.notify_all();
+    // The render thread answers within its frame; polling in real time keeps the script from
+    // missing that frame.
+    while (!done(argument)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::lock_guard<std::mutex> lock(mutex);
+    if (activity == Activity::Waiting) activity = Activity::Running;
+}
+
+bool waitForQuietScript(uint32_t realTimeoutMilliseconds) {
+    if (!active.load()) return true;
+    std::unique_lock<std::mutex> lock(mutex);
+    return quietChanged.wait_for(lock, std::chrono::milliseconds(realTimeoutMilliseconds),
+                                 [] { return quietLocked(); });
+}
+
+bool scriptIsQuiet() {
+    if (!active.load()) return true;
+    std::lock_guard<std::mutex> lock(mutex);
+    return quietLocked();
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+// The fixed-step clock and the lockstep between the script thread and the render thread, for
+// runs that give the same frames every time (--fixed-step, --record).
+//
+// While a fixed step is set, the tick is virtual: it starts at kFixedStepOrigin and moves only
+// when the render thread calls advanceFixedStep after a drawn frame. A script's sleep blocks
+// until the virtual tick reaches its deadline, so sleep (100) at a step of 10 lasts exactly ten
+// frames whatever the machine's speed.
+//
+// Lockstep: the render thread waits, before it looks at the command ring, until the script
+// thread is quiet: sleeping towards a deadline still in the future, blocked on the ring (a
+// full ring, or the result of a request not answered yet), or finished. The script therefore
+// runs only while the render thread waits for it, and submits the same requests in the same
+// frames on every run. The script thread reports each state here; blocking on the ring goes
+// through waitUntil, sleeping through sleepMilliseconds (platform/clock.h).
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+constexpr uint32_t kFixedStepOrigin = 0;
+
+// Switches the virtual clock on at kFixedStepOrigin, advancing by `stepMilliseconds` per frame
+// (at least 1). Called once at start-up, before any thread reads the tick.
+void startFixedStep(uint32_t stepMilliseconds);
+// Back to the real clock; the script counts as finished (tests).
+void stopFixedStep();
+bool fixedStepActive();
+uint32_t fixedStepMilliseconds();
+// The virtual tick.
+uint32_t fixedStepTick();
+
+// Render thread, after each drawn frame: the tick moves one step and sleepers whose deadline
+// has come wake up.
+void advanceFixedStep();
+
+// Script thread, under the fixed step: blocks until the virtual tick reaches now + ms.
+void sleepFixedStep(uint32_t milliseconds);
+
+// The script thread's state as lockstep sees it. A script starts Running (noteScriptStarted,
+// called by whoever starts the thread, before it starts) and ends Finished.
+void noteScriptStarted();
+void noteScriptFinished();
+
+// Waits until `done(argument)` holds. Under the fixed step the script counts as quiet while it
+// waits here and `done` is false, and the wait polls in real time; otherwise it sleeps
+// `pollMilliseconds` between looks through sleepMilliseconds (so a fake clock drives it).
+using WaitCondition = bool (*)(const void* argument);
+void waitUntil(WaitCondition done, const void* argument, uint32_t pollMilliseconds);
+
+// Render thread: true once the script is quiet, false when it is not quiet within
+// `realTimeoutMilliseconds` of real time. True at once without a fixed step.
+bool waitForQuietScript(uint32_t realTimeoutMilliseconds);
+// Render thread: whether the script is quiet now, without waiting.
+bool scriptIsQuiet();
+
+}  // namespace platform

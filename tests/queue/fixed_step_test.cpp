@@ -1,0 +1,118 @@
+// The fixed-step clock and the lockstep with a real second thread standing in for the script:
+// sleeps end on exact virtual ticks, the render side sees the script quiet only while it
+// sleeps towards the future, blocks on something the render side has not done yet, or has
+// finished, and a script that never rests is reported by a timeout instead of a hang.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/fixed_step.h"
+
+namespace {
+
+class FixedStep : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        platform::stopFixedStep();
+        if (script.joinable()) script.join();
+    }
+
+    // Renders `frames` frames the way the engine does under lockstep: wait for quiet, then
+    // advance. Fails the test when the script does not come to rest within a second.
+    void renderFrames(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            ASSERT_TRUE(platform::waitForQuietScript(1000)) << "frame " << i;
+            platform::advanceFixedStep();
+        }
+    }
+
+    std::thread script;
+};
+
+TEST_F(FixedStep, TickStartsAtTheOriginAndMovesOneStepPerFrame) {
+    platform::startFixedStep(16);
+    EXPECT_EQ(platform::tickCount(), platform::kFixedStepOrigin);
+    platform::advanceFixedStep();
+    platform::advanceFixedStep();
+    EXPECT_EQ(platform::tickCount(), platform::kFixedStepOrigin + 32);
+    platform::startFixedStep(0);  // a zero step would freeze time: it becomes 1
+    EXPECT_EQ(platform::fixedStepMilliseconds(), 1u);
+}
+
+TEST_F(FixedStep, SleepsEndOnExactTicksWhateverTheThreadsSpeed) {
+    platform::startFixedStep(10);
+    platform::noteScriptStarted();
+    std::vector<uint32_t> seen;
+    script = std::thread([&seen] {
+        for (int i = 0; i < 5; ++i) {
+            platform::sleepMilliseconds(i == 2 ? 100 : 10);
+            seen.push_back(platform::tickCount());
+        }
+        platform::noteScriptFinished();
+    });
+    renderFrames(20);
+    script.join();
+    // 10, 20, then a sleep of 100 lasting exactly ten frames, then 10 and 10.
+    EXPECT_EQ(seen, (std::vector<uint32_t>{10, 20, 120, 130, 140}));
+}
+
+bool isSet(const void* flag) {
+    return static_cast<const std::atomic<bool>*>(flag)->load();
+}
+
+TEST_F(FixedStep, BlockedOnTheRenderSideCountsAsQuietUntilReleased) {
+    platform::startFixedStep(10);
+    platform::noteScriptStarted();
+    std::atomic<bool> answered{false};
+    std::atomic<int> progress{0};
+    script = std::thread([&] {
+        platform::waitUntil(&isSet, &answered, 10);
+        progress = 1;
+        platform::sleepMilliseconds(10);
+        progress = 2;
+        platform::noteScriptFinished();
+    });
+    ASSERT_TRUE(platform::waitForQuietScript(1000));
+    EXPECT_EQ(progress.load(), 0);  // quiet while waiting for the answer
+    answered = true;
+    // Released, the script runs to its sleep before the render side may go on: the same
+    // frame sees what the script did after the answer.
+    ASSERT_TRUE(platform::waitForQuietScript(1000));
+    EXPECT_EQ(progress.load(), 1);
+    platform::advanceFixedStep();
+    ASSERT_TRUE(platform::waitForQuietScript(1000));
+    EXPECT_EQ(progress.load(), 2);
+}
+
+TEST_F(FixedStep, AScriptThatNeverRestsTimesOutInsteadOfHanging) {
+    platform::startFixedStep(10);
+    platform::noteScriptStarted();
+    std::atomic<bool> stop{false};
+    script = std::thread([&stop] {
+        while (!stop.load()) {
+        }
+    });
+    EXPECT_FALSE(platform::waitForQuietScript(50));
+    EXPECT_FALSE(platform::scriptIsQuiet());
+    stop = true;
+    script.join();  // before `stop` goes out of scope
+}
+
+TEST_F(FixedStep, WithoutAFixedStepTheScriptIsAlwaysQuietAndWaitsUseTheClock) {
+    EXPECT_TRUE(platform::waitForQuietScript(0));
+    static int sleeps;
+    sleeps = 0;
+    platform::setClockForTesting(nullptr, [](uint32_t) { ++sleeps; });
+    std::atomic<int> looks{0};
+    platform::waitUntil([](const void* p) {
+        auto* n = static_cast<std::atomic<int>*>(const_cast<void*>(p));
+        return ++*n >= 3;
+    }, &looks, 10);
+    platform::setClockForTesting(nullptr, nullptr);
+    EXPECT_EQ(sleeps, 2);
+}
+
+}  // namespace
