@@ -9,9 +9,10 @@
 //
 // The file carries no checksum, so the reader trusts nothing: it knows the file size and
 // checks every count against the bytes that are left before allocating, and rejects the file
-// (the loader then tries the 3DS and OBJ files) when a count runs past the end. Arrays are read
-// with one block read each, straight into their place. A version-1 file is upgraded: normals
-// are computed and the file is rewritten as version 2.
+// (the loader then tries the 3DS and OBJ files) when a count runs past the end, or when a
+// group holds more vertices than 16-bit faces can address (the limit the OBJ reader splits
+// at). Arrays are read with one block read each, straight into their place. A version-1 file
+// is upgraded: normals are computed and the file is rewritten as version 2.
 #include <cstdio>
 #include <cstring>
 
@@ -131,13 +132,16 @@ uint16_t highestIndex(const std::vector<uint16_t>& indices) {
 
 // Drops the triangles that name a vertex outside the group, with their face normals and
 // lightmap coordinates.
-void dropOutOfRangeFaces(MeshMaterial& material, int vertexCount) {
-    if (highestIndex(material.faces) < vertexCount || material.faces.empty()) return;
+void dropOutOfRangeFaces(MeshMaterial& material, int vertexCount, DroppedFaces& dropped) {
+    if (material.faces.empty() || highestIndex(material.faces) < vertexCount) return;
     int kept = 0;
     bool hasNormals = !material.faceNormals.empty(), hasCoords = !material.lightmapCoords.empty();
     for (int t = 0; t < material.faceCount; ++t) {
         const uint16_t* face = &material.faces[t * 3];
-        if (face[0] >= vertexCount || face[1] >= vertexCount || face[2] >= vertexCount) continue;
+        if (!triangleInGroup(face, vertexCount)) {
+            dropped.add(FaceDrop::OutsideGroup);
+            continue;
+        }
         if (kept != t) {
             std::memmove(&material.faces[kept * 3], face, 6);
             if (hasNormals)
@@ -156,7 +160,7 @@ void dropOutOfRangeFaces(MeshMaterial& material, int vertexCount) {
 }
 
 void readMaterial(CacheInput& in, MeshMaterial& material, int version, int vertexCount,
-                  const std::string& fileName) {
+                  const std::string& fileName, DroppedFaces& dropped) {
     uint8_t nameLength = in.readByte();
     if (nameLength > 0) {
         char name[256];
@@ -182,12 +186,13 @@ void readMaterial(CacheInput& in, MeshMaterial& material, int version, int verte
     in.readColour(material.diffuse);
     in.readColour(material.specular);
     if (in.failed()) return;
-    dropOutOfRangeFaces(material, vertexCount);
+    dropOutOfRangeFaces(material, vertexCount, dropped);
     material.visibleFaces = material.faces;
     material.visibleCount = material.faceCount;
 }
 
-void readGroup(CacheInput& in, MeshGroup& group, int version, const std::string& fileName) {
+void readGroup(CacheInput& in, MeshGroup& group, int version, const std::string& fileName,
+               DroppedFaces& dropped) {
     group.name = "unknow";
     in.readInt();  // the group number: groups are stored in order
     uint8_t nameLength = in.readByte();
@@ -197,6 +202,11 @@ void readGroup(CacheInput& in, MeshGroup& group, int version, const std::string&
         group.name.assign(name, nameLength < 8 ? nameLength : 8);
     }
     group.vertexCount = in.readCount(version > 1 ? 24 : 12, "vertex");
+    if (group.vertexCount > kGroupVertexLimit) {
+        in.fail("group of " + std::to_string(group.vertexCount) +
+                " vertices: 16-bit faces address at most " + std::to_string(kGroupVertexLimit));
+        return;
+    }
     size_t vertexCount = static_cast<size_t>(group.vertexCount);
     in.readWords(group.vertices, vertexCount * 3);
     if (version > 1)
@@ -215,25 +225,16 @@ void readGroup(CacheInput& in, MeshGroup& group, int version, const std::string&
     if (in.failed()) return;
     group.materials.resize(static_cast<size_t>(group.materialCount));
     for (MeshMaterial& material : group.materials) {
-        readMaterial(in, material, version, group.vertexCount, fileName);
+        readMaterial(in, material, version, group.vertexCount, fileName, dropped);
         if (in.failed()) return;
     }
 }
 
-std::string fileNameOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
-
-int readModelCache(SceneObject& object, const std::string& path, ModelReadOptions& options) {
-    long size = 0;
-    FILE* file = openModelFile(path, size, options.failure);
-    if (!file) return 0;
+// The cache in `file` (`size` bytes; null when empty). `path` names the file to rewrite when
+// a version-1 file is upgraded, empty for none.
+int readCacheFrom(SceneObject& object, FILE* file, long size, const std::string& fileName,
+                  const std::string& path, ModelReadOptions& options) {
     CacheInput in(file, size);
-    std::string fileName = fileNameOf(path);
-
     uint8_t magicLength = in.readByte();
     char magic[256] = {};
     in.readBytes(magic, magicLength);
@@ -243,25 +244,26 @@ int readModelCache(SceneObject& object, const std::string& path, ModelReadOption
     if (!in.failed() && status != 0)
         in.fail("status byte " + std::to_string(status) + ": not usable");
     int32_t groupCount = in.readCount(kMinimumGroupBytes, "group");
+    DroppedFaces dropped;
     if (!in.failed()) {
         object.groups.resize(static_cast<size_t>(groupCount));
         object.groupCount = groupCount;
         for (MeshGroup& group : object.groups) {
-            readGroup(in, group, version, fileName);
+            readGroup(in, group, version, fileName, dropped);
             if (in.failed()) break;
         }
     }
-    std::fclose(file);
     if (in.failed()) {
         clearModel(object);
         options.failure = in.failure();
         return 0;
     }
+    dropped.report(fileName);
 
     applyTextureLayers(object, options.textures, true);
     if (version < 2) {
         computeNormals(object);  // tangents included
-        if (options.upgradeVersion1) {
+        if (options.upgradeVersion1 && !path.empty()) {
             std::string target = path;
             writeModelCache(object, target);
         }
@@ -269,4 +271,28 @@ int readModelCache(SceneObject& object, const std::string& path, ModelReadOption
         computeTangents(object);
     }
     return 1;
+}
+
+}  // namespace
+
+int readModelCache(SceneObject& object, const std::string& path, ModelReadOptions& options) {
+    long size = 0;
+    FILE* file = openModelFile(path, size, options.failure);
+    if (!file) return 0;
+    int result = readCacheFrom(object, file, size, fileNameOf(path), path, options);
+    std::fclose(file);
+    return result;
+}
+
+int readModelCacheBytes(SceneObject& object, const uint8_t* data, size_t size,
+                        const std::string& fileName, ModelReadOptions& options) {
+    // the reader reads a stream; a memory stream over the bytes serves as well as a file
+    FILE* file = size ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : nullptr;
+    if (size && !file) {
+        options.failure = "cannot be read";
+        return 0;
+    }
+    int result = readCacheFrom(object, file, static_cast<long>(size), fileName, "", options);
+    if (file) std::fclose(file);
+    return result;
 }

@@ -1,28 +1,27 @@
-// The steps every model reader shares: choosing the reader, emptying an object after a
-// rejected file, checking texture names taken from files, and turning those names into
-// texture layers once the whole file has been accepted (so a rejected file loads no texture).
+// The steps every model reader shares: choosing the reader, reading a whole file, emptying an
+// object after a rejected file, checking texture names taken from files, turning those names
+// into texture layers once the whole file has been accepted (so a rejected file loads no
+// texture), and the one --verbose line about the faces a reader dropped.
 #include "objects/model_files.h"
 
-#include <GL/gl.h>
-
 #include "app/engine.h"
-#include "objects/object_resources.h"
 #include "platform/data_files.h"
 #include "platform/report.h"
-#include "textures/texture_table.h"
 
 namespace {
-int loadClampedTexture(Engine& engine, const std::string& name) {
-    return loadTexture(engine, name, GL_CLAMP_TO_EDGE);
-}
-}  // namespace
 
-ModelTextureLoader engineTextureLoader() {
-    ModelTextureLoader loader;
-    loader.loadLayers = engineMaterialLayerLoader();
-    loader.loadTexture = loadClampedTexture;
-    return loader;
-}
+// ORDER FaceDrop
+constexpr const char* kDropReasons[] = {
+    "outside their group's vertices",
+    "with normal indices (v//vn, v/vt/vn: not read)",
+    "with corners that cannot be read",
+    "naming no triangle of their mesh",
+};
+static_assert(sizeof kDropReasons / sizeof kDropReasons[0] ==
+                  static_cast<size_t>(FaceDrop::NoTriangle) + 1,
+              "one text per reason");
+
+}  // namespace
 
 int readModelFile(SceneObject& object, const std::string& path, ModelFileKind kind,
                   ModelReadOptions& options) {
@@ -33,6 +32,19 @@ int readModelFile(SceneObject& object, const std::string& path, ModelFileKind ki
             return read3ds(object, path, options);
         case ModelFileKind::Obj:
             return readObj(object, path, options);
+    }
+    return 0;
+}
+
+int readModelBytes(SceneObject& object, const uint8_t* data, size_t size, ModelFileKind kind,
+                   const std::string& fileName, ModelReadOptions& options) {
+    switch (kind) {
+        case ModelFileKind::Cache:
+            return readModelCacheBytes(object, data, size, fileName, options);
+        case ModelFileKind::ThreeDs:
+            return read3dsBytes(object, data, size, fileName, options);
+        case ModelFileKind::Obj:
+            return readObjBytes(object, data, size, fileName, options);
     }
     return 0;
 }
@@ -53,15 +65,23 @@ FILE* openModelFile(const std::string& path, long& size, std::string& failure) {
     return file;
 }
 
-bool readModelBytes(const std::string& path, std::string& contents, std::string& failure) {
-    long size = 0;
-    FILE* file = openModelFile(path, size, failure);
+bool readWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& bytes, size_t& size,
+                   std::string& failure) {
+    long length = 0;
+    FILE* file = openModelFile(path, length, failure);
     if (!file) return false;
-    contents.resize(static_cast<size_t>(size));
-    bool read = size == 0 || std::fread(&contents[0], 1, contents.size(), file) == contents.size();
+    size = static_cast<size_t>(length);
+    // new[] without () leaves the bytes as they are: the read is their first touch
+    bytes.reset(new uint8_t[size ? size : 1]);
+    bool read = size == 0 || std::fread(bytes.get(), 1, size, file) == size;
     std::fclose(file);
     if (!read) failure = "cannot be read";
     return read;
+}
+
+std::string fileNameOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void clearModel(SceneObject& object) {
@@ -78,18 +98,16 @@ std::string acceptTextureName(const std::string& name, const std::string& fileNa
     return std::string();
 }
 
-void applyTextureLayers(SceneObject& object, const ModelTextureLoader& textures,
-                        bool bakedLightmaps) {
-    if (!object.engine) return;
+void applyTextureLayers(SceneObject& object, const TextureSource& textures, bool bakedLightmaps) {
+    if (!object.engine || !textures.loadTexture) return;
     Engine& engine = *object.engine;
     for (int g = 0; g < object.groupCount; ++g) {
         MeshGroup& group = object.groups[g];
         for (int m = 0; m < group.materialCount; ++m) {
             MeshMaterial& material = group.materials[m];
-            if (!material.textureName.empty() && textures.loadLayers)
-                textures.loadLayers(engine, object, g, m, material.textureName);
-            if (bakedLightmaps && !material.lightmapCoords.empty() && engine.lightmaps &&
-                textures.loadTexture) {
+            if (!material.textureName.empty())
+                loadMaterialLayers(engine, object, g, m, material.textureName, textures);
+            if (bakedLightmaps && !material.lightmapCoords.empty() && engine.lightmaps) {
                 // no separator between the numbers: group 1 material 12 and group 11
                 // material 2 share a lightmap name, as in every existing scene
                 std::string name =
@@ -98,4 +116,26 @@ void applyTextureLayers(SceneObject& object, const ModelTextureLoader& textures,
             }
         }
     }
+}
+
+int64_t DroppedFaces::total() const {
+    int64_t sum = 0;
+    for (int64_t count : counts_) sum += count;
+    return sum;
+}
+
+std::string DroppedFaces::describe(const std::string& fileName) const {
+    if (total() == 0) return std::string();
+    std::string text = fileName + ": " + std::to_string(total()) + " faces dropped:";
+    const char* separator = " ";
+    for (size_t i = 0; i < sizeof counts_ / sizeof counts_[0]; ++i) {
+        if (counts_[i] == 0) continue;
+        text += separator + std::to_string(counts_[i]) + " " + kDropReasons[i];
+        separator = ", ";
+    }
+    return text;
+}
+
+void DroppedFaces::report(const std::string& fileName) const {
+    if (total() > 0) platform::verboseLog("model", describe(fileName));
 }

@@ -1,15 +1,18 @@
 // Model files: the readers of the model cache ("gfx"), of 3DS and of OBJ files, and the
 // model-cache writer. Every reader fills a freshly constructed SceneObject (no groups) and
 // gives the same result: groups with their materials, `visibleFaces` equal to `faces`,
-// normals, and texture layers through the ModelTextureLoader where a texture name is known.
+// normals, and texture layers through the TextureSource where a texture name is known.
 // Boxes and the transform are left to loadModel.
 //
 // Readers never trust a file: every count is checked against the bytes left before anything
 // is allocated, a face index outside its group's vertices drops the triangle, and a texture
 // name that would leave the data folder gives no texture. A rejected file leaves the object
-// without groups and says why in `failure`.
+// without groups and says why in `failure`; what a reader had to leave out of an accepted
+// file (dropped faces, a file cut short) it says once per model on --verbose.
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "objects/scene_object.h"
@@ -23,7 +26,8 @@ inline const char* modelExtension(ModelFileKind kind) {
 }
 
 struct ModelReadOptions {
-    ModelTextureLoader textures;
+    // Where texture layers come from; the default loads none and only records the names.
+    TextureSource textures;
     // Rewrite a version-1 cache as version 2 after reading it (loadModel does; inspection
     // does not touch the file).
     bool upgradeVersion1 = false;
@@ -31,28 +35,46 @@ struct ModelReadOptions {
     std::string failure;
 };
 
-// 1 read, 0 rejected (not opened, status byte set, truncated or inconsistent counts).
+// 1 read, 0 rejected (not opened, status byte set, truncated or inconsistent counts, or a
+// group of more vertices than 16-bit faces can address).
 int readModelCache(SceneObject& object, const std::string& path, ModelReadOptions& options);
-// 1 read, 0 rejected (not opened, or not starting with the main chunk).
+// 1 read, 0 rejected (not opened, not starting with the main chunk, or no mesh in it).
 int read3ds(SceneObject& object, const std::string& path, ModelReadOptions& options);
 // 1 read, 0 when the file cannot be opened.
 int readObj(SceneObject& object, const std::string& path, ModelReadOptions& options);
 // The reader of `kind`.
 int readModelFile(SceneObject& object, const std::string& path, ModelFileKind kind,
                   ModelReadOptions& options);
+// The same readers on a whole file already in memory; `fileName` names it in messages. A
+// version-1 cache read this way is never rewritten (there is no file to rewrite).
+int readModelBytes(SceneObject& object, const uint8_t* data, size_t size, ModelFileKind kind,
+                   const std::string& fileName, ModelReadOptions& options);
 
 // Writes the whole object as a little-endian version-2 cache. The last three characters of
-// `path` become "gfx" (kept as they are when they already spell it in any case). The file is written beside the target under a temporary name and then
-// renamed over it, so a failed write leaves any old cache as it was. 1 written, 0 failed.
+// `path` become "gfx" (kept as they are when they already spell it in any case). The file is
+// written beside the target under a temporary name and then renamed over it, so a failed
+// write leaves any old cache as it was. 1 written, 0 failed.
 int writeModelCache(const SceneObject& object, std::string& path);
+
+// The bytes entries of the three readers, behind readModelBytes.
+int readModelCacheBytes(SceneObject& object, const uint8_t* data, size_t size,
+                        const std::string& fileName, ModelReadOptions& options);
+int read3dsBytes(SceneObject& object, const uint8_t* data, size_t size, const std::string& fileName,
+                 ModelReadOptions& options);
+int readObjBytes(SceneObject& object, const uint8_t* data, size_t size, const std::string& fileName,
+                 ModelReadOptions& options);
 
 // The steps the readers share (objects/model_files.cpp).
 
 // Opens a model file for reading and measures it; null, with the reason in `failure`, when it
 // cannot be opened or measured.
 FILE* openModelFile(const std::string& path, long& size, std::string& failure);
-// The whole file with one block read; false, with the reason in `failure`, when it cannot.
-bool readModelBytes(const std::string& path, std::string& contents, std::string& failure);
+// The whole file with one block read into a buffer that nothing fills first; false, with the
+// reason in `failure`, when it cannot be read.
+bool readWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& bytes, size_t& size,
+                   std::string& failure);
+// The last component of a path, for messages.
+std::string fileNameOf(const std::string& path);
 // Empties the object after a rejected read.
 void clearModel(SceneObject& object);
 // A texture name read from a file, kept only when it stays inside the data folder.
@@ -60,5 +82,20 @@ std::string acceptTextureName(const std::string& name, const std::string& fileNa
 // Runs the layer loader for every material with a texture name, in group and material
 // order; with `bakedLightmaps`, a material with lightmap coordinates then takes the
 // "%s_%d%d_LITE" lightmap of the object name when the engine's lightmaps switch is on.
-void applyTextureLayers(SceneObject& object, const ModelTextureLoader& textures,
-                        bool bakedLightmaps);
+void applyTextureLayers(SceneObject& object, const TextureSource& textures, bool bakedLightmaps);
+
+// The triangles a reader could not keep, by reason; reported in one --verbose line per model.
+enum class FaceDrop { OutsideGroup, NormalIndices, Unreadable, NoTriangle };
+class DroppedFaces {
+  public:
+    void add(FaceDrop reason, int64_t count = 1) { counts_[static_cast<int>(reason)] += count; }
+    int64_t count(FaceDrop reason) const { return counts_[static_cast<int>(reason)]; }
+    int64_t total() const;
+    // "<fileName>: 64 faces dropped: 64 with normal indices (v//vn, v/vt/vn: not read)"; empty
+    // when nothing was dropped.
+    std::string describe(const std::string& fileName) const;
+    void report(const std::string& fileName) const;
+
+  private:
+    int64_t counts_[4] = {};
+};

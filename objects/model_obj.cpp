@@ -6,15 +6,20 @@
 // any kind that follows a group's triangles closes the group, so each run of vertex lines
 // followed by face lines becomes one group with one material holding all its triangles.
 //
-// OBJ numbers vertices across the whole file. A group whose first triangle starts at 1 is
-// taken as numbered locally (base 0); otherwise its indices are global and the base is the
-// number of vertices read before the group. Triangles whose corners cannot all be read, or
-// whose rebased indices fall outside the group, are dropped. A group of more than 65,536
-// vertices, which 16-bit indices cannot address, is split into groups of at most 65,536
-// vertices (each holding the vertices its triangles use).
+// OBJ numbers vertices across the whole file, but many exporters restart at 1 in each block.
+// A group whose indices all lie within its own vertices (1..V) is taken as numbered locally;
+// otherwise its indices are global and rebased on the number of vertices read before the
+// group. Triangles whose corners cannot all be read, or whose rebased indices fall outside
+// the group, are dropped, and --verbose says how many and why, once per model.
+//
+// A group of more than 65,536 vertices, which 16-bit indices cannot address, is split into
+// groups of at most 65,536 vertices (each holding the vertices its triangles use). Vertex
+// normals are averaged over the whole group, not per piece, so smooth shading shows no seam
+// where the pieces meet.
 //
 // The file is read with one block read and parsed in place; numbers are read as the C
 // library's "%f" and "%d" read them (correctly rounded floats), but never past the line end.
+// A group's vertex and texture-coordinate arrays are handed to its MeshGroup as they are.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -74,8 +79,36 @@ bool readInt(const char*& p, const char* end, int64_t& value) {
 struct ObjGroup {
     std::vector<float> vertices;
     std::vector<float> texCoords;
-    std::vector<int64_t> triangles;  // file indices, three per triangle
+    std::vector<int32_t> corners;  // file indices, three per triangle
     bool hasTexCoords = false;
+};
+
+// A file index as 32 bits: anything beyond names no vertex either way.
+int32_t asCorner(int64_t value) {
+    constexpr int64_t kLimit = INT32_MAX;
+    return static_cast<int32_t>(value > kLimit ? kLimit : value < -kLimit ? -kLimit : value);
+}
+
+// A face whose corners could not be read: written with normal indices ("1//1", "1/1/1"), or
+// something else.
+FaceDrop unreadableFace(const char* p, const char* end) {
+    int slashes = 0;
+    for (; p < end; ++p) {
+        if (*p == '/') {
+            if (++slashes == 2) return FaceDrop::NormalIndices;
+        } else if (isBlank(*p)) {
+            slashes = 0;
+        }
+    }
+    return FaceDrop::Unreadable;
+}
+
+// The pieces of a group split at the vertex limit, with the group vertex each piece vertex
+// copies, so that normals can be averaged over the whole group.
+struct SplitGroup {
+    size_t firstPiece = 0;
+    size_t vertexCount = 0;
+    std::vector<std::vector<uint32_t>> origins;  // per piece
 };
 
 class ObjReader {
@@ -93,11 +126,53 @@ class ObjReader {
         closeGroup();
     }
 
+    const DroppedFaces& dropped() const { return dropped_; }
+
+    // Vertex normals of every split group over the whole group: the face normals of all its
+    // triangles, in file order, averaged per vertex as computeNormals averages them, then
+    // copied into each piece. Runs after computeNormals, which gave the pieces their face
+    // normals.
+    void joinSplitNormals() {
+        std::vector<float> sums;
+        std::vector<int32_t> uses;
+        for (const SplitGroup& split : splits_) {
+            sums.assign(split.vertexCount * 3, 0.0f);
+            uses.assign(split.vertexCount, 0);
+            for (size_t piece = 0; piece < split.origins.size(); ++piece) {
+                const std::vector<uint32_t>& origin = split.origins[piece];
+                const MeshMaterial& material =
+                    object_.groups[split.firstPiece + piece].materials[0];
+                for (int t = 0; t < material.faceCount; ++t) {
+                    const uint16_t* face = &material.faces[t * 3];
+                    const float* normal = &material.faceNormals[t * 3];
+                    for (int k = 0; k < 3; ++k) {
+                        // a triangle that names a vertex twice still uses it once
+                        if ((k > 0 && face[k] == face[0]) || (k > 1 && face[k] == face[1]))
+                            continue;
+                        uint32_t v = origin[face[k]];
+                        for (int axis = 0; axis < 3; ++axis) sums[v * 3 + axis] += normal[axis];
+                        ++uses[v];
+                    }
+                }
+            }
+            for (size_t v = 0; v < split.vertexCount; ++v)
+                if (uses[v] != 0)
+                    for (int axis = 0; axis < 3; ++axis)
+                        sums[v * 3 + axis] /= static_cast<float>(uses[v]);
+            for (size_t piece = 0; piece < split.origins.size(); ++piece) {
+                const std::vector<uint32_t>& origin = split.origins[piece];
+                float* normals = object_.groups[split.firstPiece + piece].normals.data();
+                for (size_t i = 0; i < origin.size(); ++i)
+                    std::memcpy(&normals[i * 3], &sums[origin[i] * 3], 12);
+            }
+        }
+    }
+
   private:
     void readLine(const char* p, const char* end) {
         if (p == end) return;
         if (*p == 'v') {
-            if (!group_.triangles.empty()) closeGroup();
+            if (!group_.corners.empty()) closeGroup();
             if (end - p >= 2 && isBlank(p[1]) && p[1] != '\r') {
                 float xyz[3] = {0, 0, 0};
                 ++p;
@@ -120,56 +195,79 @@ class ObjReader {
     // "%d %d %d", or "%d/%d %d/%d %d/%d" once the group has texture coordinates; a face
     // whose three corners cannot all be read is dropped.
     void readFace(const char* p, const char* end) {
-        int64_t corners[3];
+        const char* line = p;
+        int32_t corners[3];
         for (int k = 0; k < 3; ++k) {
-            if (!readInt(p, end, corners[k])) return;
-            if (group_.hasTexCoords) {
-                int64_t texture;
-                if (p >= end || *p != '/') return;
-                ++p;
-                if (!readInt(p, end, texture)) return;
+            int64_t index = 0, texture = 0;
+            bool read = readInt(p, end, index);
+            if (read && group_.hasTexCoords) {
+                read = p < end && *p == '/';
+                if (read) ++p;
+                read = read && readInt(p, end, texture);
             }
+            if (!read) {
+                dropped_.add(unreadableFace(line, end));
+                return;
+            }
+            corners[k] = asCorner(index);
         }
-        group_.triangles.insert(group_.triangles.end(), corners, corners + 3);
+        group_.corners.insert(group_.corners.end(), corners, corners + 3);
+    }
+
+    // The vertex base of the group's indices: 0 when they all lie within its own vertices,
+    // otherwise the vertices read before the group (OBJ's own numbering).
+    int64_t vertexBase(int64_t vertexCount) const {
+        for (int32_t corner : group_.corners)
+            if (corner < 1 || corner > vertexCount) return verticesBefore_;
+        return 0;
     }
 
     void closeGroup() {
         int64_t vertexCount = static_cast<int64_t>(group_.vertices.size() / 3);
-        if (vertexCount > 0) {
-            int64_t base =
-                (group_.triangles.empty() || group_.triangles[0] == 1) ? 0 : verticesBefore_;
-            std::vector<uint32_t> faces;
-            faces.reserve(group_.triangles.size());
-            for (size_t t = 0; t < group_.triangles.size(); t += 3) {
-                int64_t a = group_.triangles[t] - base - 1;
-                int64_t b = group_.triangles[t + 1] - base - 1;
-                int64_t c = group_.triangles[t + 2] - base - 1;
-                if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount ||
-                    c >= vertexCount)
-                    continue;
-                faces.push_back(static_cast<uint32_t>(a));
-                faces.push_back(static_cast<uint32_t>(b));
-                faces.push_back(static_cast<uint32_t>(c));
-            }
-            if (vertexCount <= kGroupVertexLimit)
-                addGroup(faces);
-            else
+        size_t triangles = group_.corners.size() / 3;
+        if (vertexCount == 0) {
+            dropped_.add(FaceDrop::OutsideGroup, static_cast<int64_t>(triangles));
+        } else {
+            int64_t base = vertexBase(vertexCount) + 1;
+            if (vertexCount <= kGroupVertexLimit) {
+                MeshGroup& group = newGroup();
+                std::vector<uint16_t>& faces = group.materials[0].faces;
+                faces.reserve(group_.corners.size());
+                forEachKeptTriangle(base, vertexCount, [&](const int64_t* face) {
+                    for (int k = 0; k < 3; ++k) faces.push_back(static_cast<uint16_t>(face[k]));
+                });
+                finishGroup(group);
+            } else {
+                std::vector<uint32_t> faces;
+                faces.reserve(group_.corners.size());
+                forEachKeptTriangle(base, vertexCount, [&](const int64_t* face) {
+                    for (int k = 0; k < 3; ++k) faces.push_back(static_cast<uint32_t>(face[k]));
+                });
                 splitGroup(faces);
+            }
         }
         verticesBefore_ += vertexCount;
-        group_.vertices.clear();
-        group_.texCoords.clear();
-        group_.triangles.clear();
-        group_.hasTexCoords = false;
+        group_ = ObjGroup();
     }
 
-    MeshGroup& newGroup(size_t vertexCount) {
+    // Calls `keep` with the rebased corners of every triangle that lies within the group.
+    template <typename Keep>
+    void forEachKeptTriangle(int64_t base, int64_t vertexCount, Keep keep) {
+        const int32_t* corners = group_.corners.data();
+        for (size_t t = 0; t < group_.corners.size(); t += 3) {
+            const int64_t face[3] = {corners[t] - base, corners[t + 1] - base,
+                                     corners[t + 2] - base};
+            if (triangleInGroup(face, vertexCount))
+                keep(face);
+            else
+                dropped_.add(FaceDrop::OutsideGroup);
+        }
+    }
+
+    // A group with the reader's colours and one empty material.
+    MeshGroup& newGroup() {
         object_.groups.emplace_back();
         MeshGroup& group = object_.groups.back();
-        group.vertexCount = group.texCoordCount = static_cast<int32_t>(vertexCount);
-        group.vertices.resize(vertexCount * 3);
-        group.texCoords.assign(vertexCount * 2, 0.0f);
-        group.normals.assign(vertexCount * 3, 0.0f);
         group.materialCount = 1;
         group.materials.resize(1);
         MeshMaterial& material = group.materials[0];
@@ -181,26 +279,29 @@ class ObjReader {
         return group;
     }
 
-    void setFaces(MeshMaterial& material, std::vector<uint16_t>&& faces) {
-        material.faceCount = static_cast<int32_t>(faces.size() / 3);
-        material.visibleFaces = faces;
-        material.faces = std::move(faces);
-        material.visibleCount = material.faceCount;
+    // The whole group's arrays become the MeshGroup's; texture coordinate k belongs to vertex
+    // k, zeros where the file gave fewer.
+    void finishGroup(MeshGroup& group) {
+        size_t vertexCount = group_.vertices.size() / 3;
+        group.vertexCount = group.texCoordCount = static_cast<int32_t>(vertexCount);
+        group.vertices = std::move(group_.vertices);
+        group.texCoords = std::move(group_.texCoords);
+        group.texCoords.resize(vertexCount * 2, 0.0f);
+        setVisible(group.materials[0]);
     }
 
-    void addGroup(const std::vector<uint32_t>& faces) {
-        size_t vertexCount = group_.vertices.size() / 3;
-        MeshGroup& group = newGroup(vertexCount);
-        std::memcpy(group.vertices.data(), group_.vertices.data(), vertexCount * 12);
-        size_t texCoords =
-            group_.texCoords.size() < vertexCount * 2 ? group_.texCoords.size() : vertexCount * 2;
-        if (texCoords) std::memcpy(group.texCoords.data(), group_.texCoords.data(), texCoords * 4);
-        setFaces(group.materials[0], std::vector<uint16_t>(faces.begin(), faces.end()));
+    static void setVisible(MeshMaterial& material) {
+        material.faceCount = static_cast<int32_t>(material.faces.size() / 3);
+        material.visibleFaces = material.faces;
+        material.visibleCount = material.faceCount;
     }
 
     // Consecutive runs of triangles, each run with the vertices it uses, at most 65,536.
     void splitGroup(const std::vector<uint32_t>& faces) {
         size_t vertexCount = group_.vertices.size() / 3;
+        SplitGroup split;
+        split.firstPiece = object_.groups.size();
+        split.vertexCount = vertexCount;
         std::vector<int32_t> runOf(vertexCount, -1);
         std::vector<uint16_t> localIndex(vertexCount, 0);
         int32_t run = -1;
@@ -208,14 +309,20 @@ class ObjReader {
         std::vector<uint16_t> runFaces;
         auto finishRun = [&]() {
             if (run < 0) return;
-            MeshGroup& group = newGroup(runVertices.size());
-            for (size_t i = 0; i < runVertices.size(); ++i) {
+            MeshGroup& group = newGroup();
+            size_t count = runVertices.size();
+            group.vertexCount = group.texCoordCount = static_cast<int32_t>(count);
+            group.vertices.resize(count * 3);
+            group.texCoords.assign(count * 2, 0.0f);
+            for (size_t i = 0; i < count; ++i) {
                 uint32_t v = runVertices[i];
                 std::memcpy(&group.vertices[i * 3], &group_.vertices[v * 3], 12);
                 if (v * 2 + 1 < group_.texCoords.size())
                     std::memcpy(&group.texCoords[i * 2], &group_.texCoords[v * 2], 8);
             }
-            setFaces(group.materials[0], std::move(runFaces));
+            group.materials[0].faces = std::move(runFaces);
+            setVisible(group.materials[0]);
+            split.origins.push_back(std::move(runVertices));
             runVertices.clear();
             runFaces.clear();
         };
@@ -242,21 +349,33 @@ class ObjReader {
             }
         }
         finishRun();
+        splits_.push_back(std::move(split));
     }
 
     SceneObject& object_;
     ObjGroup group_;
     int64_t verticesBefore_ = 0;
+    DroppedFaces dropped_;
+    std::vector<SplitGroup> splits_;
 };
 
 }  // namespace
 
-int readObj(SceneObject& object, const std::string& path, ModelReadOptions& options) {
-    std::string contents;
-    if (!readModelBytes(path, contents, options.failure)) return 0;
+int readObjBytes(SceneObject& object, const uint8_t* data, size_t size, const std::string& fileName,
+                 ModelReadOptions& /*options*/) {
     ObjReader reader(object);
-    reader.read(contents.data(), contents.data() + contents.size());
+    const char* text = reinterpret_cast<const char*>(data);
+    reader.read(text, text + size);
     object.groupCount = static_cast<int32_t>(object.groups.size());
     computeNormals(object);
+    reader.joinSplitNormals();
+    reader.dropped().report(fileName);
     return 1;
+}
+
+int readObj(SceneObject& object, const std::string& path, ModelReadOptions& options) {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+    if (!readWholeFile(path, bytes, size, options.failure)) return 0;
+    return readObjBytes(object, bytes.get(), size, fileNameOf(path), options);
 }

@@ -10,9 +10,3 @@ struct SceneObject;
 int loadObjectCubeMap(Engine& engine, const std::string& objectName);
 // Deletes the object's programs (those at 0 or above) and sets both to -1.
 void releaseObjectPrograms(SceneObject& object);
-
-// The texture subsystem's material-layer loader, which the model readers call for every
-// material with a texture name.
-using MaterialLayerLoader = void (*)(Engine&, SceneObject&, int group, int material,
-                                     const std::string& name);
-MaterialLayerLoader engineMaterialLayerLoader();

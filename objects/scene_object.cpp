@@ -49,7 +49,7 @@ void destroyObject(Engine& engine, int slot) {
 namespace {
 // Tries one model file; true when the reader accepted it.
 bool tryModelFile(SceneObject& object, const std::string& name, ModelFileKind kind,
-                  const ModelTextureLoader& textures) {
+                  const TextureSource& textures) {
     std::string fileName = name + "." + modelExtension(kind);
     std::string dataFolder = object.engine ? object.engine->dataFolder : std::string();
     std::string path = platform::findDataFile(dataFolder, fileName);
@@ -63,7 +63,7 @@ bool tryModelFile(SceneObject& object, const std::string& name, ModelFileKind ki
 }
 }  // namespace
 
-int loadModel(SceneObject& object, const std::string& name, const ModelTextureLoader& textures) {
+int loadModel(SceneObject& object, const std::string& name, const TextureSource& textures) {
     object.name = name.substr(0, kObjectNameLength);
     bool loaded = tryModelFile(object, name, ModelFileKind::Cache, textures) ||
                   tryModelFile(object, name, ModelFileKind::ThreeDs, textures) ||
@@ -167,7 +167,7 @@ void computeFaceNormals(MeshMaterial& material, const float* vertices, int verte
     const uint16_t* face = material.faces.data();
     float* normal = material.faceNormals.data();
     for (int t = 0; t < material.faceCount; ++t, face += 3, normal += 3) {
-        if (face[0] >= vertexCount || face[1] >= vertexCount || face[2] >= vertexCount) continue;
+        if (!triangleInGroup(face, vertexCount)) continue;
         const float* p0 = vertices + face[0] * 3;
         const float* p1 = vertices + face[1] * 3;
         const float* p2 = vertices + face[2] * 3;
@@ -201,7 +201,7 @@ void computeNormals(SceneObject& object) {
             const float* normal = material.faceNormals.data();
             for (int t = 0; t < material.faceCount; ++t, face += 3, normal += 3) {
                 uint16_t a = face[0], b = face[1], c = face[2];
-                if (a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+                if (!triangleInGroup(face, vertexCount)) continue;
                 // a triangle that names a vertex twice still uses it once
                 uint16_t corners[3] = {a, 0, 0};
                 int distinct = 1;
@@ -240,9 +240,7 @@ void computeTangents(SceneObject& object) {
             material.binormals.assign(entries, 0.0f);
             for (int t = 0; t < material.faceCount; ++t) {
                 const uint16_t* face = &material.faces[t * 3];
-                if (face[0] >= group.vertexCount || face[1] >= group.vertexCount ||
-                    face[2] >= group.vertexCount)
-                    continue;
+                if (!triangleInGroup(face, group.vertexCount)) continue;
                 for (int corner = 0; corner < 3; ++corner) {
                     int q = face[corner], p = face[(corner + 2) % 3], r = face[(corner + 1) % 3];
                     const float* pq = &group.vertices[q * 3];

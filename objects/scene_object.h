@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "textures/material_layers.h"
+
 struct Engine;
 
 // The GL values the object model stores, spelled here so that this header needs no GL.
@@ -28,6 +30,15 @@ constexpr int32_t kFrontFaceNoCulling = 2;
 constexpr int kObjectSlots = 199;
 constexpr int kObjectNameLength = 255;
 constexpr int kGroupVertexLimit = 65536;  // faces hold 16-bit indices
+
+// A triangle may be drawn, and its normal computed, only when each of its corners names a
+// vertex of its group (0..vertexCount-1); every reader and every geometry pass checks it here.
+template <typename Index>
+constexpr bool triangleInGroup(const Index* corners, int64_t vertexCount) {
+    for (int k = 0; k < 3; ++k)
+        if (corners[k] < 0 || static_cast<int64_t>(corners[k]) >= vertexCount) return false;
+    return true;
+}
 
 // Box corners, always in this order (collision, picking, shadows and the overlay index them):
 //   0 (min,max,max) 1 (max,max,max) 2 (max,min,max) 3 (min,min,max)
@@ -113,20 +124,6 @@ struct SceneObject {
     std::string name;  // at most 255 characters
 };
 
-// How texture names found in model files become texture layers. The engine uses the
-// material-layer loader and the texture table; tests and --model-info use a loader that
-// records the names only (both pointers null).
-struct ModelTextureLoader {
-    // Fills every layer of material `material` of group `group` from the base name.
-    void (*loadLayers)(Engine&, SceneObject&, int group, int material,
-                       const std::string& name) = nullptr;
-    // Loads a clamp-to-edge texture by name (the baked "%s_%d%d_LITE" lightmaps); 0 when absent.
-    int (*loadTexture)(Engine&, const std::string& name) = nullptr;
-};
-
-// The loader the engine itself uses (material layers and the texture table).
-ModelTextureLoader engineTextureLoader();
-
 // The object of entry `slot`, null when the entry is empty or outside the range.
 SceneObject* objectAt(Engine& engine, int slot);
 // One past the highest occupied object entry, 0 when none.
@@ -138,7 +135,7 @@ int createObject(Engine& engine, const std::string& name);
 // Fills a freshly constructed object from "<name>.gfx", ".3ds" or ".obj" of the data folder;
 // 1 loaded, 0 no usable file (the object is left without groups).
 int loadModel(SceneObject& object, const std::string& name,
-              const ModelTextureLoader& textures = engineTextureLoader());
+              const TextureSource& textures = textureTableSource());
 // Clears `active`, releases the object and its programs, empties the entry and recounts.
 void destroyObject(Engine& engine, int slot);
 // The release function the collection table keeps for object entries.

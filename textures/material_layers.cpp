@@ -26,17 +26,13 @@ int16_t asLayer(int index) {
 
 }  // namespace
 
-LayerTextureSource textureTableLayers() {
+TextureSource textureTableSource() {
     return {&loadClampedTexture, &loadBumpTextures};
 }
 
 void loadMaterialLayers(Engine& engine, SceneObject& object, int group, int material,
-                        const std::string& name) {
-    loadMaterialLayersFrom(engine, object, group, material, name, textureTableLayers());
-}
-
-void loadMaterialLayersFrom(Engine& engine, SceneObject& object, int group, int material,
-                            const std::string& name, const LayerTextureSource& source) {
+                        const std::string& name, const TextureSource& source) {
+    if (!source.loadTexture) return;
     if (group < 0 || group >= static_cast<int>(object.groups.size())) return;
     MeshGroup& meshGroup = object.groups[group];
     if (material < 0 || material >= static_cast<int>(meshGroup.materials.size())) return;
@@ -64,7 +60,7 @@ void loadMaterialLayersFrom(Engine& engine, SceneObject& object, int group, int 
         }
         if (layers.normalMap != 0) object.hasNormalMap = 1;
     }
-    if (engine.embossBump && layers.normalMap == 0) {
+    if (engine.embossBump && layers.normalMap == 0 && source.loadBumpTextures) {
         layers.bumpTexture = asLayer(source.loadBumpTextures(engine, name + "_BUMP"));
         if (layers.bumpTexture != 0) layers.bumpShiftTexture = asLayer(layers.bumpTexture + 1);
     }

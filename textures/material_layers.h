@@ -7,18 +7,19 @@
 struct Engine;
 struct SceneObject;
 
-// Where the layers come from: the texture table (clamp-to-edge textures and the emboss pair);
-// tests give their own. Each answers a texture index, 0 when the file is absent.
-struct LayerTextureSource {
-    int (*loadTexture)(Engine& engine, const std::string& name);
-    int (*loadBumpTextures)(Engine& engine, const std::string& name);
+// Where the textures of models come from: the texture table for the engine (clamp-to-edge
+// textures, the emboss pair), fakes in tests. Each function answers a texture index, 0 when
+// the file is absent. A source without functions loads nothing: the model readers then only
+// record the texture names (model inspection, fuzzing).
+struct TextureSource {
+    int (*loadTexture)(Engine& engine, const std::string& name) = nullptr;
+    int (*loadBumpTextures)(Engine& engine, const std::string& name) = nullptr;
 };
-LayerTextureSource textureTableLayers();
+TextureSource textureTableSource();
 
 // Clears material `material` of group `group` of the object and fills its layers from `name`;
 // the material becomes translucent when its base texture has 4 components. Indices that name
-// no material are ignored.
+// no material, and a source without functions, are ignored.
 void loadMaterialLayers(Engine& engine, SceneObject& object, int group, int material,
-                        const std::string& name);
-void loadMaterialLayersFrom(Engine& engine, SceneObject& object, int group, int material,
-                            const std::string& name, const LayerTextureSource& source);
+                        const std::string& name,
+                        const TextureSource& source = textureTableSource());

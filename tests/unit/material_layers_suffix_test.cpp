@@ -35,7 +35,7 @@ int fakeBump(Engine& engine, const std::string& name) {
     return fakeTexture(engine, "bump:" + name);
 }
 
-const LayerTextureSource kFake{&fakeTexture, &fakeBump};
+const TextureSource kFake{&fakeTexture, &fakeBump};
 
 struct Switches {
     bool lightmaps, environmentMaps, normalMaps, embossBump;
@@ -149,7 +149,7 @@ TEST_F(MaterialLayers, SuffixesFollowTheSwitchesAndTheNormalSpecularBumpPreceden
         offer(c.present);
         setSwitches(c.switches);
         SceneObject object = objectWithMaterials(1, 1);
-        loadMaterialLayersFrom(engine, object, 0, 0, "wall", kFake);
+        loadMaterialLayers(engine, object, 0, 0, "wall", kFake);
         const MeshMaterial& m = object.groups[0].materials[0];
         const Layers got{m.baseTexture, m.lightMap,    m.envMap,          m.normalMap,
                          m.specularMap, m.bumpTexture, m.bumpShiftTexture};
@@ -172,11 +172,11 @@ TEST_F(MaterialLayers, FourComponentBaseMakesTheMaterialAndObjectTranslucent) {
     gImages["brick"] = {31, 3};
     SceneObject object = objectWithMaterials(1, 2);
 
-    loadMaterialLayersFrom(engine, object, 0, 1, "brick", kFake);
+    loadMaterialLayers(engine, object, 0, 1, "brick", kFake);
     EXPECT_EQ(object.groups[0].materials[1].translucent, 0);
     EXPECT_EQ(object.hasTranslucent, 0);
 
-    loadMaterialLayersFrom(engine, object, 0, 0, "glass", kFake);
+    loadMaterialLayers(engine, object, 0, 0, "glass", kFake);
     EXPECT_EQ(object.groups[0].materials[0].translucent, 1);
     EXPECT_EQ(object.hasTranslucent, 1);
     EXPECT_EQ(object.groups[0].materials[1].translucent, 0) << "only the named material";
@@ -189,7 +189,7 @@ TEST_F(MaterialLayers, ReloadingClearsEveryLayerAndTheTranslucentFlagFirst) {
     m.baseTexture = m.lightMap = m.envMap = m.normalMap = m.specularMap = 7;
     m.bumpTexture = m.bumpShiftTexture = 8;
     m.translucent = 1;
-    loadMaterialLayersFrom(engine, object, 0, 0, "nothing", kFake);
+    loadMaterialLayers(engine, object, 0, 0, "nothing", kFake);
     EXPECT_EQ(m.baseTexture + m.lightMap + m.envMap + m.normalMap + m.specularMap + m.bumpTexture +
                   m.bumpShiftTexture,
               0);
@@ -202,11 +202,11 @@ TEST_F(MaterialLayers, IndicesThatNameNoMaterialAreIgnored) {
     SceneObject object = objectWithMaterials(2, 1);
     const int bad[][2] = {{-1, 0}, {2, 0}, {0, -1}, {0, 1}, {1, 5}};
     for (const auto& pair : bad) {
-        loadMaterialLayersFrom(engine, object, pair[0], pair[1], "wall", kFake);
+        loadMaterialLayers(engine, object, pair[0], pair[1], "wall", kFake);
     }
     EXPECT_TRUE(gRequests.empty());
     SceneObject empty;
-    loadMaterialLayersFrom(engine, empty, 0, 0, "wall", kFake);
+    loadMaterialLayers(engine, empty, 0, 0, "wall", kFake);
     EXPECT_TRUE(gRequests.empty());
 }
 

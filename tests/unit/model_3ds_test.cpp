@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
 
+#include "app/engine.h"
 #include "model_fixtures.h"
 #include "objects/model_files.h"
+#include "platform/report.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -101,6 +106,13 @@ int read3dsBytes(const std::string& bytes, SceneObject& object, std::string* fai
 }
 
 const std::vector<float> kSquare = {0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0};
+
+// A corpus file without its last `missing` bytes.
+std::string cutCorpusFile(const std::string& name, size_t missing) {
+    std::ifstream in(std::string(VELORIN_CORPUS_DIR) + "/3ds/" + name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.substr(0, bytes.size() - missing);
+}
 
 TEST(Reader3ds, MakesOneGroupPerMeshAndOneMaterialPerFaceListInFileOrder) {
     Mesh3ds first{"LongObjectName12345",
@@ -212,22 +224,98 @@ TEST(Reader3ds, DropsListsAndTrianglesThatNameNothing) {
     EXPECT_EQ(object.groups[0].materials[0].faces, (std::vector<uint16_t>{1, 2, 3, 0, 1, 2}));
 }
 
-TEST(Reader3ds, AChunkRunningPastItsParentEndsThatWalk) {
+TEST(Reader3ds, AChunkRunningPastItsParentIsCutToThatEnd) {
     std::string good = objectChunk({"good", kSquare, {0, 1, 2}, {{"m", {0}}}, {}});
     std::string later = objectChunk({"later", kSquare, {0, 1, 2}, {{"m", {0}}}, {}});
-    std::string overrun = Bytes().u16(0x4000).u32(100000).str() + "x";
-    std::string editor = materialChunk({"m", "", "", "", ""}) + good + overrun + later;
+    // an object block that claims far more than the editor holds, its mesh complete
+    std::string overrun = later;
+    overrun.replace(2, 4, Bytes().u32(100000).str());
     SceneObject object;
-    ASSERT_EQ(read3dsBytes(file3ds(editor), object), 1);
-    ASSERT_EQ(object.groupCount, 1);
-    EXPECT_EQ(object.groups[0].name, "good");
+    ASSERT_EQ(read3dsBytes(file3ds(materialChunk({"m", "", "", "", ""}) + good + overrun), object),
+              1);
+    ASSERT_EQ(object.groupCount, 2);
+    EXPECT_EQ(object.groups[1].name, "later");
+    EXPECT_EQ(object.groups[1].materials[0].faceCount, 1);
 
     std::string tooShort = Bytes().u16(0x4000).u32(3).str();  // shorter than its own header
     SceneObject second;
     ASSERT_EQ(read3dsBytes(file3ds(materialChunk({"m", "", "", "", ""}) + good + tooShort + later),
                            second),
               1);
-    EXPECT_EQ(second.groupCount, 1);
+    EXPECT_EQ(second.groupCount, 1) << "a chunk below its header ends the walk";
+}
+
+// What a download cut short keeps: the materials and the meshes that are whole, and of the
+// mesh that was cut, the records before the cut.
+TEST(Reader3ds, AFileCutShortKeepsItsMaterialsAndWholeMeshes) {
+    Mesh3ds first{"first", kSquare, {0, 1, 2, 0, 2, 3}, {{"red", {0, 1}}}, {}};
+    Mesh3ds second{"second", kSquare, {0, 1, 2, 0, 2, 3}, {{"red", {1, 0}}}, {}};
+    const std::string whole =
+        chunk(0x4D4D, chunk(0x3D3D, materialChunk({"red", colour24(200, 0, 0), "", "", "r.png"}) +
+                                        objectChunk(first) + objectChunk(second)));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int groups, faces;
+        const char* firstTexture;
+    } cases[] = {
+        {"whole file", whole, 2, 4, "r"},
+        {"last byte missing: the second mesh keeps its first listed triangle",
+         whole.substr(0, whole.size() - 1), 2, 3, "r"},
+        {"cut inside the second mesh's vertices", whole.substr(0, whole.size() - 100), 2, 2, "r"},
+        // both end in their keyframe chunks
+        {"12k.3ds without its last byte", cutCorpusFile("12k.3ds", 1), 1, 6726, ""},
+        {"boss01.3DS without its last byte", cutCorpusFile("boss01.3DS", 1), 1, 900, "PHALANX"},
+        {"boss01.3DS cut in its keyframes", cutCorpusFile("boss01.3DS", 100), 1, 900, "PHALANX"},
+    };
+    for (const Case& c : cases) {
+        SceneObject object;
+        ASSERT_EQ(read3dsBytes(c.bytes, object), 1) << c.what;
+        EXPECT_EQ(object.groupCount, c.groups) << c.what;
+        EXPECT_EQ(fixtures::totalsOf(object).faces, c.faces) << c.what;
+        ASSERT_GE(object.groupCount, 1) << c.what;
+        EXPECT_EQ(object.groups[0].materials[0].textureName, c.firstTexture) << c.what;
+    }
+}
+
+TEST(Reader3ds, AFileWithoutAnyMeshIsNotRead) {
+    const std::string mesh = objectChunk({"o", kSquare, {0, 1, 2}, {{"m", {0}}}, {}});
+    const std::string whole = file3ds(materialChunk({"m", "", "", "", ""}) + mesh);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"materials only", file3ds(materialChunk({"m", "", "", "", ""})), "no mesh in the file"},
+        {"main chunk only", chunk(0x4D4D, ""), "no mesh in the file"},
+        {"cut before its object block", whole.substr(0, whole.find(mesh) + 3), "cut short"},
+        {"main chunk longer than the file", Bytes().u16(0x4D4D).u32(1000).str(), "cut short"},
+    };
+    for (const Case& c : cases) {
+        SceneObject object;
+        std::string failure;
+        EXPECT_EQ(read3dsBytes(c.bytes, object, &failure), 0) << c.what;
+        EXPECT_NE(failure.find(c.reason), std::string::npos) << c.what << ": " << failure;
+    }
+}
+
+TEST(Reader3ds, WithoutAMeshTheLoaderTriesTheObjFileAndVerboseSaysWhy) {
+    auto engine = std::make_unique<Engine>();
+    TempFolder data("load3ds");
+    engine->dataFolder = data.path();
+    data.write("m.3ds", cutCorpusFile("12k.3ds", 0).substr(0, 230));  // cut in the object block
+    data.write("m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    SceneObject object;
+    object.engine = engine.get();
+    platform::setVerbose(true);
+    testing::internal::CaptureStderr();
+    int loaded = loadModel(object, "m", TextureSource{});
+    std::string log = testing::internal::GetCapturedStderr();
+    platform::setVerbose(false);
+    EXPECT_EQ(loaded, 1);
+    ASSERT_EQ(object.groupCount, 1);
+    EXPECT_EQ(object.groups[0].vertexCount, 3) << "the OBJ file was read";
+    EXPECT_NE(log.find("[model] m.3ds: no mesh"), std::string::npos) << log;
 }
 
 TEST(Reader3ds, RejectsAFileThatDoesNotStartWithTheMainChunk) {

@@ -160,20 +160,12 @@ TEST(ModelCacheReader, GroupNamesKeepEightCharactersAndDefaultToUnknow) {
     }
 }
 
-struct LoaderLog {
-    static std::vector<std::string> calls;
-    static void layers(Engine&, SceneObject& object, int group, int material,
-                       const std::string& name) {
-        calls.push_back("layers " + std::to_string(group) + " " + std::to_string(material) + " " +
-                        name);
-        object.groups[group].materials[material].lightMap = 3;  // as "_LITE" would
-    }
-    static int texture(Engine&, const std::string& name) {
-        calls.push_back("texture " + name);
-        return 9;
-    }
-};
-std::vector<std::string> LoaderLog::calls;
+// A texture source that records every name asked for and answers 9 for the baked lightmaps.
+std::vector<std::string> gTextureCalls;
+int logTexture(Engine&, const std::string& name) {
+    gTextureCalls.push_back(name);
+    return name.find('_') != std::string::npos && name.find("stone") == std::string::npos ? 9 : 0;
+}
 
 TEST(ModelCacheReader, LoadsTextureLayersThenTheBakedLightmapWhenLightmapsAreOn) {
     TempFolder folder("cache");
@@ -183,23 +175,23 @@ TEST(ModelCacheReader, LoadsTextureLayersThenTheBakedLightmapWhenLightmapsAreOn)
     for (bool lightmaps : {true, false}) {
         auto engine = std::make_unique<Engine>();
         engine->lightmaps = lightmaps;
+        engine->environmentMaps = engine->normalMaps = engine->embossBump = false;
         SceneObject object;
         object.engine = engine.get();
         object.name = "hall";
         ModelReadOptions options;
-        options.textures = {LoaderLog::layers, LoaderLog::texture};
-        LoaderLog::calls.clear();
+        options.textures.loadTexture = logTexture;
+        gTextureCalls.clear();
         ASSERT_EQ(readModelCache(object, folder.file("m.gfx"), options), 1);
         if (lightmaps) {
-            EXPECT_EQ(LoaderLog::calls,
-                      (std::vector<std::string>{"layers 0 0 stone", "texture hall_00_LITE",
-                                                "texture hall_10_LITE"}));
+            EXPECT_EQ(gTextureCalls, (std::vector<std::string>{"stone", "stone_LITE",
+                                                               "hall_00_LITE", "hall_10_LITE"}));
             EXPECT_EQ(object.groups[0].materials[0].lightMap, 9)
                 << "the baked lightmap replaces _LITE";
             EXPECT_EQ(object.groups[1].materials[0].lightMap, 9);
         } else {
-            EXPECT_EQ(LoaderLog::calls, (std::vector<std::string>{"layers 0 0 stone"}));
-            EXPECT_EQ(object.groups[0].materials[0].lightMap, 3);
+            EXPECT_EQ(gTextureCalls, (std::vector<std::string>{"stone"}));
+            EXPECT_EQ(object.groups[0].materials[0].lightMap, 0);
         }
     }
 }
@@ -212,6 +204,29 @@ TEST(ModelCacheReader, RejectsAFileWhoseStatusByteIsSet) {
     EXPECT_EQ(readModelCache(object, folder.file("m.gfx"), options), 0);
     EXPECT_EQ(object.groupCount, 0);
     EXPECT_NE(options.failure.find("status"), std::string::npos);
+}
+
+TEST(ModelCacheReader, AppliesTheVertexLimitOfTheObjReader) {
+    for (int vertexCount : {65536, 65537}) {
+        fixtures::CacheModel model;
+        model.groups.resize(1);
+        model.groups[0].vertices.assign(static_cast<size_t>(vertexCount) * 3, 1.0f);
+        model.groups[0].materials.resize(1);
+        model.groups[0].materials[0].faces = {0, 1, 65535};
+        TempFolder folder("cache");
+        folder.write("m.gfx", cacheBytes(model));
+        SceneObject object;
+        ModelReadOptions options;
+        int read = readModelCache(object, folder.file("m.gfx"), options);
+        fixtures::expectConsistent(object);
+        if (vertexCount <= kGroupVertexLimit) {
+            EXPECT_EQ(read, 1);
+            EXPECT_EQ(object.groups[0].materials[0].faceCount, 1);
+        } else {
+            EXPECT_EQ(read, 0) << "16-bit faces cannot address the vertices above the limit";
+            EXPECT_NE(options.failure.find("65537 vertices"), std::string::npos) << options.failure;
+        }
+    }
 }
 
 TEST(ModelCacheReader, DropsTrianglesOutsideTheGroupWithTheirNormalsAndLightmapCoordinates) {

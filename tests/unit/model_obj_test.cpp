@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "model_fixtures.h"
 #include "objects/model_files.h"
+#include "platform/report.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -97,6 +100,66 @@ TEST(ReaderObj, BlocksWithFileWideIndicesAreRebasedOnTheVerticesBeforeThem) {
     EXPECT_EQ(facesOf(object, 1), (std::vector<uint16_t>{3, 2, 1, 0, 1, 3}));
 }
 
+TEST(ReaderObj, EachBlockIsNumberedLocallyWhenAllItsIndicesLieWithinItsOwnVertices) {
+    const std::string first = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const std::string second = "v 5 5 5\nv 6 5 5\nv 5 6 5\nv 5 5 6\n";
+    struct Case {
+        const char* what;
+        std::string faces;  // of the second block
+        std::vector<uint16_t> expected;
+    } cases[] = {
+        {"local, first face not starting at 1", "f 2 3 1\nf 1 3 4\n", {1, 2, 0, 0, 2, 3}},
+        {"local, first face starting at 1", "f 1 2 3\nf 4 3 2\n", {0, 1, 2, 3, 2, 1}},
+        {"global", "f 5 6 7\nf 7 6 4\n", {1, 2, 3, 3, 2, 0}},
+        {"global, first face starting at its first vertex",
+         "f 4 5 6\nf 6 7 5\n",
+         {0, 1, 2, 2, 3, 1}},
+        {"global, one index naming the block before: dropped", "f 5 6 7\nf 1 6 7\n", {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SceneObject object = readObjText(first + second + c.faces);
+        ASSERT_EQ(object.groupCount, 2) << c.what;
+        EXPECT_EQ(facesOf(object, 1), c.expected) << c.what;
+    }
+}
+
+// The --verbose lines a read prints.
+std::string verboseLinesOf(const std::string& text) {
+    platform::setVerbose(true);
+    testing::internal::CaptureStderr();
+    readObjText(text);
+    std::string log = testing::internal::GetCapturedStderr();
+    platform::setVerbose(false);
+    return log;
+}
+
+TEST(ReaderObj, VerboseSaysOncePerModelHowManyFacesWereDroppedAndWhy) {
+    const std::string quad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string line;  // "" for none
+    } cases[] = {
+        {"nothing dropped", quad + "f 1 2 3\nf 1 3 4\n", ""},
+        {"v//vn corners", quad + "vn 0 0 1\nf 1//1 2//1 3//1\nf 1//1 3//1 4//1\n",
+         "[model] m.obj: 2 faces dropped: 2 with normal indices (v//vn, v/vt/vn: not read)\n"},
+        {"v/vt/vn corners, several groups",
+         quad + "vt 0 0\nf 1/1/1 2/1/1 3/1/1\n" + quad + "vt 0 0\nf 1/1/1 2/1/1 3/1/1\n",
+         "[model] m.obj: 2 faces dropped: 2 with normal indices (v//vn, v/vt/vn: not read)\n"},
+        {"every reason", quad + "f 1 2 9\nf 1 2\nf 1//1 2//1 3//1\n" + "f 1 2 3\n",
+         "[model] m.obj: 3 faces dropped: 1 outside their group's vertices, 1 with normal indices "
+         "(v//vn, v/vt/vn: not read), 1 with corners that cannot be read\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(verboseLinesOf(c.text), c.line) << c.what;
+    std::string corpus;
+    {
+        std::ifstream in(std::string(VELORIN_CORPUS_DIR) + "/obj/concave_polygon.obj");
+        corpus.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(verboseLinesOf(corpus).find("faces dropped: "), std::string::npos)
+        << "a model of v//vn faces no longer loads without a word";
+}
+
 TEST(ReaderObj, DropsTrianglesWithUnreadableOrOutOfRangeCorners) {
     SceneObject object = readObjText(
         "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n"
@@ -147,6 +210,76 @@ TEST(ReaderObj, GroupsOfMoreThan65536VerticesAreSplitNotWrapped) {
     }
     EXPECT_EQ(object.groups[0].vertexCount, 65536);
     EXPECT_EQ(triangles, vertexCount - 2);
+}
+
+TEST(ReaderObj, ASplitGroupHasTheNormalsOfTheWholeGroupSoNoSeamShows) {
+    // a curved sheet of 300 x 230 vertices, bent around the z axis: every vertex normal
+    // differs, and the split at 65,536 vertices runs through its middle rows
+    const int columns = 300, rows = 230;
+    std::string text;
+    std::vector<double> positions;
+    char line[96];
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            double angle = c * 0.01, x = 10 * std::cos(angle), y = 10 * std::sin(angle),
+                   z = r * 0.1;
+            std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", x, y, z);
+            text += line;
+            float read[3];
+            std::sscanf(line + 1, "%f %f %f", &read[0], &read[1], &read[2]);
+            positions.insert(positions.end(), read, read + 3);
+        }
+    std::vector<int> triangles;
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < columns; ++c) {
+            int a = r * columns + c, b = a + 1, d = a + columns, e = d + 1;
+            for (int corner : {a, d, b, b, d, e}) triangles.push_back(corner);
+        }
+    for (size_t t = 0; t < triangles.size(); t += 3) {
+        std::snprintf(line, sizeof line, "f %d %d %d\n", triangles[t] + 1, triangles[t + 1] + 1,
+                      triangles[t + 2] + 1);
+        text += line;
+    }
+    // the reference: each vertex normal is the average of the unit normals of its triangles
+    std::vector<double> expected(positions.size(), 0.0);
+    std::vector<int> uses(positions.size() / 3, 0);
+    for (size_t t = 0; t < triangles.size(); t += 3) {
+        const double* p[3];
+        for (int k = 0; k < 3; ++k) p[k] = &positions[triangles[t + k] * 3];
+        double u[3], v[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            u[axis] = p[1][axis] - p[0][axis];
+            v[axis] = p[2][axis] - p[0][axis];
+        }
+        double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                       u[0] * v[1] - u[1] * v[0]};
+        double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; ++k) {
+            for (int axis = 0; axis < 3; ++axis)
+                expected[triangles[t + k] * 3 + axis] += n[axis] / length;
+            ++uses[triangles[t + k]];
+        }
+    }
+
+    SceneObject object = readObjText(text);
+    ASSERT_EQ(object.groupCount, 2);
+    int checked = 0;
+    for (const MeshGroup& group : object.groups) {
+        // each piece vertex is found again by its position (row and column)
+        for (int i = 0; i < group.vertexCount; ++i) {
+            const float* at = &group.vertices[i * 3];
+            int row = static_cast<int>(std::lround(at[2] / 0.1));
+            int column = static_cast<int>(std::lround(std::atan2(at[1], at[0]) / 0.01));
+            int v = row * columns + column;
+            ASSERT_GE(v, 0);
+            ASSERT_LT(v, rows * columns);
+            for (int axis = 0; axis < 3; ++axis)
+                ASSERT_NEAR(group.normals[i * 3 + axis], expected[v * 3 + axis] / uses[v], 1e-5)
+                    << "vertex " << v << " (row " << row << ") of a piece of " << group.vertexCount;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, rows * columns) << "the seam's vertices are in both pieces";
 }
 
 TEST(ReaderObj, ReadsTheRealWorldFiles) {

@@ -123,7 +123,7 @@ TEST_F(SceneObjects, LoadTriesTheCacheThen3dsThenObj) {
         object.position[0] = 5;
         object.rotation[1] = 45;
         object.dirty = 0;
-        EXPECT_EQ(loadModel(object, "m", ModelTextureLoader{}), c.loaded) << c.what;
+        EXPECT_EQ(loadModel(object, "m", TextureSource{}), c.loaded) << c.what;
         EXPECT_EQ(object.name, "m");
         if (!c.loaded) {
             EXPECT_EQ(object.groupCount, 0) << c.what;
@@ -143,7 +143,7 @@ TEST_F(SceneObjects, LoadTriesTheCacheThen3dsThenObj) {
 TEST_F(SceneObjects, LongNamesAreCutTo255Characters) {
     SceneObject object;
     object.engine = engine.get();
-    loadModel(object, std::string(300, 'a'), ModelTextureLoader{});
+    loadModel(object, std::string(300, 'a'), TextureSource{});
     EXPECT_EQ(object.name, std::string(255, 'a'));
 }
 
