@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
 
     StartOptions options;
     options.dataFolder = dataFolder;
+    options.samples = line.samples;
     bool started = startUp(options);
     if (!started) {
         std::fprintf(stderr, "velorin: cannot open a window with an OpenGL context\n");

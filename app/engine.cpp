@@ -159,7 +159,8 @@ bool startUp(const StartOptions& options) {
     e.dataFolder = options.dataFolder.empty() ? e.programFolder + "Data/"
                                               : platform::withTrailingSlash(options.dataFolder);
 
-    if (!createWindowAndContext(e, 140, 360, 800, 1200, options.hidden)) return false;
+    if (!createWindowAndContext(e, 140, 360, 800, 1200, options.hidden, options.samples))
+        return false;
 
     e.running = 0;
     startScript(e, &commands::executeCommand);

@@ -131,6 +131,7 @@ void releaseContents(Engine& engine);
 struct StartOptions {
     std::string dataFolder;  // empty: programFolder + "Data/"
     bool hidden = false;     // tests: keep the window unmapped
+    int samples = -1;        // --samples: multisample samples; -1 lets the window choose
 };
 
 // Builds everything; false when an Engine exists already or the window or context fails.

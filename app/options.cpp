@@ -3,13 +3,14 @@
 #include <cstdlib>
 
 const char* usageText() {
-    return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--verbose] [--check "
-           "[FILE]] "
-           "[--model-info FILE] [--help]\n"
+    return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--samples N] "
+           "[--verbose] [--check [FILE]] [--model-info FILE] [--help]\n"
            "  --data DIR      play the scene in DIR (default: Data/ beside the program)\n"
            "  --batch         never show a dialog: messages go to stderr only\n"
            "  --frames N      end normally after N drawn frames\n"
            "  --screenshot    with --frames: save the last frame as the next screen<n>.png\n"
+           "  --samples N     multisample samples per pixel, 0 for none (default: 2, none on\n"
+           "                  a software rasteriser)\n"
            "  --verbose       say which data files could not be used, and why\n"
            "  --check [FILE]  parse a script (default: script.txt of the data folder) without\n"
            "                  opening a window; errors go to stderr; exit 0 when clean, 1 "
@@ -40,6 +41,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             }
             line.frames = frames;
+            ++i;
+        } else if (argument == "--samples") {
+            char* end = nullptr;
+            long samples = hasValue ? std::strtol(arguments[i + 1].c_str(), &end, 10) : -1;
+            if (!hasValue || arguments[i + 1].empty() || *end != '\0' || samples < 0 ||
+                samples > kMaxSamples) {
+                line.error = "--samples needs a number from 0 to " + std::to_string(kMaxSamples);
+                return line;
+            }
+            line.samples = static_cast<int>(samples);
             ++i;
         } else if (argument == "--screenshot") {
             line.screenshot = true;

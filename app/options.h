@@ -1,8 +1,11 @@
-// The command line: velorin [--data DIR] [--batch] [--frames N] [--verbose] [--check [FILE]]
-// [--model-info FILE] [--help]
+// The command line: velorin [--data DIR] [--batch] [--frames N] [--samples N] [--verbose]
+// [--check [FILE]] [--model-info FILE] [--help]
 #pragma once
 #include <string>
 #include <vector>
+
+// Above what any GL implementation offers; a larger --samples is surely a typing error.
+constexpr int kMaxSamples = 32;
 
 struct CommandLine {
     std::string dataFolder;  // empty: the program folder's "Data/"
@@ -10,6 +13,7 @@ struct CommandLine {
     long frames = 0;         // end after this many drawn frames; 0 = run until closed
     bool verbose = false;
     bool screenshot = false;  // with --frames: save the last frame as a screenshot
+    int samples = -1;         // --samples N: multisample samples, 0 = off; -1 = not given
     bool help = false;
     bool check = false;         // parse the script only
     std::string checkFile;      // --check FILE; empty: script.txt of the data folder

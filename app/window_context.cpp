@@ -5,10 +5,13 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cctype>
+
 #include "app/engine.h"
 #include "app/extensions.h"
 #include "effects/programs.h"
 #include "objects/scene_object.h"
+#include "platform/report.h"
 #include "platform/window.h"
 #include "textures/texture_table.h"
 
@@ -34,15 +37,25 @@ void setDefaultGlState() {
     glLineWidth(1.0f);
 }
 
-bool createWindowAndContext(Engine& engine, int16_t y, int16_t x, int16_t height, int16_t width,
-                            bool hidden) {
-    engine.windowY = y;
-    engine.windowX = x;
-    engine.viewHeight = height;
-    engine.viewWidth = width;
-    if (!platform::initVideo()) return false;
+bool isSoftwareRasteriser(const std::string& renderer) {
+    static const char* const kSoftwareRenderers[] = {"llvmpipe", "softpipe", "swrast",
+                                                     "software rasterizer"};
+    std::string lower = renderer;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* name : kSoftwareRenderers)
+        if (lower.find(name) != std::string::npos) return true;
+    return false;
+}
 
-    int samples = engine.multisampleSamples;
+int chooseSamples(const std::string& renderer, int requestedSamples, int defaultSamples) {
+    if (requestedSamples >= 0) return requestedSamples;
+    return isSoftwareRasteriser(renderer) ? 0 : defaultSamples;
+}
+
+namespace {
+// The window with `samples` samples, or without them when the driver refuses (`samples` then
+// becomes 0); the context is current on success.
+bool openWindow(Engine& engine, int& samples) {
     platform::WindowRequest request{engine.windowX,
                                     engine.windowY,
                                     engine.viewWidth,
@@ -50,12 +63,49 @@ bool createWindowAndContext(Engine& engine, int16_t y, int16_t x, int16_t height
                                     engine.fullscreenWindow != 0,
                                     samples,
                                     "Test"};
+    int asked = samples;
     engine.window = platform::createGLWindow(request, samples);
-    if (!engine.window) return false;
-    if (samples == 0) {  // the retry without multisampling
-        engine.multisample = 0;
-        engine.multisampleSamples = 0;
+    if (engine.window && samples != asked) {
+        platform::verboseLog(
+            "window", std::to_string(asked) + " samples per pixel refused; multisampling off");
     }
+    return engine.window && platform::makeCurrent(engine.window);
+}
+
+std::string rendererName() {
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    return renderer ? reinterpret_cast<const char*>(renderer) : "";
+}
+}  // namespace
+
+bool createWindowAndContext(Engine& engine, int16_t y, int16_t x, int16_t height, int16_t width,
+                            bool hidden, int requestedSamples) {
+    engine.windowY = y;
+    engine.windowX = x;
+    engine.viewHeight = height;
+    engine.viewWidth = width;
+    if (!platform::initVideo()) return false;
+
+    // The renderer is known only once a context exists: a software rasteriser asked for
+    // multisampling without --samples gets its window made again without it (the window is
+    // still hidden, so nobody sees the swap).
+    int asked = requestedSamples >= 0 ? requestedSamples : engine.multisampleSamples;
+    int samples = asked;
+    if (!openWindow(engine, samples)) return false;
+    std::string renderer = rendererName();
+    int chosen = chooseSamples(renderer, requestedSamples, asked);
+    if (chosen < samples) {
+        platform::verboseLog("window", renderer +
+                                           " is a software rasteriser: multisampling off "
+                                           "(--samples N asks for it)");
+        platform::releaseCurrent();
+        platform::destroyGLWindow(engine.window);
+        engine.window = nullptr;
+        samples = chosen;
+        if (!openWindow(engine, samples)) return false;
+    }
+    engine.multisampleSamples = samples;
+    engine.multisample = samples > 0 ? 1 : 0;
     if (engine.fullscreenWindow) {
         int w = 0, h = 0;
         platform::windowSize(engine.window, w, h);
@@ -63,7 +113,6 @@ bool createWindowAndContext(Engine& engine, int16_t y, int16_t x, int16_t height
         engine.viewWidth = static_cast<int16_t>(w);
         engine.viewHeight = static_cast<int16_t>(h);
     }
-    if (!platform::makeCurrent(engine.window)) return false;
     engine.glContext = true;
 
     setDefaultGlState();
