@@ -10,6 +10,7 @@
 //   floor  a tiled court (tiles + tiles_LITE: soft light in the middle, contact shadows)
 //   crate  a wooden crate (crate + crate_LITE: darkened edges)
 //   orb    a polished sphere (chrome + chrome_ENV: sky, horizon and ground reflected)
+//   lamp   the small bulb that marks the blue lamp (untextured, drawn unlit)
 //   ring   a copper torus that the script spins (copper, lit only)
 #include <FreeImage.h>
 
@@ -84,11 +85,18 @@ bool writePng(const std::string& path, const Shader& shade) {
 struct MeshBuilder {
     MeshGroup group;
     std::vector<uint16_t> faces;
+    // The surface's own normals, one per vertex, for curved meshes: averaging face normals
+    // per vertex index would differ between the two copies of a seam vertex and show the seam.
+    std::vector<float> normals;
 
     int addVertex(float x, float y, float z, float u, float v) {
         group.vertices.insert(group.vertices.end(), {x, y, z});
         group.texCoords.insert(group.texCoords.end(), {u, v});
         return group.vertexCount++;
+    }
+    int addVertex(float x, float y, float z, float u, float v, const float (&normal)[3]) {
+        normals.insert(normals.end(), {normal[0], normal[1], normal[2]});
+        return addVertex(x, y, z, u, v);
     }
     // Counter-clockwise seen from the side the face looks at.
     void addTriangle(int a, int b, int c) {
@@ -126,14 +134,15 @@ struct MeshBuilder {
         object.groups = {group};
         object.groupCount = 1;
         computeBounds(object);
-        computeNormals(object);
+        computeNormals(object);  // the face normals, which the engine culls with
+        if (!normals.empty()) object.groups[0].normals = normals;
         updateTransform(object);
         return object;
     }
 };
 
 // A square of edge `size` in the y = 0 plane, facing up, cut into cells so that vertex
-// lighting has points to work with.
+// lighting has points to work with: the lamp's spot needs cells well below its pool's size.
 SceneObject makeFloor(float size, int cells) {
     MeshBuilder mesh;
     for (int j = 0; j <= cells; ++j) {
@@ -176,26 +185,45 @@ SceneObject makeCrate(float half) {
     return mesh.finish("crate", "crate", {1, 1, 1}, 0.15f);
 }
 
-// A latitude-longitude sphere.
-SceneObject makeOrb(float radius, int slices, int stacks) {
+// A latitude-longitude sphere. Each pole is a fan of triangles around one pole vertex per
+// slice (carrying the middle of its slice in u), not a row of quads squeezed to a point: those
+// would be zero-area triangles with meaningless normals, seen as specks.
+SceneObject makeSphere(const std::string& name, const std::string& texture, Colour diffuse,
+                       float shininess, float radius, int slices, int stacks) {
     MeshBuilder mesh;
-    for (int j = 0; j <= stacks; ++j) {
+    auto addPoint = [&](int j, float u) {
         float v = static_cast<float>(j) / stacks;
-        float phi = (v - 0.5f) * kPi;
-        for (int i = 0; i <= slices; ++i) {
-            float u = static_cast<float>(i) / slices;
-            float theta = u * 2 * kPi;
-            mesh.addVertex(radius * std::cos(phi) * std::sin(theta), radius * std::sin(phi),
-                           radius * std::cos(phi) * std::cos(theta), u, v);
-        }
+        float phi = (v - 0.5f) * kPi, theta = u * 2 * kPi;
+        // exactly 0 at the poles, where cos of a float half pi is not
+        float across = j == 0 || j == stacks ? 0.0f : std::cos(phi);
+        float normal[3] = {across * std::sin(theta), std::sin(phi), across * std::cos(theta)};
+        mesh.addVertex(radius * normal[0], radius * normal[1], radius * normal[2], u, v, normal);
+    };
+    int southPole = mesh.group.vertexCount;
+    for (int i = 0; i < slices; ++i) addPoint(0, (i + 0.5f) / slices);
+    // ring(j) is the first vertex of latitude row j, 0 < j < stacks
+    auto ring = [&](int j) { return slices + (j - 1) * (slices + 1); };
+    for (int j = 1; j < stacks; ++j) {
+        for (int i = 0; i <= slices; ++i) addPoint(j, static_cast<float>(i) / slices);
     }
-    for (int j = 0; j < stacks; ++j) {
+    int northPole = mesh.group.vertexCount;
+    for (int i = 0; i < slices; ++i) addPoint(stacks, (i + 0.5f) / slices);
+
+    for (int i = 0; i < slices; ++i) {
+        int a = ring(1) + i;
+        mesh.addTriangle(southPole + i, a + 1, a);
+    }
+    for (int j = 1; j < stacks - 1; ++j) {
         for (int i = 0; i < slices; ++i) {
-            int a = j * (slices + 1) + i;
-            mesh.addQuad(a, a + 1, a + slices + 2, a + slices + 1);
+            int a = ring(j) + i, b = ring(j + 1) + i;
+            mesh.addQuad(a, a + 1, b + 1, b);
         }
     }
-    return mesh.finish("orb", "chrome", {1, 1, 1}, 0.9f);
+    for (int i = 0; i < slices; ++i) {
+        int a = ring(stacks - 1) + i;
+        mesh.addTriangle(a, a + 1, northPole + i);
+    }
+    return mesh.finish(name, texture, diffuse, shininess);
 }
 
 // A torus around the y axis.
@@ -208,7 +236,10 @@ SceneObject makeRing(float major, float minor, int segments, int sides) {
             float v = static_cast<float>(i) / sides;
             float phi = v * 2 * kPi;
             float r = major + minor * std::cos(phi);
-            mesh.addVertex(r * std::sin(theta), minor * std::sin(phi), r * std::cos(theta), u, v);
+            float normal[3] = {std::cos(phi) * std::sin(theta), std::sin(phi),
+                               std::cos(phi) * std::cos(theta)};
+            mesh.addVertex(r * std::sin(theta), minor * std::sin(phi), r * std::cos(theta), u, v,
+                           normal);
         }
     }
     for (int j = 0; j < segments; ++j) {
@@ -315,8 +346,9 @@ int main(int argc, char** argv) {
     std::string folder = argc > 1 ? argv[1] : "demo/Data";
     if (folder.empty() || folder.back() != '/') folder += '/';
     FreeImage_Initialise(FALSE);
-    bool ok = writeModel(folder, makeFloor(kFloorSize, 12)) && writeModel(folder, makeCrate(2)) &&
-              writeModel(folder, makeOrb(2.2f, 32, 20)) &&
+    bool ok = writeModel(folder, makeFloor(kFloorSize, 36)) && writeModel(folder, makeCrate(2)) &&
+              writeModel(folder, makeSphere("orb", "chrome", {1, 1, 1}, 0.9f, 2.2f, 32, 20)) &&
+              writeModel(folder, makeSphere("lamp", "", {0.55f, 0.75f, 1}, 0, 0.35f, 12, 8)) &&
               writeModel(folder, makeRing(2.4f, 0.6f, 40, 16)) &&
               writePng(folder + "tiles.png", tiles) &&
               writePng(folder + "tiles_LITE.png", tilesLightmap) &&
