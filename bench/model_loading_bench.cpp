@@ -4,12 +4,17 @@
 //
 // Built a second time as model_loading_reference_bench, with tinyobjloader and lib3ds reading
 // the same files, when those libraries are installed (VELORIN_BENCH_REFERENCE).
+//
+// With VELORIN_BENCH_MODELS=<folder> in the environment the program only writes grid.obj,
+// grid.3ds and grid.gfx into that folder and exits (bench/model_info_vs_peers.sh times whole
+// processes on them).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,10 +37,13 @@ float heightAt(int x, int z) {
 
 struct BenchFiles {
     std::string folder, obj, threeDs, cache;
+    bool keep = false;
 
-    BenchFiles() {
+    // In a fresh temporary folder, removed at exit; or kept in `keptFolder`.
+    explicit BenchFiles(const char* keptFolder = nullptr) {
         char pattern[] = "/tmp/velorin_model_bench_XXXXXX";
-        folder = mkdtemp(pattern);
+        keep = keptFolder != nullptr;
+        folder = keep ? std::string(keptFolder) : std::string(mkdtemp(pattern));
         obj = folder + "/grid.obj";
         threeDs = folder + "/grid.3ds";
         writeObj();
@@ -47,6 +55,7 @@ struct BenchFiles {
         writeModelCache(object, cache);  // cache becomes grid.gfx
     }
     ~BenchFiles() {
+        if (keep) return;
         std::remove(obj.c_str());
         std::remove(threeDs.c_str());
         std::remove(cache.c_str());
@@ -118,6 +127,13 @@ const BenchFiles& files() {
     static BenchFiles instance;
     return instance;
 }
+
+const bool kOnlyWriteModels = [] {
+    const char* folder = std::getenv("VELORIN_BENCH_MODELS");
+    if (!folder) return false;
+    BenchFiles written(folder);
+    std::exit(0);
+}();
 
 // The engine keeps large blocks in the heap instead of fresh mappings (main.cpp); the
 // readers are measured in the same setting, and so are the libraries they are compared with.

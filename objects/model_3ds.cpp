@@ -411,8 +411,7 @@ int read3dsBytes(SceneObject& object, const uint8_t* data, size_t size, const st
 }
 
 int read3ds(SceneObject& object, const std::string& path, ModelReadOptions& options) {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-    if (!readWholeFile(path, bytes, size, options.failure)) return 0;
-    return read3dsBytes(object, bytes.get(), size, fileNameOf(path), options);
+    ModelFileBytes file;
+    if (!file.open(path, options.failure)) return 0;
+    return read3dsBytes(object, file.data(), file.size(), fileNameOf(path), options);
 }

@@ -4,6 +4,11 @@
 // texture), and the one --verbose line about the faces a reader dropped.
 #include "objects/model_files.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/engine.h"
 #include "platform/data_files.h"
 #include "platform/report.h"
@@ -65,16 +70,37 @@ FILE* openModelFile(const std::string& path, long& size, std::string& failure) {
     return file;
 }
 
-bool readWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& bytes, size_t& size,
-                   std::string& failure) {
-    long length = 0;
-    FILE* file = openModelFile(path, length, failure);
-    if (!file) return false;
-    size = static_cast<size_t>(length);
-    // new[] without () leaves the bytes as they are: the read is their first touch
-    bytes.reset(new uint8_t[size ? size : 1]);
-    bool read = size == 0 || std::fread(bytes.get(), 1, size, file) == size;
-    std::fclose(file);
+ModelFileBytes::~ModelFileBytes() {
+    if (mapped_) munmap(const_cast<uint8_t*>(data_), size_);
+}
+
+bool ModelFileBytes::open(const std::string& path, std::string& failure) {
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        failure = "cannot be opened";
+        return false;
+    }
+    struct stat status;
+    bool read = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    if (read && status.st_size > 0) {
+        size_ = static_cast<size_t>(status.st_size);
+        void* mapping = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+        if (mapping != MAP_FAILED) {
+            data_ = static_cast<const uint8_t*>(mapping);
+            mapped_ = true;
+        } else {
+            // new[] without () leaves the bytes as they are: the read is their first touch
+            copy_.reset(new uint8_t[size_]);
+            size_t done = 0;
+            while (read && done < size_) {
+                ssize_t got = ::read(descriptor, copy_.get() + done, size_ - done);
+                read = got > 0;
+                if (read) done += static_cast<size_t>(got);
+            }
+            data_ = copy_.get();
+        }
+    }
+    close(descriptor);
     if (!read) failure = "cannot be read";
     return read;
 }

@@ -69,10 +69,29 @@ int readObjBytes(SceneObject& object, const uint8_t* data, size_t size, const st
 // Opens a model file for reading and measures it; null, with the reason in `failure`, when it
 // cannot be opened or measured.
 FILE* openModelFile(const std::string& path, long& size, std::string& failure);
-// The whole file with one block read into a buffer that nothing fills first; false, with the
-// reason in `failure`, when it cannot be read.
-bool readWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& bytes, size_t& size,
-                   std::string& failure);
+// A whole model file in memory, mapped read-only with its pages populated in one call: the
+// readers parse the page cache in place, and reading a file touches no fresh memory (on this
+// engine's hosts page faults, not parsing, are what a plain read into a new buffer costs).
+// Files the engine rewrites are replaced by renaming, so a mapped file never shrinks under a
+// reader. Falls back to one block read where a file cannot be mapped.
+class ModelFileBytes {
+  public:
+    ModelFileBytes() = default;
+    ~ModelFileBytes();
+    ModelFileBytes(const ModelFileBytes&) = delete;
+    ModelFileBytes& operator=(const ModelFileBytes&) = delete;
+
+    // False, with the reason in `failure`, when the file cannot be opened or read.
+    bool open(const std::string& path, std::string& failure);
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+  private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
+    std::unique_ptr<uint8_t[]> copy_;
+};
 // The last component of a path, for messages.
 std::string fileNameOf(const std::string& path);
 // Empties the object after a rejected read.

@@ -374,8 +374,7 @@ int readObjBytes(SceneObject& object, const uint8_t* data, size_t size, const st
 }
 
 int readObj(SceneObject& object, const std::string& path, ModelReadOptions& options) {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-    if (!readWholeFile(path, bytes, size, options.failure)) return 0;
-    return readObjBytes(object, bytes.get(), size, fileNameOf(path), options);
+    ModelFileBytes file;
+    if (!file.open(path, options.failure)) return 0;
+    return readObjBytes(object, file.data(), file.size(), fileNameOf(path), options);
 }
