@@ -1,6 +1,11 @@
 // The process entry: reads the command line, starts the engine, runs the main loop and
 // shuts down.
-#include <malloc.h>
+//
+// Exit status: 0 after a normal run (also one ended by the script's "stop" or "exit"), 1 when
+// no window with a GL context can be opened, and in batch mode also 1 when the scene failed as
+// written: a script error or unrecognised command was reported, or script.txt exists but
+// cannot be read. Loaders that fail soft (a missing model or texture) do not count: scripts
+// test their results and go on. 2 for a bad command line.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -47,17 +52,19 @@ int main(int argc, char** argv) {
         return checkScript(line.checkFile.empty() ? dataFolder + "script.txt" : line.checkFile);
     }
 
-    // llvmpipe and large meshes allocate big vertex buffers every frame; keeping them in the
-    // heap instead of fresh mappings makes drawing much faster.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    platform::tuneAllocatorForGlDrivers();
 
+    std::string script;
     if (!folderExists(dataFolder)) {
         std::fprintf(stderr, "velorin: data folder %s not found; playing an empty scene\n",
                      dataFolder.c_str());
     } else if (platform::findDataFile(dataFolder, "script.txt").empty()) {
         std::fprintf(stderr, "velorin: no script.txt in %s; playing an empty scene\n",
                      dataFolder.c_str());
+    } else if (!platform::readDataFile(dataFolder, "script.txt", script)) {
+        platform::reportError("velorin", "cannot read " +
+                                             platform::findDataFile(dataFolder, "script.txt") +
+                                             "; playing an empty scene");
     }
 
     StartOptions options;
@@ -69,5 +76,6 @@ int main(int argc, char** argv) {
     }
     runMainLoop(line.frames, line.screenshot);
     shutDown();
-    return started ? 0 : 1;
+    if (!started) return 1;
+    return line.batch && platform::errorReported() ? 1 : 0;
 }

@@ -40,74 +40,12 @@ Engine::Engine() {
 Engine::~Engine() = default;
 
 void resetEngine(Engine& e) {
-    e.running = 0;
-    platform::seedRandom(platform::tickCount());
-    e.window = nullptr;
-    e.glContext = false;
-    e.windowX = e.windowY = 0;
-    e.fps = e.frameDelay = e.fpsFrames = 0;
-    e.sceneDrawMode = 4;
-    for (int i = 0; i < 3; ++i) {
-        e.cameraPosition[i] = 0;
-        e.cameraRotation[i] = 0;
-        e.sceneScale[i] = 1;
-    }
-    e.orbit[0] = 0;
-    e.orbit[1] = 90;
-    e.orbit[2] = 0;
-    e.keyUp = 40;
-    e.keyDown = 38;
-    e.keyLeft = 37;
-    e.keyRight = 39;
-    e.screenshotKey = 71;
-    e.quitKey = 27;
-    e.debugOverlay = 0;
-    e.mouseCamera = 0;
-    e.verticalMove = 1;
-    e.collisions = 0;
-    e.dragTarget = -1;
-    e.keyStep = 10.0f;
-    e.mouseStep = 1.0f;
-    e.embossProgram = e.tangentLightProgram = e.tangentHalfProgram = -1;
-    e.viewWidth = 640;
-    e.viewHeight = 480;
-    e.maxTextureEdge = 0;
-    e.environmentMaps = 1;
-    e.fogOn = 0;
-    e.embossBump = 1;
-    e.normalMaps = 1;
-    e.textureCompression = 0;
-    e.flareDepthTest = 1;
-    e.lightmaps = 1;
-    e.vertexPrograms = 1;
-    e.anisotropic = 1;
-    e.anisotropyLevel = 2;
-    e.forceTrilinear = 0;
-    e.vsync = 0;
-    e.fullscreenWindow = 0;
-    e.multisample = 0;
-    e.multisampleSamples = 0;
-    e.wantedFps = 1000;
-    e.orthographic = 0;
-    e.textureFilter = 2;
-    e.alphaTestRef = 0;
-    e.fadeActive = 0;
-    e.fogStart = e.fogEnd = 1.0f;
-    e.backgroundColor[0] = e.backgroundColor[1] = e.backgroundColor[2] = 0;
-    e.backgroundColor[3] = 1;
-    e.frameTime = platform::tickCount();
-    e.fpsWindowStart = e.lastFrameTime = 0;
-    e.fieldOfView = 60.0f;
-    e.nearPlane = 1.0f;
-    e.farPlane = 8000.0f;
-    e.defaultCubeMap = 0;
+    // The owned parts go first: their releases may still read the settings.
     e.collections.releaseAll();
     e.radiosity = nullptr;
-    e.inputState = 0;
-    e.mouseX = e.mouseY = e.mousePrevX = e.mousePrevY = 0;
-    e.screenshotPending = 0;
-    e.programFolder = "/";
-    e.dataFolder = "/";
+    static_cast<EngineSettings&>(e) = EngineSettings{};
+    platform::seedRandom(platform::tickCount());
+    e.frameTime = platform::tickCount();
     FreeImage_Initialise(FALSE);
 }
 
@@ -185,13 +123,7 @@ int renderFrame() {
         return 0;
     }
 
-    glDrawBuffer(GL_BACK);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
-    applyCameraTransform(e);
-    mainPass(e);
-    additivePass(e);
-
+    drawFrameContents(e);
     // The back buffer holds exactly the frame about to be presented.
     savePendingScreenshot(e);
     platform::swapBuffers(e.window);
@@ -199,6 +131,15 @@ int renderFrame() {
 
     updateFrameCounters(e);
     return 1;
+}
+
+void drawFrameContents(Engine& e) {
+    glDrawBuffer(GL_BACK);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    applyCameraTransform(e);
+    mainPass(e);
+    additivePass(e);
 }
 
 void applyCameraTransform(Engine& e) {
@@ -256,21 +197,38 @@ void shutDown() {
     destroyWindowAndContext(e);
     delete engine;
     instance = nullptr;
+    platform::shutdownVideo();
+}
+
+void writeScreenshotsAtLoopEnd(Engine& e) {
+    if (e.screenshotPending <= 0 || !e.glContext || !platform::makeCurrent(e.window)) return;
+    // The loop ends on a call after the last presented frame, when the back buffer no longer
+    // holds a frame; the scene is drawn once more as the commands left it, not presented.
+    drawFrameContents(e);
+    writePendingScreenshots(e);
 }
 
 long runMainLoop(long maxFrames, bool screenshotLast) {
     long frames = 0;
+    bool lastFrameRequested = false;
     platform::WindowMessage message;
     while (instance && instance->running) {
         if (platform::peekMessage(message)) {
             if (!handleWindowMessage(instance, message)) break;
             continue;
         }
-        if (screenshotLast && frames == maxFrames - 1) instance->screenshotPending = 1;
+        if (screenshotLast && !lastFrameRequested && frames == maxFrames - 1) {
+            saveScreenshot(*instance);
+            lastFrameRequested = true;
+        }
         if (renderFrame() == 1) {
             ++frames;
             if (maxFrames > 0 && frames >= maxFrames) break;
         }
     }
+    if (!instance) return frames;
+    // A run that ends early (an error, "stop", the window closed) still leaves its picture.
+    if (screenshotLast && !lastFrameRequested && maxFrames > 0) saveScreenshot(*instance);
+    writeScreenshotsAtLoopEnd(*instance);
     return frames;
 }

@@ -17,12 +17,9 @@ struct Glyph;
 struct KerningPair;
 class RadiosityBaker;
 
-struct Engine {
-    Engine();
-    ~Engine();
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
-
+// Every value resetEngine restores, with its default written once, here. The Engine adds what
+// it owns (collections, texture table, font tables), which a reset releases instead.
+struct EngineSettings {
     // Input
     int32_t inputState = 0;  // last key code; -1 / -2 while the left / right button is held
     int16_t mousePrevY = 0, mousePrevX = 0;
@@ -99,18 +96,25 @@ struct Engine {
 
     // Off-screen rendering runs the scene passes with this set.
     uint8_t offscreenPassFlag = 0;
-    // A screenshot asked for by the key or "save", taken before the next swap.
-    uint8_t screenshotPending = 0;
+    // Screenshot requests (the key, "save") not yet written; each presented frame takes one.
+    int32_t screenshotPending = 0;
+
+    // Files, each ending with '/'
+    std::string programFolder = "/";
+    std::string dataFolder = "/";
+};
+
+struct Engine : EngineSettings {
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
 
     // Font data
     int16_t fontTexture = 0;
     Glyph* glyphs = nullptr;
     KerningPair* kerningPairs = nullptr;
     int32_t glyphCount = 0, kerningCount = 0;
-
-    // Files, each ending with '/'
-    std::string programFolder = "/";
-    std::string dataFolder = "/";
 
     // Scene content
     Collections collections;
@@ -140,6 +144,8 @@ bool startUp(const StartOptions& options = {});
 int renderFrame();
 // Releases everything and destroys the Engine; safe after a half-failed start-up.
 void shutDown();
+// The drawing of one frame, from clearing the back buffer to the last overlay; no swap.
+void drawFrameContents(Engine& engine);
 // The camera on the modelview matrix (scene scale, rotations x, y, z, translation), read
 // back into `cameraMatrix`.
 void applyCameraTransform(Engine& engine);
@@ -149,7 +155,11 @@ bool frameDue(const Engine& engine);
 void updateFrameCounters(Engine& engine);
 // The per-call animation step of the frame.
 void updateScene(Engine& engine);
+// Screenshot requests still waiting when the main loop ends: the frame is drawn once more
+// (not presented) and every request is written from it.
+void writeScreenshotsAtLoopEnd(Engine& engine);
 // Runs the message loop until `running` clears or a quit message arrives; stops after
-// `maxFrames` drawn frames when that is above 0, saving the last one as a screenshot when
-// `screenshotLast` is set. Returns the number of frames drawn.
+// `maxFrames` drawn frames when that is above 0. With `screenshotLast` (and `maxFrames`) the
+// last frame is saved as a screenshot, also when the run ends before `maxFrames`. Waiting
+// screenshot requests are written before it returns. Returns the number of frames drawn.
 long runMainLoop(long maxFrames = 0, bool screenshotLast = false);

@@ -84,7 +84,9 @@ void selectUnit(int unit) {
     if (gl.clientActiveTextureARB) gl.clientActiveTextureARB(GL_TEXTURE0_ARB + unit);
 }
 
-void setTextureMode(GLint mode) { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode); }
+void setTextureMode(GLint mode) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+}
 
 // A combiner stage with two colour sources, both taken as GL_SRC_COLOR.
 void setCombiner(GLint function, GLint source0, GLint source1) {
@@ -208,8 +210,8 @@ void drawNormalMapped(SceneObject& object, MeshGroup& group, MeshMaterial& mater
     bindOrDisable(engine, material.baseTexture);
     setCombiner(GL_MODULATE, GL_PREVIOUS, GL_TEXTURE);
     const float zero[4] = {0, 0, 0, 0};
-    bool program =
-        engine.vertexPrograms && bindProgram(GL_VERTEX_PROGRAM_ARB, engine.tangentLightProgram, zero);
+    bool program = engine.vertexPrograms &&
+                   bindProgram(GL_VERTEX_PROGRAM_ARB, engine.tangentLightProgram, zero);
     glColor4fv(material.diffuse);
     drawTangentTriangles(object, group, material);
     if (program) glDisable(GL_VERTEX_PROGRAM_ARB);
@@ -231,8 +233,8 @@ void drawSpecular(SceneObject& object, MeshGroup& group, MeshMaterial& material)
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, threshold);
     glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 4.0f);
     const float zero[4] = {0, 0, 0, 0};
-    bool program =
-        engine.vertexPrograms && bindProgram(GL_VERTEX_PROGRAM_ARB, engine.tangentHalfProgram, zero);
+    bool program = engine.vertexPrograms &&
+                   bindProgram(GL_VERTEX_PROGRAM_ARB, engine.tangentHalfProgram, zero);
     enableBlend({GL_ONE, GL_ONE});
     glColor4fv(material.diffuse);
     drawTangentTriangles(object, group, material);
@@ -274,8 +276,10 @@ void drawEmboss(SceneObject& object, MeshGroup& group, MeshMaterial& material) {
                 const float* p = &group.vertices[3 * face[0]];
                 float d[3] = {light[0] - p[0], light[1] - p[1], light[2] - p[2]};
                 float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-                if (length != 0.0f) length = object.bumpLevel / length;
-                else length = object.bumpLevel;
+                if (length != 0.0f)
+                    length = object.bumpLevel / length;
+                else
+                    length = object.bumpLevel;
                 float du = d[0] * length, dv = d[1] * length;
                 for (int corner = 0; corner < 3; ++corner) {
                     const float* uv = &group.texCoords[2 * face[corner]];
@@ -303,8 +307,7 @@ void drawEmboss(SceneObject& object, MeshGroup& group, MeshMaterial& material) {
 }
 
 // The baker's homogeneous per-corner coordinates (x, y, 0, size) address pixel (x, y).
-void drawLightmapCoords(SceneObject& object, const MeshGroup& group,
-                        const MeshMaterial& material) {
+void drawLightmapCoords(SceneObject& object, const MeshGroup& group, const MeshMaterial& material) {
     glEnable(GL_TEXTURE_2D);
     glColor4fv(material.diffuse);
     bindTexture(*object.engine, material.lightMap);
@@ -330,7 +333,8 @@ void beginCubeReflection(const Engine& engine, int cubeMap) {
     glRotatef(-engine.cameraRotation[0], 1, 0, 0);
     glMatrixMode(GL_MODELVIEW);
     glEnable(GL_TEXTURE_CUBE_MAP);
-    for (GLenum coordinate : {GL_S, GL_T, GL_R}) glTexGeni(coordinate, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
+    for (GLenum coordinate : {GL_S, GL_T, GL_R})
+        glTexGeni(coordinate, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
     glEnable(GL_TEXTURE_GEN_R);
@@ -379,11 +383,13 @@ void lightInObjectSpace(const SceneObject& object, float light[3]) {
     light[0] = light[1] = light[2] = 0;
     const Light* entry = object.engine ? lightAt(*object.engine, 0) : nullptr;
     if (!entry) return;
-    const float* m = object.modelMatrix;
-    float d[3];
-    for (int i = 0; i < 3; ++i) d[i] = entry->position[i] - m[12 + i];
-    for (int axis = 0; axis < 3; ++axis)
-        light[axis] = m[4 * axis] * d[0] + m[4 * axis + 1] * d[1] + m[4 * axis + 2] * d[2];
+    // GL keeps the light in eye space, as the modelview of the pass handed it; the inverse of
+    // the object's modelview takes it from there into the object's frame, whatever the
+    // placement or scale.
+    float eyeLight[4], modelview[16];
+    glGetLightfv(static_cast<GLenum>(entry->glLight), GL_POSITION, eyeLight);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    eyeToObjectSpace(modelview, eyeLight, light);
 }
 
 void applyPlacement(SceneObject& object) {
@@ -402,8 +408,9 @@ void applyPlacement(SceneObject& object) {
 
 void drawMaterial(SceneObject& object, MeshGroup& group, MeshMaterial& material) {
     Engine& engine = *object.engine;
-    bool hasBakedCoords = material.lightmapCoords.size() >= static_cast<size_t>(triangleCount(material)) * 12 &&
-                          !material.lightmapCoords.empty();
+    bool hasBakedCoords =
+        material.lightmapCoords.size() >= static_cast<size_t>(triangleCount(material)) * 12 &&
+        !material.lightmapCoords.empty();
     bool lightmapLayer = material.lightMap != 0 && engine.lightmaps;
     bool bakedLightmap = lightmapLayer && hasBakedCoords;
     bool unitLightmap = lightmapLayer && material.lightmapCoords.empty();
@@ -440,7 +447,8 @@ void drawMaterial(SceneObject& object, MeshGroup& group, MeshMaterial& material)
         glTexCoordPointer(2, GL_FLOAT, 0, group.texCoords.data());
         bindTexture(engine, material.lightMap);
         glEnable(GL_TEXTURE_2D);
-        setTextureMode(material.baseTexture != 0 && !object.lightmapModulate ? GL_ADD : GL_MODULATE);
+        setTextureMode(material.baseTexture != 0 && !object.lightmapModulate ? GL_ADD
+                                                                             : GL_MODULATE);
     }
     int cubeMap = object.cubeMap != 0 ? object.cubeMap : engine.defaultCubeMap;
     if (environment) {
@@ -478,8 +486,11 @@ int drawObject(SceneObject& object, int pass) {
     if (!object.active || !object.engine) return 0;
     Engine& engine = *object.engine;
     applyPlacement(object);
+    // Scaled before the visibility test, so that its planes and eye are those of the vertices
+    // as drawn.
+    if (object.drawScaleEnabled)
+        glScalef(object.drawScale[0], object.drawScale[1], object.drawScale[2]);
     if (pass == 0 && object.dirty) updateVisibility(object);
-    if (object.drawScaleEnabled) glScalef(object.drawScale[0], object.drawScale[1], object.drawScale[2]);
     if (!object.inView) {
         glPopMatrix();
         return 0;

@@ -31,6 +31,6 @@ void drawGlowPass(SceneObject& object);
 // effects that draw materials of their own objects.
 void drawMaterial(SceneObject& object, MeshGroup& group, MeshMaterial& material);
 
-// The position of the light in entry 0 taken into the object's frame (zero when the entry is
-// empty).
+// The position of the light in entry 0 in the frame of the current modelview, the object's
+// while it is drawn (zero when the entry is empty). Needs the GL context.
 void lightInObjectSpace(const SceneObject& object, float light[3]);

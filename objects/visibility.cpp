@@ -76,21 +76,44 @@ int pointInFrustum(const Engine& engine, const float point[3]) {
     return pointInFrustum(engine.frustumPlanes, point);
 }
 
-void eyeInObjectSpace(const SceneObject& object, const float cameraPosition[3], float eye[3]) {
-    const float* m = object.modelMatrix;
-    float d[3];
-    for (int i = 0; i < 3; ++i) d[i] = -cameraPosition[i] - m[12 + i];
-    for (int axis = 0; axis < 3; ++axis)
-        eye[axis] = m[4 * axis] * d[0] + m[4 * axis + 1] * d[1] + m[4 * axis + 2] * d[2];
+bool eyeToObjectSpace(const float modelview[16], const float eyePoint[4], float out[3]) {
+    // modelview = [A t; 0 1] (column-major): the object point is A^-1 (v - w t), with the
+    // inverse of A by its adjugate, so scales and mirrors come out right, not only rotations.
+    auto a = [modelview](int row, int column) { return modelview[4 * column + row]; };
+    float cofactor[3][3];
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            int r0 = (row + 1) % 3, r1 = (row + 2) % 3;
+            int c0 = (column + 1) % 3, c1 = (column + 2) % 3;
+            cofactor[row][column] = a(r0, c0) * a(r1, c1) - a(r0, c1) * a(r1, c0);
+        }
+    float determinant =
+        a(0, 0) * cofactor[0][0] + a(0, 1) * cofactor[0][1] + a(0, 2) * cofactor[0][2];
+    if (determinant == 0.0f || !std::isfinite(determinant)) return false;
+    float v[3];
+    for (int i = 0; i < 3; ++i) v[i] = eyePoint[i] - eyePoint[3] * modelview[12 + i];
+    // A^-1 = transpose(cofactor) / det: row i of the inverse is column i of the cofactors.
+    for (int i = 0; i < 3; ++i)
+        out[i] =
+            (cofactor[0][i] * v[0] + cofactor[1][i] * v[1] + cofactor[2][i] * v[2]) / determinant;
+    return true;
+}
+
+bool eyeInObjectSpace(const float modelview[16], float eye[3]) {
+    const float origin[4] = {0, 0, 0, 1};
+    return eyeToObjectSpace(modelview, origin, eye);
 }
 
 void updateVisibility(SceneObject& object) {
     if (!object.engine) return;
     Engine& engine = *object.engine;
-    float eye[3];
-    eyeInObjectSpace(object, engine.cameraPosition, eye);
+    // The eye comes from the matrix the object is drawn with, not from the camera position:
+    // only that is right for eye-relative placements, draw scales and the scene scale.
+    float modelview[16], eye[3];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    bool haveEye = eyeInObjectSpace(modelview, eye);
     if (object.viewTest) extractFrustum(engine);
-    selectVisibleFaces(object, engine.frustumPlanes, eye);
+    selectVisibleFaces(object, engine.frustumPlanes, haveEye ? eye : nullptr);
 }
 
 void selectVisibleFaces(SceneObject& object, const FrustumPlanes& planes, const float eye[3]) {
@@ -127,9 +150,10 @@ void selectVisibleFaces(SceneObject& object, const FrustumPlanes& planes, const 
             for (int t = 0; t < faceCount; ++t, face += 3, normal += 3) {
                 const float* p0 = vertices + 3 * face[0];
                 // Back faces first: one dot product drops about half of a closed mesh.
-                if (haveNormals && normal[0] * (eye[0] - p0[0]) + normal[1] * (eye[1] - p0[1]) +
-                                           normal[2] * (eye[2] - p0[2]) <=
-                                       0)
+                if (haveNormals && eye &&
+                    normal[0] * (eye[0] - p0[0]) + normal[1] * (eye[1] - p0[1]) +
+                            normal[2] * (eye[2] - p0[2]) <=
+                        0)
                     continue;
                 const float* p1 = vertices + 3 * face[1];
                 const float* p2 = vertices + 3 * face[2];

@@ -26,12 +26,18 @@ int boxInFrustum(const Engine& engine, const Box& corners);
 int pointInFrustum(const FrustumPlanes& planes, const float point[3]);
 int pointInFrustum(const Engine& engine, const float point[3]);
 
-// The eye in object space: -cameraPosition taken into the object's frame (the transpose of
-// the rotation of modelMatrix applied to the offset from its translation).
-void eyeInObjectSpace(const SceneObject& object, const float cameraPosition[3], float eye[3]);
+// The eye-space point (x, y, z, w; w 0 for a direction) in the frame the modelview maps from:
+// the inverse of the modelview applied to it. False, `out` untouched, when the modelview is
+// singular (a zero scale).
+bool eyeToObjectSpace(const float modelview[16], const float eyePoint[4], float out[3]);
+// The eye, the origin of eye space, in the frame of the modelview: right for every placement,
+// draw scale and scene scale, since it takes the matrix the object is drawn with.
+bool eyeInObjectSpace(const float modelview[16], float eye[3]);
 
 // Rebuilds inView of the object and its groups and every material's visibleFaces; reads the
-// planes from GL (the caller has applied the object's placement).
+// planes and the eye from the current GL modelview (the caller has applied the object's
+// placement and draw scale).
 void updateVisibility(SceneObject& object);
-// The same with planes already in object space and the eye given: the CPU part alone.
+// The same with planes already in object space and the eye given: the CPU part alone. A null
+// eye (a singular modelview) keeps back faces.
 void selectVisibleFaces(SceneObject& object, const FrustumPlanes& planes, const float eye[3]);

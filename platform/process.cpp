@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <limits.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -51,6 +52,11 @@ void exitProcess(int status) {
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(status);
+}
+
+void tuneAllocatorForGlDrivers() {
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 }
 
 bool startThread(void (*entry)(void*), void* argument, std::size_t stackBytes) {

@@ -18,6 +18,13 @@ bool takeQuitRequest();
 // without running static destructors (another thread may still be drawing).
 [[noreturn]] void exitProcess(int status);
 
+// Driver workaround, called once at start-up before any window exists: Mesa's software
+// rasteriser (llvmpipe) allocates and frees large vertex buffers on every draw of a big
+// mesh; glibc serves those with fresh mmap/munmap pairs, page faults and all, which costs
+// more than the drawing. Raising the mmap and trim thresholds keeps such blocks in the heap
+// for reuse. Harmless with hardware drivers.
+void tuneAllocatorForGlDrivers();
+
 // Starts a detached thread with the given stack size; false when it cannot be started.
 bool startThread(void (*entry)(void*), void* argument, std::size_t stackBytes);
 

@@ -12,6 +12,7 @@ namespace {
 std::atomic<bool> interactive{false};
 std::atomic<bool> verbose{false};
 std::atomic<ReportSink> sink{nullptr};
+std::atomic<bool> errorSeen{false};
 std::mutex stderrLock;  // reports come from both threads; keep their lines whole
 }  // namespace
 
@@ -26,6 +27,19 @@ void report(const std::string& caption, const std::string& text) {
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(),
                                  nullptr);
     }
+}
+
+void reportError(const std::string& caption, const std::string& text) {
+    errorSeen = true;
+    report(caption, text);
+}
+
+bool errorReported() {
+    return errorSeen;
+}
+
+void clearErrorReports() {
+    errorSeen = false;
 }
 
 void setInteractive(bool value) {

@@ -10,6 +10,13 @@
 namespace platform {
 
 void report(const std::string& caption, const std::string& text);
+// report() for a failure of the scene as written (a script error, an unrecognised command, a
+// script that cannot be loaded): also remembered, so that a batch run can end with status 1.
+void reportError(const std::string& caption, const std::string& text);
+// True once reportError ran in this process (or since the last clearErrorReports).
+bool errorReported();
+// Test seam: forgets the errors reported so far.
+void clearErrorReports();
 
 void setInteractive(bool interactive);
 bool isInteractive();

@@ -1,69 +1,117 @@
 // Screenshots.
 //
-// A request (the screenshot key or the scene command "save") only marks the Engine; the frame
-// function then saves the frame it is about to present, read from the back buffer right before
-// the swap. Reading the front buffer after a swap, the obvious way, is undefined: common
-// drivers (and Xvfb) give black there. The pixels are read as bottom-up BGR rows padded to
-// 4 bytes, exactly the layout FreeImage takes, and saved with the best PNG compression under
-// the first free "screen<n>.png" of the data folder. Failures are silent (a file that cannot
-// be written is simply missing); --verbose names them.
+// A request only counts up in the Engine; the frame function then saves the frame it is about
+// to present, read from the back buffer right before the swap. Reading the front buffer after
+// a swap, the obvious way, is undefined: common drivers (and Xvfb) give black there. The
+// pixels are read as bottom-up BGR rows padded to 4 bytes, exactly the layout FreeImage takes,
+// and saved with the best PNG compression under the first free "screen<n>.png" of the data
+// folder. When several requests wait at the end of the run they share one picture: it is
+// encoded once and copied under the following numbers. Failures are silent (a file that
+// cannot be written is simply missing); --verbose names them.
 #include "textures/screenshot.h"
 
 #include <FreeImage.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <memory>
+#include <filesystem>
 #include <new>
 
 #include "app/engine.h"
 #include "platform/data_files.h"
 #include "platform/report.h"
 
+namespace {
+std::string screenshotName(int n) {
+    return "screen" + std::to_string(n) + ".png";
+}
+
+// The first number from `n` on whose name exists in no letter case.
+int freeScreenshotNumber(const Engine& engine, int n) {
+    while (!platform::findDataFile(engine.dataFolder, screenshotName(n)).empty()) ++n;
+    return n;
+}
+}  // namespace
+
 std::string nextScreenshotName(const Engine& engine) {
-    for (int n = 1;; ++n) {
-        std::string name = "screen" + std::to_string(n) + ".png";
-        if (platform::findDataFile(engine.dataFolder, name).empty()) {
-            return engine.dataFolder + name;
-        }
-    }
+    return engine.dataFolder + screenshotName(freeScreenshotNumber(engine, 1));
 }
 
 int screenshotRowPitch(int width) {
     return (width * 3 + 3) / 4 * 4;
 }
 
-int saveScreenshot(Engine& engine) {
-    engine.screenshotPending = 1;
-    return 1;
-}
-
-void savePendingScreenshot(Engine& engine) {
-    if (!engine.screenshotPending) return;
-    engine.screenshotPending = 0;
-
+bool captureBackBuffer(FrameImage& image) {
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     int width = viewport[2], height = viewport[3];
     if (width <= 0 || height <= 0) {
         platform::verboseLog("screenshot", "the viewport is empty, nothing saved");
-        return;
+        return false;
     }
     int pitch = screenshotRowPitch(width);
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[std::size_t(pitch) * height]);
-    if (!pixels) return;
+    std::size_t bytes = std::size_t(pitch) * std::size_t(height);
+    if (image.pixels.size() < bytes) {
+        try {
+            image.pixels.resize(bytes);
+        } catch (const std::bad_alloc&) {
+            platform::verboseLog("screenshot", "no memory for the picture, nothing saved");
+            return false;
+        }
+    }
+    image.width = width;
+    image.height = height;
+    image.pitch = pitch;
 
     glReadBuffer(GL_BACK);
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels.get());
+    glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, image.pixels.data());
+    return true;
+}
 
-    std::string path = nextScreenshotName(engine);
-    FIBITMAP* image = FreeImage_ConvertFromRawBits(pixels.get(), width, height, pitch, 24, 0xFF0000,
-                                                   0x00FF00, 0x0000FF, FALSE);
-    if (!image) return;
-    if (!FreeImage_Save(FIF_PNG, image, path.c_str(), PNG_Z_BEST_COMPRESSION)) {
-        platform::verboseLog("screenshot", path + ": cannot be written");
+bool writePng(const FrameImage& image, const std::string& path, bool fast) {
+    // FreeImage takes a non-const buffer but only reads it.
+    auto* bits = const_cast<uint8_t*>(image.pixels.data());
+    FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(bits, image.width, image.height, image.pitch,
+                                                    24, 0xFF0000, 0x00FF00, 0x0000FF, FALSE);
+    if (!bitmap) return false;
+    bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(),
+                                fast ? PNG_Z_BEST_SPEED : PNG_Z_BEST_COMPRESSION);
+    FreeImage_Unload(bitmap);
+    if (!saved) platform::verboseLog("screenshot", path + ": cannot be written");
+    return saved;
+}
+
+int saveScreenshot(Engine& engine) {
+    engine.screenshotPending += 1;
+    return 1;
+}
+
+void savePendingScreenshot(Engine& engine) {
+    if (engine.screenshotPending <= 0) return;
+    engine.screenshotPending -= 1;
+    FrameImage image;
+    if (captureBackBuffer(image)) writePng(image, nextScreenshotName(engine));
+}
+
+void writePendingScreenshots(Engine& engine) {
+    int waiting = engine.screenshotPending;
+    engine.screenshotPending = 0;
+    if (waiting <= 0) return;
+    FrameImage image;
+    if (!captureBackBuffer(image)) return;
+    int n = freeScreenshotNumber(engine, 1);
+    std::string first = engine.dataFolder + screenshotName(n);
+    if (!writePng(image, first)) return;
+    for (int i = 1; i < waiting; ++i) {
+        n = freeScreenshotNumber(engine, n + 1);
+        std::string copy = engine.dataFolder + screenshotName(n);
+        std::error_code failed;
+        std::filesystem::copy_file(first, copy, failed);
+        if (failed) {
+            platform::verboseLog("screenshot", copy + ": cannot be written");
+            return;
+        }
     }
-    FreeImage_Unload(image);
 }

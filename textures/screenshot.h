@@ -1,9 +1,33 @@
 // Screenshots: the picture presented in the window, saved as the next free numbered PNG
 // ("screen1.png", "screen2.png", ...) in the data folder.
+//
+// Requests (the screenshot key, the scene command "save", --screenshot) are counted in the
+// Engine's `screenshotPending`; each presented frame takes one, read from the back buffer
+// right before its swap, so a burst of requests gives one file per request from consecutive
+// frames. Requests still waiting when the main loop ends are written by
+// writePendingScreenshots from the last frame drawn.
+//
+// The capture itself (FrameImage, captureBackBuffer, writePng) is independent of the request
+// count, so anything that saves frames (a recorder) can reuse it with one buffer.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct Engine;
+
+// The viewport of the back buffer: bottom-up BGR rows padded to 4 bytes, FreeImage's layout.
+struct FrameImage {
+    int width = 0, height = 0, pitch = 0;
+    std::vector<uint8_t> pixels;  // pitch x height; grows, never shrinks
+};
+
+// Reads the viewport of the back buffer into `image` (the context current, before the swap).
+// False when the viewport is empty or the buffer cannot be had.
+bool captureBackBuffer(FrameImage& image);
+// Saves the image as PNG, with the best compression unless `fast`; false when the file cannot
+// be written.
+bool writePng(const FrameImage& image, const std::string& path, bool fast = false);
 
 // Full path of the first "screen<n>.png" (n = 1, 2, ...) that does not exist in the data
 // folder in any letter case.
@@ -11,9 +35,11 @@ std::string nextScreenshotName(const Engine& engine);
 // Bytes per row of a BGR buffer `width` pixels wide, padded to a multiple of 4.
 int screenshotRowPitch(int width);
 
-// Asks for a screenshot of the next presented frame; the frame function saves it from the
-// back buffer just before that frame's swap. Always 1.
+// Queues one request for a screenshot of the next presented frame. Always 1.
 int saveScreenshot(Engine& engine);
-// Called by the frame function right before the swap, with the context current: saves a
-// pending request (the viewport of the back buffer) and clears it.
+// Called by the frame function right before the swap, with the context current: takes one
+// waiting request and writes it from the back buffer.
 void savePendingScreenshot(Engine& engine);
+// Writes every waiting request from the back buffer, which holds the last frame drawn, each
+// under its own number; the count is 0 afterwards.
+void writePendingScreenshots(Engine& engine);

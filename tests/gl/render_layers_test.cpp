@@ -50,13 +50,13 @@ TEST_P(RenderLightmap, LightmapModulatesOrAddsOverTheBase) {
     material.lightMap = int16_t(uniformTexture({128, 64, 0}));
     EXPECT_TRUE(sameColour(drawCentre(), c.expected));
 }
-INSTANTIATE_TEST_SUITE_P(
-    Rendering, RenderLightmap,
-    ::testing::Values(LightmapCase{"Modulated", true, 1, 1, {64, 32, 0}},
-                      LightmapCase{"Added", true, 0, 1, {255, 192, 128}},
-                      LightmapCase{"WithoutBase", false, 0, 1, {128, 64, 0}},
-                      LightmapCase{"SwitchedOff", true, 0, 0, {128, 128, 128}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rendering, RenderLightmap,
+                         ::testing::Values(LightmapCase{"Modulated", true, 1, 1, {64, 32, 0}},
+                                           LightmapCase{"Added", true, 0, 1, {255, 192, 128}},
+                                           LightmapCase{"WithoutBase", false, 0, 1, {128, 64, 0}},
+                                           LightmapCase{
+                                               "SwitchedOff", true, 0, 0, {128, 128, 128}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Baked coordinates: the lightmap is drawn first, the base multiplied onto it at double
 // intensity: 2 x 0.5 x (0.5, 0.25, 0).
@@ -98,9 +98,10 @@ TEST_F(RenderLayers, SphereMapFollowsTheReflection) {
 // texture matrix both would show the same face (eye-space +z).
 TEST_F(RenderLayers, CubeReflectionStaysFixedToTheWorldWhenTheCameraTurns) {
     const std::pair<const char*, Rgb> faces[] = {
-        {"_right", {255, 0, 0}}, {"_left", {0, 255, 0}},   {"_top", {0, 0, 255}},
+        {"_right", {255, 0, 0}},    {"_left", {0, 255, 0}},   {"_top", {0, 0, 255}},
         {"_bottom", {255, 255, 0}}, {"_back", {0, 255, 255}}, {"_front", {255, 0, 255}}};
-    for (const auto& face : faces) writePng(data, std::string("env") + face.first + ".png", face.second);
+    for (const auto& face : faces)
+        writePng(data, std::string("env") + face.first + ".png", face.second);
     ASSERT_NE(loadCubeMap(*engine, "env", true), 0);
 
     SceneObject* quad = addQuad(0, kWhite);
@@ -184,9 +185,20 @@ INSTANTIATE_TEST_SUITE_P(Rendering, RenderEmboss,
                                            EmbossCase{"LightOff", false, false, {200, 100, 50}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The probe program writes local parameter 0 / 10 as the colour: the light (0, 5, -7) seen from
-// an object at (0, 0, -10) turned 90 degrees about z lies at (5, 0, 3) in object space.
-TEST_F(RenderLayers, ObjectProgramReceivesLightZeroInObjectSpace) {
+struct ProgramLightCase {
+    const char* name;
+    int16_t placement;
+    float expected[3];  // light 0 in the object's frame
+};
+class RenderProgramLight : public RenderScene,
+                           public ::testing::WithParamInterface<ProgramLightCase> {};
+
+// The probe program writes local parameter 0 / 10 as the colour. The eye stands at x = 1, the
+// light at (0, 5, -7), the object 10 ahead turned 90 degrees about z. In the world (placement
+// 0) the light lies at (5, 0, 3) in the object's frame; fixed to the eye (placements 1 and 2)
+// the object moves along with the eye, so the light is one unit further to its side.
+TEST_P(RenderProgramLight, ObjectProgramReceivesLightZeroInTheFrameItIsDrawnIn) {
+    const ProgramLightCase& c = GetParam();
     ASSERT_TRUE(engine->vertexPrograms);
     data.write("probe.vp",
                "!!ARBvp1.0\n"
@@ -198,19 +210,30 @@ TEST_F(RenderLayers, ObjectProgramReceivesLightZeroInObjectSpace) {
                "END\n");
     int program = loadProgram(*engine, "probe");
     ASSERT_GE(program, 0);
+    engine->cameraPosition[0] = -1;  // the negated eye position
     SceneObject* quad = addQuad(0, kWhite);
     quad->rotation[2] = 90;
+    quad->placement = c.placement;
     updateTransform(*quad);
     quad->vertexProgram = program;
     Light* light = addLight(0, 5, 7);  // script z: stored as -7
     setLightEnabled(*light, false);    // the parameter does not depend on it
-    EXPECT_TRUE(sameColour(drawCentre(), (Rgb{128, 0, 77})));
+    Rgb expected = {int(c.expected[0] * 25.5f + 0.5f), int(c.expected[1] * 25.5f + 0.5f),
+                    int(c.expected[2] * 25.5f + 0.5f)};
+    EXPECT_TRUE(sameColour(drawCentre(), expected));
+
     float inObject[3];
+    applyCameraTransform(*engine);
+    applyPlacement(*quad);
     lightInObjectSpace(*quad, inObject);
-    EXPECT_NEAR(inObject[0], 5, 1e-4);
-    EXPECT_NEAR(inObject[1], 0, 1e-4);
-    EXPECT_NEAR(inObject[2], 3, 1e-4);
+    glPopMatrix();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(inObject[i], c.expected[i], 1e-4) << i;
 }
+INSTANTIATE_TEST_SUITE_P(Rendering, RenderProgramLight,
+                         ::testing::Values(ProgramLightCase{"World", 0, {5, 0, 3}},
+                                           ProgramLightCase{"EyeRelative", 1, {5, 1, 3}},
+                                           ProgramLightCase{"EyeSpace", 2, {5, 1, 3}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct GlowCase {
     const char* name;
@@ -239,12 +262,11 @@ TEST_P(RenderGlow, GlowPassDrawsLightmapsAndBlackElsewhere) {
     EXPECT_TRUE(sameColour(centre(), c.expected));
     EXPECT_EQ(engine->trianglesDrawn, 2);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Rendering, RenderGlow,
-    ::testing::Values(GlowCase{"LightmapOpaque", true, 0, {0, 200, 0}},
-                      GlowCase{"PlainOpaque", false, 0, {0, 0, 0}},
-                      GlowCase{"LightmapMode7", true, 7, {0, 100, 128}},
-                      GlowCase{"PlainMode7", false, 7, {0, 0, 128}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rendering, RenderGlow,
+                         ::testing::Values(GlowCase{"LightmapOpaque", true, 0, {0, 200, 0}},
+                                           GlowCase{"PlainOpaque", false, 0, {0, 0, 0}},
+                                           GlowCase{"LightmapMode7", true, 7, {0, 100, 128}},
+                                           GlowCase{"PlainMode7", false, 7, {0, 0, 128}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // back from the frame the scene passes drew.
 #include <FreeImage.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "app/window_context.h"
@@ -22,10 +23,10 @@ TEST_F(RenderObject, FrameFunctionDrawsAnUnlitObjectInItsDiffuseColour) {
     ASSERT_EQ(renderFrame(), 1);
     FIBITMAP* image = FreeImage_Load(FIF_PNG, data.file("screen1.png").c_str(), 0);
     ASSERT_NE(image, nullptr);
-    const BYTE* pixel =
-        FreeImage_GetScanLine(image, FreeImage_GetHeight(image) / 2) + (FreeImage_GetWidth(image) / 2) * 3;
+    const BYTE* pixel = FreeImage_GetScanLine(image, FreeImage_GetHeight(image) / 2) +
+                        (FreeImage_GetWidth(image) / 2) * 3;
     EXPECT_TRUE(sameColour((Rgb{pixel[FI_RGBA_RED], pixel[FI_RGBA_GREEN], pixel[FI_RGBA_BLUE]}),
-               (Rgb{51, 153, 255})));
+                           (Rgb{51, 153, 255})));
     FreeImage_Unload(image);
     EXPECT_EQ(engine->trianglesDrawn, 2);
     // The presented frame leaves every object clean.
@@ -185,6 +186,90 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"EyeRelativeMovedAway", 1, {-100, 0, 0}, 0, true},
                       PlacementCase{"EyeRelativeTurned", 1, {0, 0, 0}, 90, false},
                       PlacementCase{"EyeSpaceMovedAndTurned", 2, {-100, 0, 0}, 90, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A closed sphere of `radius` around its origin, wound counter-clockwise seen from outside.
+SceneObject* addSphere(Engine* engine, int slot, float radius) {
+    constexpr int kSlices = 24, kStacks = 12;
+    constexpr float kPi = 3.14159265f;
+    auto* object = new SceneObject;
+    object->engine = engine;
+    object->active = 1;
+    MeshGroup group;
+    for (int stack = 0; stack <= kStacks; ++stack) {
+        float polar = kPi * stack / kStacks;
+        for (int slice = 0; slice <= kSlices; ++slice) {
+            float azimuth = 2 * kPi * slice / kSlices;
+            group.vertices.insert(
+                group.vertices.end(),
+                {radius * std::sin(polar) * std::cos(azimuth), radius * std::cos(polar),
+                 -radius * std::sin(polar) * std::sin(azimuth)});
+            group.texCoords.insert(group.texCoords.end(),
+                                   {float(slice) / kSlices, float(stack) / kStacks});
+        }
+    }
+    group.vertexCount = group.texCoordCount = (kStacks + 1) * (kSlices + 1);
+    MeshMaterial material;
+    for (int stack = 0; stack < kStacks; ++stack)
+        for (int slice = 0; slice < kSlices; ++slice) {
+            auto at = [](int st, int sl) { return uint16_t(st * (kSlices + 1) + sl); };
+            uint16_t a = at(stack, slice), b = at(stack + 1, slice);
+            uint16_t c = at(stack + 1, slice + 1), d = at(stack, slice + 1);
+            if (stack != 0) material.faces.insert(material.faces.end(), {a, b, d});
+            if (stack != kStacks - 1) material.faces.insert(material.faces.end(), {b, c, d});
+        }
+    material.faceCount = int32_t(material.faces.size() / 3);
+    for (float& channel : material.diffuse) channel = 1;
+    material.ambient[3] = material.specular[3] = 1;
+    group.materials.push_back(material);
+    group.materialCount = 1;
+    object->groups.push_back(group);
+    object->groupCount = 1;
+    computeBounds(*object);
+    computeNormals(*object);
+    engine->collections.put(CollectionKind::SceneObject, slot, object, releaseObject);
+    return object;
+}
+
+struct WholeSphereCase {
+    const char* name;
+    int16_t placement;
+    float cameraPosition[3];  // the negated eye position
+    float cameraTurn;         // degrees about y
+    float radius, drawScale;  // drawn radius 2 either way
+};
+class RenderWholeSphere : public RenderScene,
+                          public ::testing::WithParamInterface<WholeSphereCase> {};
+
+// A sphere drawn 12 ahead of the eye covers a full disc: the CPU culling keeps every face the
+// eye sees, wherever the camera stands, however the object is placed or scaled.
+TEST_P(RenderWholeSphere, SphereAheadOfTheEyeCoversAFullDisc) {
+    const WholeSphereCase& c = GetParam();
+    for (int i = 0; i < 3; ++i) engine->cameraPosition[i] = c.cameraPosition[i];
+    engine->cameraRotation[1] = c.cameraTurn;
+    SceneObject* sphere = addSphere(engine, 0, c.radius);
+    sphere->placement = c.placement;
+    sphere->position[2] = -12;
+    sphere->drawScaleEnabled = c.drawScale != 1;
+    for (float& scale : sphere->drawScale) scale = c.drawScale;
+    updateTransform(*sphere);
+    drawFrame();
+    // The disc's radius on screen: 2 / 12 of the half height over tan(fov / 2).
+    float onScreen = (2.0f / 12.0f) * (engine->viewHeight / 2.0f) /
+                     std::tan(engine->fieldOfView * 3.14159265f / 360.0f);
+    int cx = engine->viewWidth / 2, cy = engine->viewHeight / 2;
+    int reach = int(onScreen * 0.8f);
+    const int probes[][2] = {{0, 0}, {-reach, 0}, {reach, 0}, {0, -reach}, {0, reach}};
+    for (const auto& probe : probes)
+        EXPECT_TRUE(sameColour(pixelAt(cx + probe[0], cy + probe[1]), (Rgb{255, 255, 255})))
+            << "at " << probe[0] << ", " << probe[1];
+    EXPECT_TRUE(sameColour(pixelAt(cx + int(onScreen * 1.2f), cy), kBackground));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Rendering, RenderWholeSphere,
+    ::testing::Values(WholeSphereCase{"EyeRelativeCameraAside", 1, {-40, 0, 0}, 0, 2, 1},
+                      WholeSphereCase{"EyeSpaceCameraAsideAndTurned", 2, {-40, 0, 5}, 90, 2, 1},
+                      WholeSphereCase{"WorldDrawnSmaller", 0, {0, 0, 0}, 0, 8, 0.25f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RenderObject, DrawScaleChangesTheDrawnSizeOnly) {

@@ -1,4 +1,4 @@
-// Screenshots without a window: the file numbering, the row pitch and the request flag.
+// Screenshots without a window: the file numbering, the row pitch and the request queue.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,13 +43,15 @@ TEST(ScreenshotRowPitch, PadsBgrRowsToFourBytes) {
     for (auto [width, pitch] : cases) EXPECT_EQ(screenshotRowPitch(width), pitch) << width;
 }
 
-TEST(ScreenshotRequest, OnlyMarksTheNextFrameAndAlwaysSucceeds) {
+// Requests queue: each one is answered by its own file, none is merged into another.
+TEST(ScreenshotRequest, EachRequestQueuesWithoutWritingAndAlwaysSucceeds) {
     TempFolder folder("screenshot");
     Engine engine;
     engine.dataFolder = folder.path();
-    EXPECT_EQ(saveScreenshot(engine), 1);
-    EXPECT_EQ(engine.screenshotPending, 1);
-    EXPECT_EQ(saveScreenshot(engine), 1);
+    for (int request = 1; request <= 3; ++request) {
+        EXPECT_EQ(saveScreenshot(engine), 1);
+        EXPECT_EQ(engine.screenshotPending, request);
+    }
     EXPECT_EQ(nextScreenshotName(engine), folder.path() + "screen1.png");
 }
 
