@@ -3,7 +3,8 @@
 // program in Lua 5.4 (bench/loop.lua) when lua5.4 is installed. Both print the same total,
 // which is checked, so the two timings are for the same work. Both report the processor time
 // of the loop alone (Lua measures it with os.clock), so the Time columns compare directly
-// even on a busy machine; Lua's start-up is not counted.
+// even on a busy machine; Lua's start-up is not counted. Beside it, the compile time of a long
+// && condition, which must grow linearly with its length.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -92,7 +93,29 @@ void BM_Lua54(benchmark::State& state) {
     state.counters["total"] = static_cast<double>(luaTotal);
 }
 
+// Compiling (parse and compile, as --check and start-up do) a condition of n comparisons
+// joined by &&: the time must grow linearly with n.
+void BM_CompileConditionChain(benchmark::State& state) {
+    std::string script = "a = 1; b = 2; if (a < b";
+    for (int64_t i = 1; i < state.range(0); ++i) script += " && a < b";
+    script += ") n = 1;";
+    for (auto _ : state) {
+        ScriptProgram program;
+        if (program.parse(script) != 0) {
+            state.SkipWithError("the condition does not parse");
+            return;
+        }
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 }  // namespace
+
+BENCHMARK(BM_CompileConditionChain)
+    ->RangeMultiplier(2)
+    ->Range(2500, 20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 // Lua first, so that the interpreter's run can compare its total with Lua's.
 BENCHMARK(BM_Lua54)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -103,7 +103,7 @@ int executeCommand(Engine& engine, uint8_t kind, const char* name, const float a
     const KindVocabulary* vocabulary = vocabularyOf(kind);
     if (!vocabulary) return 0;
 
-    int index = vocabulary->target == TargetRule::Indexed ? toInt(arguments[0]) : 0;
+    int index = vocabulary->target == TargetRule::Indexed ? toIndex(arguments[0]) : 0;
     if (!targetExists(engine, *vocabulary, index)) return 0;
 
     int command = findKeyword(vocabulary->keywords, name);

@@ -85,7 +85,7 @@ void executeLoad(CommandCall& call) {
 void executeNew(CommandCall& call) {
     switch (static_cast<NewCommand>(call.command)) {
         case NewCommand::Light:
-            call.result = createLight(call.engine, toInt(call.a[0]));
+            call.result = createLight(call.engine, toIndex(call.a[0]));
             break;
         default:
             call.result = -1;
@@ -106,7 +106,7 @@ void executeDelete(CommandCall& call) {
         return;
     }
     CollectionKind collection = kDeleteTargets[static_cast<int>(command)];
-    int index = rangeOf(collection).counted ? toInt(call.a[0]) : 0;
+    int index = rangeOf(collection).counted ? toIndex(call.a[0]) : 0;
     engine.collections.remove(collection, index);
 }
 

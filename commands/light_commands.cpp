@@ -30,7 +30,7 @@ void executeLightCommand(CommandCall& call) {
             updateLightPosition(*light, a[1], a[2], a[3]);
             break;
         case LightCommand::Object:
-            light->object = toInt(a[1]);
+            light->object = toIndex(a[1]);
             break;
         case LightCommand::Exponent:
             setLightSpotExponent(*light, a[1]);

@@ -212,14 +212,14 @@ void executeObjectCommand(CommandCall& call) {
             object.bumpLevel = a[1];
             break;
         case ObjectCommand::Texture:
-            assignLayer(engine, object, TextureLayer::Base, toInt(a[1]));
+            assignLayer(engine, object, TextureLayer::Base, toIndex(a[1]));
             break;
         case ObjectCommand::DefTex:
-            assignLayer(engine, object, layerOf(toInt(a[2])), toInt(a[1]));
+            assignLayer(engine, object, layerOf(toInt(a[2])), toIndex(a[1]));
             break;
         case ObjectCommand::MatTex: {
-            int texture = toInt(a[3]);
-            MeshMaterial* material = materialAt(object, toInt(a[1]), toInt(a[2]));
+            int texture = toIndex(a[3]);
+            MeshMaterial* material = materialAt(object, toIndex(a[1]), toIndex(a[2]));
             if (material && textureLoaded(engine, texture)) {
                 material->baseTexture = static_cast<int16_t>(texture);
             }
@@ -231,7 +231,7 @@ void executeObjectCommand(CommandCall& call) {
         case ObjectCommand::MatColA: {
             float rgba[4] = {-1, -1, -1, -1};
             rgba[call.command - static_cast<int>(ObjectCommand::MatColR)] = a[3];
-            editMaterialColour(object, toInt(a[1]), toInt(a[2]), rgba);
+            editMaterialColour(object, toIndex(a[1]), toIndex(a[2]), rgba);
             break;
         }
         case ObjectCommand::Cull:
@@ -250,7 +250,7 @@ void executeObjectCommand(CommandCall& call) {
             object.border = toInt(a[1]);
             break;
         case ObjectCommand::TMode: {
-            int group = toInt(a[1]);
+            int group = toIndex(a[1]);
             int mode = toInt(a[2]);
             if (group == -1) {
                 for (MeshGroup& each : object.groups) each.blendMode = mode;
@@ -292,7 +292,7 @@ void executeObjectCommand(CommandCall& call) {
                             [](MeshMaterial& m) { std::vector<int32_t>().swap(m.lightmapCoords); });
             break;
         case ObjectCommand::Vertex:
-            if (float* coordinates = firstGroupVertex(object, toInt(a[1]))) {
+            if (float* coordinates = firstGroupVertex(object, toIndex(a[1]))) {
                 coordinates[0] = a[2];
                 coordinates[1] = a[3];
                 coordinates[2] = a[4];
@@ -301,7 +301,7 @@ void executeObjectCommand(CommandCall& call) {
         case ObjectCommand::XValue:
         case ObjectCommand::YValue:
         case ObjectCommand::ZValue:
-            setVertexAxis(object, toInt(a[1]),
+            setVertexAxis(object, toIndex(a[1]),
                           call.command - static_cast<int>(ObjectCommand::XValue), a[2]);
             break;
         case ObjectCommand::XArray:
@@ -311,7 +311,7 @@ void executeObjectCommand(CommandCall& call) {
                            call.command - static_cast<int>(ObjectCommand::XArray), a[3]);
             break;
         case ObjectCommand::Shader:
-            setObjectProgram(engine, object, call.name, toInt(a[1]));
+            setObjectProgram(engine, object, call.name, toIndex(a[1]));
             break;
         case ObjectCommand::Count:
             break;

@@ -108,7 +108,7 @@ void executeSceneCommand(CommandCall& call) {
             cleanupScene(engine);
             break;
         case SceneCommand::SwapTex:
-            swapTextureNames(engine, toInt(a[0]), toInt(a[1]));
+            swapTextureNames(engine, toIndex(a[0]), toIndex(a[1]));
             break;
         case SceneCommand::WantFps:
             engine.wantedFps = toInt(a[0]);
@@ -142,7 +142,7 @@ void executeSceneCommand(CommandCall& call) {
             engine.mouseStep = a[1];
             break;
         case SceneCommand::Focus:
-            engine.dragTarget = toInt(a[0]);
+            engine.dragTarget = toIndex(a[0]);
             break;
         case SceneCommand::Collide:
             engine.collisions = toBoolInt(a[0]) ? 1 : 0;

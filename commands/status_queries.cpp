@@ -27,7 +27,7 @@ void executeStatusQuery(CommandCall& call) {
     // cObjPX..cObjPZ and cObjRX..cObjRZ are consecutive too: the stored position (z negated)
     // and rotation, truncated.
     if (query >= StatusQuery::Object && query <= StatusQuery::ObjRZ) {
-        const SceneObject* object = objectAt(call.engine, toInt(a[0]));
+        const SceneObject* object = objectAt(call.engine, toIndex(a[0]));
         if (!object) {
             call.result = 0;
         } else if (query == StatusQuery::Object) {
@@ -49,7 +49,7 @@ void executeStatusQuery(CommandCall& call) {
             call.result = -1;
             break;
         case StatusQuery::Light: {
-            const Light* light = lightAt(call.engine, toInt(a[0]));
+            const Light* light = lightAt(call.engine, toIndex(a[0]));
             call.result = light && light->enabled ? 1 : 0;
             break;
         }

@@ -42,6 +42,9 @@ TEST(Interpreter, ComputesWithThirtyTwoBitFloats) {
         {"print 1 / 0; print -1 / 0;", {"inf", "-inf"}},
         {"print -7 % 3; print 7 % -3; print 7.9 % 2.9;", {"-1.000000", "1.000000", "1.000000"}},
         {"print int(-2.7); print int(2.7);", {"-2.000000", "2.000000"}},
+        // int() always gives an integer: no negative zero, and 0 for NaN.
+        {"print int(0 - 0.5); print int(0 / 0); print int(-(0 / 0)); print int(3000000000);",
+         {"0.000000", "0.000000", "0.000000", "3000000000.000000"}},
         {"print sqrt(16); print sin(0); print cos(0); print atan(1) * 4;",
          {"4.000000", "0.000000", "1.000000", "3.141593"}},
         {"print - - 3; print -(2 - 5);", {"3.000000", "3.000000"}},
