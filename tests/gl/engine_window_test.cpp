@@ -138,6 +138,40 @@ TEST_F(EngineWindow, ScreenshotKeyThroughTheEventPathThenQuitKeyEndsTheLoop) {
     EXPECT_EQ(engine->running, 0);
 }
 
+// The context's multisample buffers: none by default on a software rasteriser (where they
+// cost several times an empty frame), and the count given with --samples where the driver
+// offers it; 0 always turns them off.
+TEST(EngineSamples, FollowTheRendererAndTheCommandLine) {
+    TempFolder data{"gl_samples"};
+    for (int requested : {-1, 4, 0}) {
+        SCOPED_TRACE(requested);
+        StartOptions options;
+        options.dataFolder = data.path();
+        options.hidden = true;
+        options.samples = requested;
+        ASSERT_TRUE(startUp(options)) << SDL_GetError();
+        Engine* engine = theEngine();
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        bool software = renderer && isSoftwareRasteriser(renderer);
+        GLint buffers = -1, samples = -1;
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+        glGetIntegerv(GL_SAMPLES, &samples);
+        if (requested == 0 || (requested == -1 && software)) {
+            EXPECT_EQ(buffers, 0) << renderer;
+            EXPECT_EQ(engine->multisampleSamples, 0);
+            EXPECT_EQ(engine->multisample, 0);
+        } else if (requested == 4 && engine->multisampleSamples == 4) {
+            EXPECT_EQ(buffers, 1) << renderer;
+            EXPECT_GE(samples, 4);
+            EXPECT_EQ(engine->multisample, 1);
+        } else if (requested == 4) {
+            EXPECT_EQ(engine->multisampleSamples, 0) << "a refused count leaves none";
+            EXPECT_EQ(buffers, 0);
+        }
+        shutDown();
+    }
+}
+
 TEST(EngineShutDown, IsSafeWithoutAnEngine) {
     shutDown();
     EXPECT_EQ(theEngine(), nullptr);
