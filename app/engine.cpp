@@ -37,7 +37,11 @@ Engine::Engine() {
     resetEngine(*this);
 }
 
-Engine::~Engine() = default;
+// Elements release what they hold in the texture table and GL, so they go while every other
+// member is still alive.
+Engine::~Engine() {
+    collections.releaseAll();
+}
 
 void resetEngine(Engine& e) {
     // The owned parts go first: their releases may still read the settings.

@@ -21,7 +21,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -140,15 +139,6 @@ int32_t createBuiltin(const std::string& text, const char* what) {
     return -1;
 }
 
-// The whole file as text; false when it cannot be read.
-bool readWholeFile(FILE* file, std::string& text) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return false;
-    long size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
-    text.resize(static_cast<std::size_t>(size));
-    return std::fread(&text[0], 1, text.size(), file) == text.size();
-}
-
 }  // namespace
 
 void createBuiltinPrograms(Engine& engine) {
@@ -173,27 +163,42 @@ void deleteBuiltinPrograms(Engine& engine) {
     }
 }
 
+ProgramFileResult readProgramFile(const std::string& dataFolder, const std::string& name,
+                                  std::string& text) {
+    text.clear();
+    std::string fileName = name + ".vp";
+    if (platform::findDataFile(dataFolder, fileName).empty()) fileName = name + ".fp";
+    if (platform::findDataFile(dataFolder, fileName).empty()) return ProgramFileResult::Missing;
+    return platform::readDataFile(dataFolder, fileName, text) ? ProgramFileResult::Read
+                                                              : ProgramFileResult::Unreadable;
+}
+
+ProgramKind programKindOf(const std::string& text) {
+    // Searched as C text, up to the first NUL, although the file is handed over whole.
+    if (std::strstr(text.c_str(), "!!ARBvp")) return ProgramKind::Vertex;
+    if (std::strstr(text.c_str(), "!!ARBfp")) return ProgramKind::Fragment;
+    return ProgramKind::None;
+}
+
 int loadProgram(Engine& engine, const std::string& name) {
-    FILE* file = platform::openDataFile(engine.dataFolder, name + ".vp", "rb");
-    if (!file) file = platform::openDataFile(engine.dataFolder, name + ".fp", "rb");
-    if (!file) {
-        logProgram(name + ": no " + name + ".vp or " + name + ".fp in " + engine.dataFolder);
-        return -1;
-    }
     std::string text;
-    bool read = readWholeFile(file, text);
-    std::fclose(file);
-    if (!read) {
-        logProgram(name + ": the file cannot be read");
-        return -1;
+    switch (readProgramFile(engine.dataFolder, name, text)) {
+        case ProgramFileResult::Missing:
+            logProgram(name + ": no " + name + ".vp or " + name + ".fp in " + engine.dataFolder);
+            return -1;
+        case ProgramFileResult::Unreadable:
+            logProgram(name + ": the file cannot be read");
+            return -1;
+        case ProgramFileResult::Read:
+            break;
     }
 
-    // Searched as C text, up to the first NUL, as the file is handed over whole.
     GLenum target = 0;
-    if (std::strstr(text.c_str(), "!!ARBvp")) {
+    ProgramKind kind = programKindOf(text);
+    if (kind == ProgramKind::Vertex) {
         if (!engine.vertexPrograms) return -1;
         target = GL_VERTEX_PROGRAM_ARB;
-    } else if (std::strstr(text.c_str(), "!!ARBfp") && engine.fragmentPrograms) {
+    } else if (kind == ProgramKind::Fragment && engine.fragmentPrograms) {
         target = GL_FRAGMENT_PROGRAM_ARB;
     } else {
         logProgram(name + ": not an ARB program of a kind this driver runs");
@@ -219,6 +224,11 @@ void deleteProgram(int id) {
     if (id < 0 || !gl.deleteProgramsARB) return;
     GLuint name = static_cast<GLuint>(id);
     gl.deleteProgramsARB(1, &name);
+}
+
+bool isBuiltinProgram(const Engine& engine, int id) {
+    return id >= 0 && (id == engine.embossProgram || id == engine.tangentLightProgram ||
+                       id == engine.tangentHalfProgram);
 }
 
 void setObjectProgram(const Engine& engine, SceneObject& object, const char* commandName,

@@ -26,7 +26,9 @@ int objectCount(const Engine& engine) {
 
 void releaseObject(SceneObject* object) {
     if (!object) return;
-    releaseObjectPrograms(*object);
+    // Without a context its GL names went with it.
+    if (object->engine && object->engine->glContext)
+        releaseObjectResources(*object->engine, *object);
     delete object;
 }
 

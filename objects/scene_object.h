@@ -136,7 +136,8 @@ int createObject(Engine& engine, const std::string& name);
 // 1 loaded, 0 no usable file (the object is left without groups).
 int loadModel(SceneObject& object, const std::string& name,
               const TextureSource& textures = textureTableSource());
-// Clears `active`, releases the object and its programs, empties the entry and recounts.
+// Clears `active`, releases the object with its cube map and the programs no other object
+// names, empties the entry and recounts.
 void destroyObject(Engine& engine, int slot);
 // The release function the collection table keeps for object entries.
 void releaseObject(SceneObject* object);

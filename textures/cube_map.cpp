@@ -22,7 +22,6 @@
 #include "app/engine.h"
 #include "app/extensions.h"
 #include "platform/report.h"
-#include "platform/window.h"
 #include "textures/texture_table.h"
 
 const CubeFace kCubeFaces[6] = {
@@ -49,17 +48,6 @@ SavedFilter forceLinearFiltering(Engine& engine) {
     engine.anisotropic = 0;
     engine.forceTrilinear = 0;
     return saved;
-}
-
-void makeContextCurrent(Engine& engine) {
-    if (engine.window) platform::makeCurrent(engine.window);
-}
-
-int firstFreeEntry(const Engine& engine) {
-    for (int i = 0; i < kTextureCount; ++i) {
-        if (!engine.textures[i].inUse) return i;
-    }
-    return -1;
 }
 
 void recordEntry(TextureEntry& entry, const char* prefix, int index, int width, int height,
@@ -104,7 +92,7 @@ void flipPixelRows(uint8_t* pixels, int width, int height, int bytesPerPixel) {
     }
 }
 
-int loadCubeMap(Engine& engine, const std::string& name, bool makeDefault) {
+int loadCubeMap(Engine& engine, const std::string& name, bool makeDefault, Presence presence) {
     if (!engine.environmentMaps || !cubeMapsSupported(engine)) return 0;
     makeContextCurrent(engine);
     int index = firstFreeEntry(engine);
@@ -119,7 +107,10 @@ int loadCubeMap(Engine& engine, const std::string& name, bool makeDefault) {
     GLenum format = GL_RGB;
     ImagePixels image;
     for (const CubeFace& face : kCubeFaces) {
-        if (!loadImagePixels(engine, name + face.suffix, image)) {
+        // Once the first face is there the set is meant to be complete: a later face that is
+        // missing is an authoring slip worth a line.
+        Presence facePresence = &face == &kCubeFaces[0] ? presence : Presence::Expected;
+        if (!loadImagePixels(engine, name + face.suffix, image, facePresence)) {
             // The entry was never taken; the filtering is put back exactly as it was.
             glDeleteTextures(1, &id);
             engine.textureFilter = saved.textureFilter;

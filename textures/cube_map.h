@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "textures/texture_table.h"
+
 struct Engine;
 
 // One face of a cube map as it is loaded: the file suffix and how its pixels are rearranged.
@@ -26,8 +28,10 @@ void flipPixelRows(uint8_t* pixels, int width, int height, int bytesPerPixel);
 // the lowest free entry, named "CUBEMAP<index>"; with `makeDefault` it becomes the engine's
 // default cube map (a default it replaces is freed). The index, 0 when environment maps are off,
 // cube maps are not supported, the table is full or a face is missing (the entry and the filtering
-// are then as before).
-int loadCubeMap(Engine& engine, const std::string& name, bool makeDefault);
+// are then as before). With `Presence::Optional` a set whose first face is absent is not
+// reported; a set that stops part way always is.
+int loadCubeMap(Engine& engine, const std::string& name, bool makeDefault,
+                Presence presence = Presence::Expected);
 
 // The six 2D textures "<name>_top", "_bottom", "_left", "_right", "_back", "_front"; the index
 // of "_top", the others following it. 0 unless all six sit in consecutive entries.

@@ -20,6 +20,15 @@ int loadClampedTexture(Engine& engine, const std::string& name) {
     return loadTexture(engine, name, GL_CLAMP_TO_EDGE);
 }
 
+// A missing suffixed layer is the normal case and not worth a --verbose line.
+int loadOptionalLayer(Engine& engine, const std::string& name) {
+    return loadTexture(engine, name, GL_CLAMP_TO_EDGE, Presence::Optional);
+}
+
+int loadOptionalBump(Engine& engine, const std::string& name) {
+    return loadBumpTextures(engine, name, Presence::Optional);
+}
+
 int16_t asLayer(int index) {
     return static_cast<int16_t>(index);
 }
@@ -27,7 +36,7 @@ int16_t asLayer(int index) {
 }  // namespace
 
 TextureSource textureTableSource() {
-    return {&loadClampedTexture, &loadBumpTextures};
+    return {&loadClampedTexture, &loadOptionalBump, &loadOptionalLayer};
 }
 
 void loadMaterialLayers(Engine& engine, SceneObject& object, int group, int material,
@@ -42,21 +51,21 @@ void loadMaterialLayers(Engine& engine, SceneObject& object, int group, int mate
     layers.normalMap = layers.specularMap = layers.envMap = layers.lightMap = 0;
     layers.translucent = 0;
 
+    auto loadLayer = source.loadOptionalTexture ? source.loadOptionalTexture : source.loadTexture;
     int base = source.loadTexture(engine, name);
     layers.baseTexture = asLayer(base);
     if (base > 0 && base < kTextureCount && engine.textures[base].components == 4) {
         layers.translucent = 1;
         object.hasTranslucent = 1;
     }
-    if (engine.lightmaps) layers.lightMap = asLayer(source.loadTexture(engine, name + "_LITE"));
+    if (engine.lightmaps) layers.lightMap = asLayer(loadLayer(engine, name + "_LITE"));
     if (engine.environmentMaps) {
-        layers.envMap = asLayer(source.loadTexture(engine, name + "_ENV"));
+        layers.envMap = asLayer(loadLayer(engine, name + "_ENV"));
     }
     if (engine.normalMaps) {
-        layers.normalMap = asLayer(source.loadTexture(engine, name + "_NORMAL"));
+        layers.normalMap = asLayer(loadLayer(engine, name + "_NORMAL"));
         if (layers.normalMap == 0) {
-            layers.normalMap = layers.specularMap =
-                asLayer(source.loadTexture(engine, name + "_SPECULAR"));
+            layers.normalMap = layers.specularMap = asLayer(loadLayer(engine, name + "_SPECULAR"));
         }
         if (layers.normalMap != 0) object.hasNormalMap = 1;
     }

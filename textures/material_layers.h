@@ -14,6 +14,8 @@ struct SceneObject;
 struct TextureSource {
     int (*loadTexture)(Engine& engine, const std::string& name) = nullptr;
     int (*loadBumpTextures)(Engine& engine, const std::string& name) = nullptr;
+    // The suffixed layers, which are usually absent; loadTexture when null.
+    int (*loadOptionalTexture)(Engine& engine, const std::string& name) = nullptr;
 };
 TextureSource textureTableSource();
 

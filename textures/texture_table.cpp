@@ -47,20 +47,9 @@ constexpr FilterSettings kFilterModes[] = {
 };
 static_assert(sizeof(kFilterModes) / sizeof(kFilterModes[0]) == 7, "filtering modes are 0..6");
 
-void makeContextCurrent(Engine& engine) {
-    if (engine.window) platform::makeCurrent(engine.window);
-}
-
 // The reserved "no texture" entry: in use, but no GL texture and no name.
 bool isReservedEntry(const TextureEntry& entry) {
     return entry.inUse && entry.id == 0 && entry.name[0] == '\0';
-}
-
-int firstFreeEntry(const Engine& engine) {
-    for (int i = 0; i < kTextureCount; ++i) {
-        if (!engine.textures[i].inUse) return i;
-    }
-    return -1;
 }
 
 // Names longer than the field are cut, never overflow it.
@@ -129,6 +118,17 @@ GLenum formatFor(int bytesPerPixel) {
 }
 }  // namespace
 
+void makeContextCurrent(Engine& engine) {
+    if (engine.window) platform::makeCurrent(engine.window);
+}
+
+int firstFreeEntry(const Engine& engine) {
+    for (int i = 0; i < kTextureCount; ++i) {
+        if (!engine.textures[i].inUse) return i;
+    }
+    return -1;
+}
+
 int fitPowerOfTwo(int n) {
     int size = 64;
     while (size < 4096 && size * 2 <= n) size *= 2;
@@ -166,7 +166,8 @@ int findTexture(const Engine& engine, const std::string& name) {
     return -1;
 }
 
-bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels& image) {
+bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels& image,
+                     Presence presence) {
     image = ImagePixels{};
     if (!platform::isSafeDataName(name + ".png")) {
         logTexture("\"" + name + "\": refused, the name leaves the data folder");
@@ -175,7 +176,9 @@ bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels&
     std::string path = openableImagePath(engine, name + ".png");
     if (path.empty()) path = openableImagePath(engine, name + ".jpg");
     if (path.empty()) {
-        logTexture(name + ": no " + name + ".png or " + name + ".jpg in " + engine.dataFolder);
+        if (presence == Presence::Expected) {
+            logTexture(name + ": no " + name + ".png or " + name + ".jpg in " + engine.dataFolder);
+        }
         return false;
     }
 
@@ -247,7 +250,7 @@ bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels&
     return ok;
 }
 
-int loadTexture(Engine& engine, const std::string& name, int wrap) {
+int loadTexture(Engine& engine, const std::string& name, int wrap, Presence presence) {
     int found = findTexture(engine, name);
     if (found >= 0) return found;
     int index = firstFreeEntry(engine);
@@ -256,11 +259,11 @@ int loadTexture(Engine& engine, const std::string& name, int wrap) {
         return 0;
     }
     ImagePixels image;
-    if (!loadImagePixels(engine, name, image)) return 0;
+    if (!loadImagePixels(engine, name, image, presence)) return 0;
 
     fillEntry(engine, engine.textures[index], image.data.get(), image.bytesPerPixel,
-              formatFor(image.bytesPerPixel), image.width, image.height, wrap,
-              image.bytesPerPixel, name);
+              formatFor(image.bytesPerPixel), image.width, image.height, wrap, image.bytesPerPixel,
+              name);
     return index;
 }
 
@@ -370,7 +373,7 @@ void swapTextureNames(Engine& engine, int a, int b) {
     std::swap(first.components, second.components);
 }
 
-int loadBumpTextures(Engine& engine, const std::string& name) {
+int loadBumpTextures(Engine& engine, const std::string& name, Presence presence) {
     int found = findTexture(engine, name);
     if (found >= 0) return found;
     // The pair needs two adjacent free entries: the second must never land on an entry in
@@ -387,7 +390,7 @@ int loadBumpTextures(Engine& engine, const std::string& name) {
         return 0;
     }
     ImagePixels image;
-    if (!loadImagePixels(engine, name, image)) return 0;
+    if (!loadImagePixels(engine, name, image, presence)) return 0;
 
     GLenum format = formatFor(image.bytesPerPixel);
 

@@ -25,9 +25,21 @@ void textureSizeFor(int width, int height, int maxTextureEdge, int& newWidth, in
 // moved to its anisotropic or plain twin as `anisotropic` says.
 int adjustFilterMode(int mode, bool anisotropic, bool forceTrilinear);
 
+// Whether a missing file is worth a --verbose line. Optional images (a cube map's faces, the
+// suffixed layers of a material) are usually simply not there; only a file that exists but
+// cannot be used is reported for them.
+enum class Presence { Expected, Optional };
+
+// Makes the engine's GL context current before a texture call; nothing without a window.
+void makeContextCurrent(Engine& engine);
+// The lowest free entry of the table, -1 when it is full.
+int firstFreeEntry(const Engine& engine);
+
 int findTexture(const Engine& engine, const std::string& name);
-bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels& image);
-int loadTexture(Engine& engine, const std::string& name, int wrap);
+bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels& image,
+                     Presence presence = Presence::Expected);
+int loadTexture(Engine& engine, const std::string& name, int wrap,
+                Presence presence = Presence::Expected);
 void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format, int width,
                   int height, int target);
 void setFilterMode(Engine& engine, int mode);
@@ -40,7 +52,8 @@ void freeAllTextures(Engine& engine);
 void swapTextureNames(Engine& engine, int a, int b);
 // The emboss pair: the height map at half intensity in the returned entry and its inverse
 // in the next one. Takes the lowest two adjacent free entries; 0 when there are none.
-int loadBumpTextures(Engine& engine, const std::string& name);
+int loadBumpTextures(Engine& engine, const std::string& name,
+                     Presence presence = Presence::Expected);
 
 // Keeps entry 0 out of every loader's reach while it is free, so that the first texture a
 // script loads is never index 0 ("no texture"). In use, id 0, empty name.

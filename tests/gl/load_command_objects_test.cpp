@@ -10,6 +10,7 @@
 
 #include "effects/programs.h"
 #include "objects/scene_object.h"
+#include "platform/report.h"
 #include "started_engine.h"
 #include "textures/texture_table.h"
 
@@ -21,10 +22,23 @@ const char* const kTriangleObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 const char* const kVertexProgram = "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n";
 const char* const kFragmentProgram = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
 
+const char* const kCubeFaceSuffixes[6] = {"_right", "_left", "_top", "_bottom", "_back", "_front"};
+
 class LoadCommand : public StartedEngine {
   protected:
     int objects() const { return objectCount(*engine); }
     int32_t load(const char* name) { return run(kLoad, name, {-1}); }
+    int texturesInUse() const {
+        int count = 0;
+        for (const TextureEntry& entry : engine->textures) count += entry.inUse;
+        return count;
+    }
+    // A copy of the corpus cube whose material names "TEST.PNG", as "<name>.3ds".
+    void writeCrate(const std::string& name) {
+        std::filesystem::copy_file(
+            std::string(VELORIN_CORPUS_DIR) + "/3ds/cube_with_diffuse_texture.3DS",
+            data.file(name + ".3ds"));
+    }
 };
 
 enum class Became { Object, Texture, Program };
@@ -243,6 +257,79 @@ TEST_F(LoadCommand, AModelWithoutCubeMapFacesLeavesTheFilteringAlone) {
     EXPECT_EQ(engine->textureFilter, 6);
     EXPECT_EQ(engine->anisotropic, 0);
     EXPECT_EQ(engine->forceTrilinear, 1);
+}
+
+TEST_F(LoadCommand, DeletingAModelFreesItsCubeMapSoLoadCyclesNeverFillTheTable) {
+    data.write("orb.obj", kTriangleObj);
+    for (const char* face : kCubeFaceSuffixes) {
+        writeUniformImage(data, std::string("orb_CUBEMAP") + face + ".png", {1, 2, 3});
+    }
+    writeUniformImage(data, "plain.png", {200, 100, 50});
+    const int before = texturesInUse();
+
+    ASSERT_EQ(load("orb"), 0);
+    const int cubeMap = objectAt(*engine, 0)->cubeMap;
+    ASSERT_GT(cubeMap, 0);
+    const GLuint id = engine->textures[cubeMap].id;
+    run(kDelete, "cObject", {0});
+    EXPECT_FALSE(engine->textures[cubeMap].inUse);
+    EXPECT_FALSE(glIsTexture(id)) << "the GL cube map is deleted with the object";
+
+    // More cycles than the table has entries.
+    for (int cycle = 1; cycle < 260; ++cycle) {
+        ASSERT_EQ(load("orb"), 0);
+        ASSERT_GT(objectAt(*engine, 0)->cubeMap, 0) << "cycle " << cycle;
+        run(kDelete, "cObject", {0});
+    }
+    EXPECT_EQ(texturesInUse(), before);
+    EXPECT_GT(load("plain"), 0) << "a plain texture still finds an entry";
+
+    // "delete all" gives the cube maps back as well.
+    load("orb");
+    load("orb");
+    run(kDelete, "all", {-1});
+    EXPECT_EQ(texturesInUse(), before + 1);
+}
+
+struct VerboseCase {
+    const char* model;
+    std::vector<std::string> goodImages, brokenImages;  // beside the model
+    std::vector<std::string> reported, notReported;     // texts in the --verbose output
+};
+
+TEST_F(LoadCommand, VerboseIsQuietAboutAbsentOptionalImagesButNotAboutBrokenOnes) {
+    std::filesystem::copy_file(std::string(VELORIN_CORPUS_DIR) + "/3ds/test.png",
+                               data.file("test.png"));
+    const VerboseCase cases[] = {
+        {"plain", {}, {}, {}, {"_CUBEMAP", "_LITE", "_ENV", "_NORMAL", "_SPECULAR", "_BUMP"}},
+        {"broken",
+         {},
+         {"broken_CUBEMAP_right.png", "TEST_ENV.png"},
+         {"broken_CUBEMAP_right.png", "TEST_ENV.png"},
+         {"_LITE", "_BUMP"}},
+        // A set that stops part way is a slip worth a line.
+        {"partial", {"partial_CUBEMAP_right.png"}, {}, {"partial_CUBEMAP_left"}, {"_top"}},
+    };
+    platform::setVerbose(true);
+    for (const VerboseCase& c : cases) {
+        SCOPED_TRACE(c.model);
+        writeCrate(c.model);
+        for (const std::string& file : c.goodImages) writeUniformImage(data, file, {9, 9, 9});
+        for (const std::string& file : c.brokenImages) data.write(file, "not an image");
+        ::testing::internal::CaptureStderr();
+        int32_t slot = load(c.model);
+        std::string output = ::testing::internal::GetCapturedStderr();
+        EXPECT_GE(slot, 0);
+        if (slot < 0) continue;
+        EXPECT_EQ(objectAt(*engine, slot)->cubeMap, 0);
+        for (const std::string& text : c.reported) {
+            EXPECT_NE(output.find(text), std::string::npos) << text << " in:\n" << output;
+        }
+        for (const std::string& text : c.notReported) {
+            EXPECT_EQ(output.find(text), std::string::npos) << text << " in:\n" << output;
+        }
+    }
+    platform::setVerbose(false);
 }
 
 }  // namespace
