@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Frames per second of a scene played by the engine, the bundled demo by default.
+#
+# Plays the scene twice in batch mode, for a few warm-up frames and for that many plus N, and
+# divides the N extra frames by the extra wall time: start-up (window, context, loading the
+# models and textures, the first frames) cancels out. Starts its own virtual X server (Xvfb)
+# when no display is set. Other options after "--" go to the engine, e.g. "-- --samples 2" to
+# measure what multisampling costs.
+#
+#   bench/demo_fps.sh [--binary PATH] [--data DIR] [--frames N] [--runs R] [-- OPTIONS...]
+#
+# Prints one line per run and, with several runs, the median.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+binary=build/velorin
+data=demo/Data
+frames=300
+warmup=30
+runs=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --binary) binary=$2; shift 2 ;;
+        --data) data=$2; shift 2 ;;
+        --frames) frames=$2; shift 2 ;;
+        --runs) runs=$2; shift 2 ;;
+        --) shift; break ;;
+        *) echo "usage: $0 [--binary PATH] [--data DIR] [--frames N] [--runs R] [-- OPTIONS...]" >&2
+           exit 2 ;;
+    esac
+done
+if [ ! -x "$binary" ]; then
+    echo "$0: no engine at $binary (build it, or give --binary)" >&2
+    exit 1
+fi
+
+xvfb_pid=""
+cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 90 120); do
+        if [ ! -e "/tmp/.X${n}-lock" ]; then
+            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+            xvfb_pid=$!
+            export DISPLAY=":$n"
+            break
+        fi
+    done
+    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
+fi
+
+# Wall seconds of one batch run of $1 frames.
+play() {
+    local start end
+    start=$(date +%s.%N)
+    "$binary" --data "$data" --batch --frames "$1" "${@:2}" >/dev/null 2>&1 ||
+        echo "$0: the engine ended with status $? (the figure may mean little)" >&2
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
+
+rates=()
+for run in $(seq 1 "$runs"); do
+    short=$(play "$warmup" "$@")
+    long=$(play $((warmup + frames)) "$@")
+    rate=$(awk -v n="$frames" -v s="$short" -v l="$long" \
+        'BEGIN { if (l > s) printf "%.1f", n / (l - s); else print "nan" }')
+    rates+=("$rate")
+    echo "run $run: $frames frames in $(awk -v s="$short" -v l="$long" \
+        'BEGIN { printf "%.2f", l - s }') s: $rate frames per second"
+done
+if [ "$runs" -gt 1 ]; then
+    median=$(printf '%s\n' "${rates[@]}" | sort -g | awk '{ v[NR] = $1 } END {
+        print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+    echo "median: $median frames per second"
+fi
