@@ -11,7 +11,7 @@ void ParserState::reportSyntaxError(const char* message) {
     ++errorCount_;
     char text[128];
     std::snprintf(text, sizeof(text), "Script error\nline %d: %s", scanner_.line(), message);
-    platform::report(kSyntaxErrorCaption, text);
+    platform::reportError(kSyntaxErrorCaption, text);
     platform::postQuit();
 }
 
@@ -44,7 +44,7 @@ SyntaxNode* ParserState::call(Symbol* function, SyntaxNode* arguments) {
         std::string text = "script error\nline " + std::to_string(scanner_.line()) +
                            "\nwrong number of arguments in call to '" + function->name + "' (" +
                            std::to_string(given) + " instead of " + std::to_string(expected) + ")";
-        platform::report(kEngineCaption, text);
+        platform::reportError(kEngineCaption, text);
     }
     return named(NodeKind::Call, function, arguments);
 }

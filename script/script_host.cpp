@@ -66,8 +66,8 @@ void ScriptHost::poll() {
         });
     if (unrecognised) {
         running = 0;
-        platform::report(kEngineCaption, std::string("script error\nunrecognized command: <") +
-                                             unrecognised->name + ">");
+        platform::reportError(kEngineCaption, std::string("script error\nunrecognized command: <") +
+                                                  unrecognised->name + ">");
         platform::postQuit();
     }
 }

@@ -71,8 +71,17 @@ TEST(Binary, SigtermEndsTheMainLoopNormally) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// How many numbered screenshots a data folder holds: screen1.png up to the first missing one.
+int screenshotsIn(const TempFolder& data) {
+    int count = 0;
+    while (access(data.file("screen" + std::to_string(count + 1) + ".png").c_str(), F_OK) == 0)
+        ++count;
+    return count;
+}
+
 // Scripts played by the real program in batch mode: every message reaches stderr as
-// "caption: text", and errors, "stop" and "exit" end the run as a player would expect.
+// "caption: text"; errors, "stop" and "exit" end the run as a player would expect, and the exit
+// status tells automation whether the scene failed; no screenshot request is lost.
 TEST(Binary, ScriptsPrintFailAndStopAsWritten) {
     struct Case {
         const char* name;
@@ -81,42 +90,76 @@ TEST(Binary, ScriptsPrintFailAndStopAsWritten) {
         int status;
         std::vector<std::string> expected;  // in this order
         std::string absent;
+        int screenshots;
     };
     const Case cases[] = {
-        {"prints numbers and names, then an unknown command stops the program",
+        {"prints numbers and names, then an unknown command stops the program and fails the run",
          "a = 5;\narray b[3];\nb[1] = a * 2;\nprint b[1];\nprint \"hello\";\n"
          "n = status cTexgfx (0);\nprint \"after\";\n",
          "",
-         0,
+         1,
          {"Velorin Engine 2.02: script print: 10.000000",
           "Velorin Engine 2.02: script print: hello",
           "Velorin Engine 2.02: script error\nunrecognized command: <cTexgfx>"},
-         "after"},
-        {"a syntax error is reported with its line and quits before anything runs",
+         "after",
+         0},
+        {"a syntax error is reported with its line, quits before anything runs and fails the run",
          "print \"never\";\nx = ;\n",
          "",
-         0,
+         1,
          {"Test: Script error\nline 2: syntax error"},
-         "never"},
-        {"a wrong argument count stops the script but the engine keeps playing",
+         "never",
+         0},
+        {"a wrong argument count stops the script, the engine keeps playing, the run fails",
          "function f(a, b) { print a; }\nf(1);\n",
          "--frames 20",
-         0,
+         1,
          {"Velorin Engine 2.02: script error\nline 2\nwrong number of arguments in call to 'f' "
           "(1 instead of 2)"},
-         "script print"},
-        {"scene stop ends the program after the commands before it",
+         "script print",
+         0},
+        {"a failing script ends the run early, which still saves its last frame and fails",
+         "scene foobar (1);\nsleep (100000);\n",
+         "--frames 50 --screenshot",
+         1,
+         {"Velorin Engine 2.02: script error\nunrecognized command: <foobar>"},
+         "",
+         1},
+        {"scene stop ends the program after the commands before it, successfully",
          "scene color (1, 0, 0);\nscene stop;\nsleep (100000);\n",
          "",
          0,
          {},
-         "error"},
+         "error",
+         0},
+        {"a save right before stop is written",
+         "scene save;\nscene stop;\n",
+         "",
+         0,
+         {},
+         "error",
+         1},
+        {"three saves in a burst write three files",
+         "scene save;\nscene save;\nscene save;\nsleep (100000);\n",
+         "--frames 30",
+         0,
+         {},
+         "error",
+         3},
+        {"saves still waiting when the script stops are each written",
+         "scene save;\nscene save;\nscene save;\nscene stop;\n",
+         "",
+         0,
+         {},
+         "error",
+         3},
         {"exit ends the process at once with status 0",
          "print \"bye\";\nexit;\nprint \"never\";\n",
          "",
          0,
          {"Velorin Engine 2.02: script print: bye"},
-         "never"},
+         "never",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +178,21 @@ TEST(Binary, ScriptsPrintFailAndStopAsWritten) {
         if (!c.absent.empty()) {
             EXPECT_EQ(output.find(c.absent), std::string::npos) << output;
         }
+        EXPECT_EQ(screenshotsIn(data), c.screenshots) << output;
     }
+}
+
+// A script.txt that is there but cannot be read (here one whose reads fail with an I/O error)
+// is not an empty scene: the run says so and fails.
+TEST(Binary, UnreadableScriptFailsTheBatchRun) {
+    TempFolder data("bin_unreadable");
+    ASSERT_EQ(symlink("/proc/self/mem", data.file("script.txt").c_str()), 0);
+    std::string output;
+    int status = runCommand(
+        "timeout 60 " + kBinary + " --data " + data.path() + " --batch --frames 5", output);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("velorin: cannot read " + data.path() + "script.txt"), std::string::npos)
+        << output;
 }
 
 TEST(Binary, ScreenshotOptionSavesTheLastFrame) {
