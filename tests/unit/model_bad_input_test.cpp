@@ -4,6 +4,9 @@
 // random damage of sound files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "model_fixtures.h"
@@ -248,6 +251,32 @@ TEST(BadModelFiles, RandomDamageNeverBreaksTheReaders) {
                 bytes[random() % bytes.size()] = static_cast<char>(random());
             readBytes(file.first, bytes);  // the invariants are checked inside
         }
+}
+
+// Every input the fuzzers found a fault with is kept under tests/data/fuzz/<target>/ and read
+// again here through the real reader, with the seeds the fuzzers start from.
+TEST(BadModelFiles, FuzzFindingsAndSeedsAreReadSoundly) {
+    const std::pair<const char*, ModelFileKind> targets[] = {
+        {"model_3ds", ModelFileKind::ThreeDs},
+        {"model_obj", ModelFileKind::Obj},
+        {"model_cache", ModelFileKind::Cache},
+    };
+    int inputs = 0;
+    for (const auto& target : targets) {
+        for (const std::string root : {"/tests/data/fuzz/", "/fuzz/seeds/"}) {
+            std::filesystem::path folder = std::string(VELORIN_SOURCE_DIR) + root + target.first;
+            if (!std::filesystem::is_directory(folder)) continue;
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                std::string bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+                SCOPED_TRACE(entry.path().string());
+                readBytes(target.second, bytes);  // the invariants are checked inside
+                ++inputs;
+            }
+        }
+    }
+    EXPECT_GT(inputs, 0) << "the seeds at least are there";
 }
 
 }  // namespace
