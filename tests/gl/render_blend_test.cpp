@@ -36,6 +36,9 @@ struct AlphaTestCase {
     float reference;
     bool drawn;
 };
+void PrintTo(const AlphaTestCase& c, std::ostream* out) {
+    *out << c.name;
+}
 class RenderAlphaTest : public RenderScene, public ::testing::WithParamInterface<AlphaTestCase> {};
 
 // An object with the alpha test keeps the fragments whose alpha reaches the scene's reference

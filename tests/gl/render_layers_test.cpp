@@ -190,6 +190,9 @@ struct ProgramLightCase {
     int16_t placement;
     float expected[3];  // light 0 in the object's frame
 };
+void PrintTo(const ProgramLightCase& c, std::ostream* out) {
+    *out << c.name;
+}
 class RenderProgramLight : public RenderScene,
                            public ::testing::WithParamInterface<ProgramLightCase> {};
 

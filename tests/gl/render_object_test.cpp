@@ -238,6 +238,9 @@ struct WholeSphereCase {
     float cameraTurn;         // degrees about y
     float radius, drawScale;  // drawn radius 2 either way
 };
+void PrintTo(const WholeSphereCase& c, std::ostream* out) {
+    *out << c.name;
+}
 class RenderWholeSphere : public RenderScene,
                           public ::testing::WithParamInterface<WholeSphereCase> {};
 
