@@ -38,10 +38,6 @@ bool errorReported() {
     return errorSeen;
 }
 
-void clearErrorReports() {
-    errorSeen = false;
-}
-
 void setInteractive(bool value) {
     interactive = value;
 }

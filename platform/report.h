@@ -13,10 +13,8 @@ void report(const std::string& caption, const std::string& text);
 // report() for a failure of the scene as written (a script error, an unrecognised command, a
 // script that cannot be loaded): also remembered, so that a batch run can end with status 1.
 void reportError(const std::string& caption, const std::string& text);
-// True once reportError ran in this process (or since the last clearErrorReports).
+// True once reportError ran in this process.
 bool errorReported();
-// Test seam: forgets the errors reported so far.
-void clearErrorReports();
 
 void setInteractive(bool interactive);
 bool isInteractive();
