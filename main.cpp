@@ -16,9 +16,12 @@
 #include "app/options.h"
 #include "objects/model_info.h"
 #include "platform/data_files.h"
+#include "platform/fixed_step.h"
 #include "platform/process.h"
+#include "platform/random.h"
 #include "platform/report.h"
 #include "script/script_program.h"
+#include "textures/frame_recorder.h"
 
 namespace {
 bool folderExists(const std::string& path) {
@@ -52,6 +55,20 @@ int main(int argc, char** argv) {
         return checkScript(line.checkFile.empty() ? dataFolder + "script.txt" : line.checkFile);
     }
 
+    if (!line.recordFolder.empty()) {
+        std::string error;
+        if (!FrameRecorder::checkFolder(line.recordFolder, error)) {
+            std::fprintf(stderr, "velorin: --record: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (line.seedGiven) platform::setStartingSeed(static_cast<uint32_t>(line.seed));
+    // The virtual clock starts before anything reads the tick. Recording without a step of
+    // its own takes the scene's frame rate (at most 60 a second), set again after each frame.
+    bool stepFollowsWantedFps = line.fixedStep == 0 && !line.recordFolder.empty();
+    if (line.fixedStep > 0) platform::startFixedStep(static_cast<uint32_t>(line.fixedStep));
+    if (stepFollowsWantedFps) platform::startFixedStep(1000 / 60);
+
     platform::tuneAllocatorForGlDrivers();
 
     std::string script;
@@ -70,6 +87,8 @@ int main(int argc, char** argv) {
     StartOptions options;
     options.dataFolder = dataFolder;
     options.samples = line.samples;
+    options.recordFolder = line.recordFolder;
+    options.stepFollowsWantedFps = stepFollowsWantedFps;
     bool started = startUp(options);
     if (!started) {
         std::fprintf(stderr, "velorin: cannot open a window with an OpenGL context\n");

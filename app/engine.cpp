@@ -9,8 +9,12 @@
 
 #include <FreeImage.h>
 #include <GL/gl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "app/input.h"
+#include "app/lockstep.h"
 #include "app/window_context.h"
 #include "commands/command_dispatch.h"
 #include "effects/programs.h"
@@ -18,10 +22,12 @@
 #include "objects/scene_object.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
+#include "platform/fixed_step.h"
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/window.h"
 #include "script/script_host.h"
+#include "textures/frame_recorder.h"
 #include "textures/screenshot.h"
 #include "textures/texture_table.h"
 
@@ -48,7 +54,7 @@ void resetEngine(Engine& e) {
     e.collections.releaseAll();
     e.radiosity = nullptr;
     static_cast<EngineSettings&>(e) = EngineSettings{};
-    platform::seedRandom(platform::tickCount());
+    platform::seedRandom(platform::startingSeed());
     e.frameTime = platform::tickCount();
     FreeImage_Initialise(FALSE);
 }
@@ -103,6 +109,11 @@ bool startUp(const StartOptions& options) {
 
     if (!createWindowAndContext(e, 140, 360, 800, 1200, options.hidden, options.samples))
         return false;
+    if (!options.recordFolder.empty()) {
+        e.recorder = new FrameRecorder;
+        e.recorder->start(options.recordFolder);
+    }
+    e.stepFollowsWantedFps = options.stepFollowsWantedFps;
 
     e.running = 0;
     startScript(e, &commands::executeCommand);
@@ -117,7 +128,11 @@ int renderFrame() {
 
     e.frameTime = platform::tickCount();
     e.trianglesDrawn = 0;
+    // Under a fixed step the script runs only while the frame waits for it here, and what it
+    // submits after an answer still lands in this frame.
+    keepScriptInStep();
     pollScriptHost(e);
+    keepScriptInStep();
     if (!e.running || !e.glContext) return 0;
     platform::makeCurrent(e.window);
     updateScene(e);
@@ -130,10 +145,12 @@ int renderFrame() {
     drawFrameContents(e);
     // The back buffer holds exactly the frame about to be presented.
     savePendingScreenshot(e);
+    if (e.recorder) e.recorder->recordFrame();
     platform::swapBuffers(e.window);
     clearDirtyFlags(e);
 
     updateFrameCounters(e);
+    advanceFrameClock(e);
     return 1;
 }
 
@@ -158,7 +175,18 @@ void applyCameraTransform(Engine& e) {
 }
 
 bool frameDue(const Engine& e) {
+    // The virtual clock moves only when a frame is drawn: never hold one back.
+    if (platform::fixedStepActive()) return true;
     return !(static_cast<uint32_t>(e.lastFrameTime + e.frameDelay) > e.frameTime);
+}
+
+void advanceFrameClock(const Engine& e) {
+    if (!platform::fixedStepActive()) return;
+    if (e.stepFollowsWantedFps) {
+        int32_t fps = e.wantedFps > 60 ? 60 : (e.wantedFps < 1 ? 1 : e.wantedFps);
+        platform::setFixedStepMilliseconds(static_cast<uint32_t>(1000 / fps));
+    }
+    platform::advanceFixedStep();
 }
 
 void updateFrameCounters(Engine& e) {
@@ -191,6 +219,15 @@ void shutDown() {
     if (!engine) return;
     Engine& e = *engine;
     e.running = 0;
+    if (e.recorder) {
+        e.recorder->finish();
+        if (e.recorder->failures() > 0) {
+            std::fprintf(stderr, "velorin: %ld recorded frames could not be written\n",
+                         e.recorder->failures());
+        }
+        delete e.recorder;
+        e.recorder = nullptr;
+    }
     if (e.glContext) platform::makeCurrent(e.window);
     releaseContents(e);
     if (e.glContext) {
@@ -212,6 +249,20 @@ void writeScreenshotsAtLoopEnd(Engine& e) {
     writePendingScreenshots(e);
 }
 
+namespace {
+// "frame 120/600" on stderr: one line rewritten in place on a terminal, else a line every 60
+// frames and at the end, so logs stay short.
+void showRecordingProgress(long frames, long maxFrames) {
+    static const bool terminal = isatty(STDERR_FILENO);
+    if (terminal) {
+        std::fprintf(stderr, "\rframe %ld/%ld%s", frames, maxFrames,
+                     frames == maxFrames ? "\n" : "");
+    } else if (frames % 60 == 0 || frames == maxFrames) {
+        std::fprintf(stderr, "frame %ld/%ld\n", frames, maxFrames);
+    }
+}
+}  // namespace
+
 long runMainLoop(long maxFrames, bool screenshotLast) {
     long frames = 0;
     bool lastFrameRequested = false;
@@ -227,6 +278,7 @@ long runMainLoop(long maxFrames, bool screenshotLast) {
         }
         if (renderFrame() == 1) {
             ++frames;
+            if (instance->recorder && maxFrames > 0) showRecordingProgress(frames, maxFrames);
             if (maxFrames > 0 && frames >= maxFrames) break;
         }
     }

@@ -16,6 +16,7 @@ struct PlatformWindow;
 struct Glyph;
 struct KerningPair;
 class RadiosityBaker;
+class FrameRecorder;
 
 // Every value resetEngine restores, with its default written once, here. The Engine adds what
 // it owns (collections, texture table, font tables), which a reset releases instead.
@@ -116,6 +117,11 @@ struct Engine : EngineSettings {
     KerningPair* kerningPairs = nullptr;
     int32_t glyphCount = 0, kerningCount = 0;
 
+    // --record: takes every drawn frame before its swap (owned; null when not recording), and
+    // whether the fixed step follows the scene's wanted rate (--record without --fixed-step).
+    FrameRecorder* recorder = nullptr;
+    bool stepFollowsWantedFps = false;
+
     // Scene content
     Collections collections;
     RadiosityBaker* radiosity = nullptr;
@@ -136,6 +142,8 @@ struct StartOptions {
     std::string dataFolder;  // empty: programFolder + "Data/"
     bool hidden = false;     // tests: keep the window unmapped
     int samples = -1;        // --samples: multisample samples; -1 lets the window choose
+    std::string recordFolder;  // --record: every drawn frame into this folder
+    bool stepFollowsWantedFps = false;
 };
 
 // Builds everything; false when an Engine exists already or the window or context fails.
@@ -151,6 +159,9 @@ void drawFrameContents(Engine& engine);
 void applyCameraTransform(Engine& engine);
 // The regulation gate: false when the call comes before `frameDelay` has passed.
 bool frameDue(const Engine& engine);
+// Under a fixed step, moves the virtual clock one step after a drawn frame (the step follows
+// `wantedFps`, at most 60 frames a second, when `stepFollowsWantedFps`).
+void advanceFrameClock(const Engine& engine);
 // Frame counting and the regulation update at the end of a drawn frame.
 void updateFrameCounters(Engine& engine);
 // The per-call animation step of the frame.

@@ -1,16 +1,26 @@
 #include "app/options.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 const char* usageText() {
     return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--samples N] "
-           "[--verbose] [--check [FILE]] [--model-info FILE] [--help]\n"
+           "[--fixed-step MS] [--seed N] [--record DIR] [--verbose] [--check [FILE]] "
+           "[--model-info FILE] [--help]\n"
            "  --data DIR      play the scene in DIR (default: Data/ beside the program)\n"
            "  --batch         never show a dialog: messages go to stderr only\n"
            "  --frames N      end normally after N drawn frames\n"
            "  --screenshot    with --frames: save the last frame as the next screen<n>.png\n"
            "  --samples N     multisample samples per pixel, 0 for none (default: 2, none on\n"
            "                  a software rasteriser)\n"
+           "  --fixed-step MS a virtual clock: time moves MS milliseconds per drawn frame and\n"
+           "                  the script keeps step, so every run gives the same frames\n"
+           "  --seed N        seed the random numbers of the script and the engine (fixed\n"
+           "                  under --fixed-step when not given)\n"
+           "  --record DIR    write every drawn frame as DIR/frame000001.png, ... (an existing,\n"
+           "                  writable folder); without --fixed-step the step follows the\n"
+           "                  scene's frame rate, at most 60 frames a second\n"
            "  --verbose       say which data files could not be used, and why\n"
            "  --check [FILE]  parse a script (default: script.txt of the data folder) without\n"
            "                  opening a window; errors go to stderr; exit 0 when clean, 1 "
@@ -19,6 +29,23 @@ const char* usageText() {
            "                  (gfx, 3ds or obj) without opening a window; exit 1 when rejected\n"
            "  --help          show this text\n";
 }
+
+namespace {
+// The whole next argument as a decimal number within [low, high]; on success `i` moves past it.
+template <typename Number>
+bool readNumber(const std::vector<std::string>& arguments, std::size_t& i, long long low,
+                long long high, Number& value) {
+    if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return false;
+    const std::string& text = arguments[i + 1];
+    errno = 0;
+    char* end = nullptr;
+    long long number = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || number < low || number > high) return false;
+    value = static_cast<Number>(number);
+    ++i;
+    return true;
+}
+}  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
@@ -34,24 +61,37 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (argument == "--batch") {
             line.batch = true;
         } else if (argument == "--frames") {
-            char* end = nullptr;
-            long frames = hasValue ? std::strtol(arguments[i + 1].c_str(), &end, 10) : 0;
-            if (!hasValue || arguments[i + 1].empty() || *end != '\0' || frames <= 0) {
+            if (!readNumber(arguments, i, 1, LONG_MAX, line.frames)) {
                 line.error = "--frames needs a positive number";
                 return line;
             }
-            line.frames = frames;
-            ++i;
         } else if (argument == "--samples") {
-            char* end = nullptr;
-            long samples = hasValue ? std::strtol(arguments[i + 1].c_str(), &end, 10) : -1;
-            if (!hasValue || arguments[i + 1].empty() || *end != '\0' || samples < 0 ||
-                samples > kMaxSamples) {
+            long samples = 0;
+            if (!readNumber(arguments, i, 0, kMaxSamples, samples)) {
                 line.error = "--samples needs a number from 0 to " + std::to_string(kMaxSamples);
                 return line;
             }
             line.samples = static_cast<int>(samples);
-            ++i;
+        } else if (argument == "--fixed-step") {
+            if (!readNumber(arguments, i, 1, kMaxFixedStep, line.fixedStep)) {
+                line.error =
+                    "--fixed-step needs milliseconds from 1 to " + std::to_string(kMaxFixedStep);
+                return line;
+            }
+        } else if (argument == "--seed") {
+            long long seed = 0;
+            if (!readNumber(arguments, i, 0, 4294967295LL, seed)) {
+                line.error = "--seed needs a number from 0 to 4294967295";
+                return line;
+            }
+            line.seed = static_cast<unsigned long>(seed);
+            line.seedGiven = true;
+        } else if (argument == "--record") {
+            if (!hasValue || arguments[i + 1].empty()) {
+                line.error = "--record needs a folder";
+                return line;
+            }
+            line.recordFolder = arguments[++i];
         } else if (argument == "--screenshot") {
             line.screenshot = true;
         } else if (argument == "--verbose") {

@@ -1,11 +1,13 @@
-// The command line: velorin [--data DIR] [--batch] [--frames N] [--samples N] [--verbose]
-// [--check [FILE]] [--model-info FILE] [--help]
+// The command line: velorin [--data DIR] [--batch] [--frames N] [--samples N] [--fixed-step MS]
+// [--seed N] [--record DIR] [--verbose] [--check [FILE]] [--model-info FILE] [--help]
 #pragma once
 #include <string>
 #include <vector>
 
 // Above what any GL implementation offers; a larger --samples is surely a typing error.
 constexpr int kMaxSamples = 32;
+// A minute per frame is already far beyond any presentation.
+constexpr long kMaxFixedStep = 60000;
 
 struct CommandLine {
     std::string dataFolder;  // empty: the program folder's "Data/"
@@ -14,6 +16,10 @@ struct CommandLine {
     bool verbose = false;
     bool screenshot = false;  // with --frames: save the last frame as a screenshot
     int samples = -1;         // --samples N: multisample samples, 0 = off; -1 = not given
+    long fixedStep = 0;       // --fixed-step MS: virtual clock step; 0 = real time
+    bool seedGiven = false;   // --seed N: seed of both threads' random numbers
+    unsigned long seed = 0;
+    std::string recordFolder;  // --record DIR: every drawn frame as DIR/frame<n>.png
     bool help = false;
     bool check = false;         // parse the script only
     std::string checkFile;      // --check FILE; empty: script.txt of the data folder

@@ -21,9 +21,11 @@ std::atomic<bool> active{false};
 std::atomic<uint32_t> step{1};
 std::atomic<uint32_t> now{kFixedStepOrigin};
 
-std::mutex mutex;
-std::condition_variable tickMoved;    // sleepers wait on it
-std::condition_variable quietChanged;  // the render thread waits on it
+// Never destroyed: the script thread is never joined and may still sleep on them while the
+// process exits, and destroying a condition variable that has a waiter blocks for ever.
+std::mutex& mutex = *new std::mutex;
+std::condition_variable& tickMoved = *new std::condition_variable;     // sleepers wait on it
+std::condition_variable& quietChanged = *new std::condition_variable;  // the render thread
 Activity activity = Activity::Finished;
 uint32_t deadline = 0;
 WaitCondition condition = nullptr;
@@ -65,6 +67,10 @@ void stopFixedStep() {
     }
     tickMoved.notify_all();
     quietChanged.notify_all();
+}
+
+void setFixedStepMilliseconds(uint32_t stepMilliseconds) {
+    step = stepMilliseconds == 0 ? 1 : stepMilliseconds;
 }
 
 bool fixedStepActive() {

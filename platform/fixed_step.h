@@ -25,6 +25,8 @@ void startFixedStep(uint32_t stepMilliseconds);
 // Back to the real clock; the script counts as finished (tests).
 void stopFixedStep();
 bool fixedStepActive();
+// Changes the step of the following frames (at least 1).
+void setFixedStepMilliseconds(uint32_t stepMilliseconds);
 uint32_t fixedStepMilliseconds();
 // The virtual tick.
 uint32_t fixedStepTick();

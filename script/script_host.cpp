@@ -5,6 +5,7 @@
 #include "app/engine.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
+#include "platform/fixed_step.h"
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/report.h"
@@ -29,8 +30,9 @@ struct ScriptHost::Run {
 // may already be polling).
 void ScriptHost::runScript(void* argument) {
     std::unique_ptr<std::shared_ptr<Run>> run(static_cast<std::shared_ptr<Run>*>(argument));
-    platform::seedRandom(platform::tickCount());
+    platform::seedRandom(platform::startingSeed());
     (*run)->body((*run)->queue.sink());
+    platform::noteScriptFinished();
 }
 
 ScriptHost::ScriptHost(Engine& engine, CommandExecutor execute)
@@ -42,7 +44,10 @@ ScriptHost::ScriptHost(Engine& engine, CommandExecutor execute)
 bool ScriptHost::startThread(ScriptBody body) {
     run_->body = std::move(body);
     auto* shared = new std::shared_ptr<Run>(run_);
+    // Running from before its first instruction, so that lockstep waits for its first rest.
+    platform::noteScriptStarted();
     if (!platform::startThread(&runScript, shared, kScriptStackBytes)) {
+        platform::noteScriptFinished();
         delete shared;
         return false;
     }

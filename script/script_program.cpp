@@ -28,7 +28,7 @@ int ScriptProgram::parse(const std::string& text) {
 
 void ScriptProgram::run(const CommandSink& sink) {
     if (errorCount_ != 0 || code_.code.empty()) return;
-    platform::seedRandom(platform::tickCount());
+    platform::seedRandom(platform::startingSeed());
     runScript(code_, sink);
 }
 

@@ -2,6 +2,8 @@
 // sleeps end on exact virtual ticks, the render side sees the script quiet only while it
 // sleeps towards the future, blocks on something the render side has not done yet, or has
 // finished, and a script that never rests is reported by a timeout instead of a hang.
+#include "platform/fixed_step.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/fixed_step.h"
 
 namespace {
 
@@ -107,10 +108,12 @@ TEST_F(FixedStep, WithoutAFixedStepTheScriptIsAlwaysQuietAndWaitsUseTheClock) {
     sleeps = 0;
     platform::setClockForTesting(nullptr, [](uint32_t) { ++sleeps; });
     std::atomic<int> looks{0};
-    platform::waitUntil([](const void* p) {
-        auto* n = static_cast<std::atomic<int>*>(const_cast<void*>(p));
-        return ++*n >= 3;
-    }, &looks, 10);
+    platform::waitUntil(
+        [](const void* p) {
+            auto* n = static_cast<std::atomic<int>*>(const_cast<void*>(p));
+            return ++*n >= 3;
+        },
+        &looks, 10);
     platform::setClockForTesting(nullptr, nullptr);
     EXPECT_EQ(sleeps, 2);
 }

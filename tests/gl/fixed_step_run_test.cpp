@@ -1,0 +1,219 @@
+// Reproducible runs of the real program: under --fixed-step the script's clock, its sleeps and
+// its random numbers repeat exactly, the same command line gives byte-identical frames, and
+// --record writes every drawn frame; a script that never rests does not hang the run.
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace {
+const std::string kBinary = VELORIN_BINARY;
+const std::string kDemo = std::string(VELORIN_SOURCE_DIR) + "/demo/Data/";
+
+std::string fileContents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+// The values the script printed, in order.
+std::vector<std::string> printedValues(const std::string& output) {
+    std::vector<std::string> values;
+    const std::string marker = "script print: ";
+    for (std::size_t at = output.find(marker); at != std::string::npos;
+         at = output.find(marker, at + 1)) {
+        std::size_t start = at + marker.size();
+        values.push_back(output.substr(start, output.find('\n', start) - start));
+    }
+    return values;
+}
+
+// Runs a script under the given options; its exit status, output in `output`.
+int runScript(const TempFolder& data, const std::string& script, const std::string& options,
+              std::string& output) {
+    data.write("script.txt", script);
+    return runCommand(kBinary + " --data " + data.path() + " --batch " + options, output);
+}
+
+TEST(FixedStepRun, TheScriptClockMovesInExactStepsAndSleepsLastExactly) {
+    TempFolder data("fixed_time");
+    std::string output;
+    ASSERT_EQ(runScript(data,
+                        "t = time;\n"
+                        "i = 0; while (i < 4) { sleep (10); print time - t; i = i + 1; }\n"
+                        "a = time; sleep (100); print time - a;\n"
+                        "scene stop;\n",
+                        "--fixed-step 10 --frames 200", output),
+              0)
+        << output;
+    EXPECT_EQ(printedValues(output),
+              (std::vector<std::string>{"10.000000", "20.000000", "30.000000", "40.000000",
+                                        "100.000000"}))
+        << output;
+}
+
+TEST(FixedStepRun, RandomNumbersRepeatUnderAFixedStepAndFollowTheSeed) {
+    TempFolder data("fixed_random");
+    const std::string script =
+        "i = 0; while (i < 5) { print random (0, 1000); i = i + 1; }\nscene stop;\n";
+    std::string first, second, seeded, seededAgain;
+    ASSERT_EQ(runScript(data, script, "--fixed-step 16 --frames 50", first), 0) << first;
+    ASSERT_EQ(runScript(data, script, "--fixed-step 16 --frames 50", second), 0) << second;
+    ASSERT_EQ(runScript(data, script, "--seed 77 --frames 50", seeded), 0) << seeded;
+    ASSERT_EQ(runScript(data, script, "--seed 77 --frames 50", seededAgain), 0) << seededAgain;
+    EXPECT_EQ(printedValues(first).size(), 5u) << first;
+    EXPECT_EQ(printedValues(first), printedValues(second));
+    EXPECT_EQ(printedValues(seeded), printedValues(seededAgain));
+    EXPECT_NE(printedValues(first), printedValues(seeded));
+}
+
+// The red pixel count of a recorded frame's centre: 1 red, 0 blue, -1 unreadable.
+int centreIsRed(const std::string& path) {
+    FIBITMAP* image = FreeImage_Load(FIF_PNG, path.c_str(), 0);
+    if (!image) return -1;
+    RGBQUAD pixel;
+    FreeImage_GetPixelColor(image, FreeImage_GetWidth(image) / 2, FreeImage_GetHeight(image) / 2,
+                            &pixel);
+    FreeImage_Unload(image);
+    return pixel.rgbRed > 200 && pixel.rgbBlue < 50 ? 1 : 0;
+}
+
+std::string frameName(const TempFolder& folder, int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%06d.png", n);
+    return folder.file(name);
+}
+
+TEST(FixedStepRun, ASleepOfAHundredLastsTenFramesAtAStepOfTen) {
+    TempFolder data("fixed_sleep");
+    TempFolder frames("fixed_sleep_frames");
+    std::string output;
+    ASSERT_EQ(runScript(data,
+                        "sleep (10);\nscene color (1, 0, 0);\nsleep (100);\n"
+                        "scene color (0, 0, 1);\n",
+                        "--fixed-step 10 --frames 16 --record " + frames.path(), output),
+              0)
+        << output;
+    std::string reds;
+    for (int n = 1; n <= 16; ++n) reds += centreIsRed(frameName(frames, n)) == 1 ? 'R' : '.';
+    // The colour requests land in frames 2 and 12: exactly ten red frames between them.
+    EXPECT_EQ(reds, ".RRRRRRRRRR.....");
+}
+
+TEST(FixedStepRun, TheSameCommandLineGivesTheSameFrames) {
+    // Bursts of requests, waited-for results and sleeps of odd lengths, so that any change in
+    // how the two threads interleave would show in some frame.
+    const std::string script =
+        "o = load (\"orb\"); object o active (1); object o position (0, 0, 14);\n"
+        "i = 0;\n"
+        "while (i < 40) {\n"
+        "  j = 0; while (j < 30) { object o rotation (i * 7 + j, j * 3, 0); j = j + 1; }\n"
+        "  scene color (random (0, 100) / 100, (i % 7) / 7, 0.5);\n"
+        "  n = status cObjPX (o);\n"
+        "  object o position (n + (i % 3 - 1) * 0.3, 0, 14);\n"
+        "  sleep (i % 4 * 9);\n"
+        "  i = i + 1;\n"
+        "}\n";
+    std::vector<std::string> runs[2];
+    for (auto& run : runs) {
+        TempFolder data("fixed_same");
+        TempFolder frames("fixed_same_frames");
+        for (const char* file : {"orb.gfx", "chrome.png", "chrome_ENV.png"}) {
+            data.write(file, fileContents(kDemo + file));
+        }
+        std::string output;
+        ASSERT_EQ(
+            runScript(data, script, "--fixed-step 7 --frames 30 --record " + frames.path(), output),
+            0)
+            << output;
+        for (int n = 1; n <= 30; ++n) run.push_back(fileContents(frameName(frames, n)));
+    }
+    for (int n = 0; n < 30; ++n) {
+        ASSERT_FALSE(runs[0][n].empty()) << "frame " << n + 1 << " missing";
+        EXPECT_TRUE(runs[0][n] == runs[1][n]) << "frame " << n + 1 << " differs between runs";
+    }
+}
+
+TEST(FixedStepRun, TheDemoGivesByteIdenticalScreenshots) {
+    std::string pictures[2];
+    for (std::string& picture : pictures) {
+        TempFolder data("fixed_demo");
+        for (const auto& entry : std::filesystem::directory_iterator(kDemo)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind("screen", 0) == 0) continue;
+            data.write(name, fileContents(entry.path().string()));
+        }
+        std::string output;
+        ASSERT_EQ(runCommand(kBinary + " --data " + data.path() +
+                                 " --batch --fixed-step 16 --frames 120 --screenshot",
+                             output),
+                  0)
+            << output;
+        picture = fileContents(data.file("screen1.png"));
+        ASSERT_FALSE(picture.empty()) << output;
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
+TEST(FixedStepRun, RecordWritesEveryFrameAtTheWindowsSizeWithProgress) {
+    TempFolder data("record_frames");
+    TempFolder frames("record_out");
+    std::string output;
+    ASSERT_EQ(runScript(data, "scene color (0, 1, 0);\n", "--frames 12 --record " + frames.path(),
+                        output),
+              0)
+        << output;
+    for (int n = 1; n <= 12; ++n) {
+        FIBITMAP* image = FreeImage_Load(FIF_PNG, frameName(frames, n).c_str(), 0);
+        ASSERT_NE(image, nullptr) << frameName(frames, n);
+        EXPECT_EQ(FreeImage_GetWidth(image), 1200u);
+        EXPECT_EQ(FreeImage_GetHeight(image), 800u);
+        FreeImage_Unload(image);
+    }
+    EXPECT_FALSE(std::filesystem::exists(frameName(frames, 13)));
+    EXPECT_NE(output.find("frame 12/12"), std::string::npos) << output;
+}
+
+TEST(FixedStepRun, AFolderThatCannotTakeTheFramesIsRefusedBeforeTheWindowOpens) {
+    TempFolder data("record_bad");
+    data.write("not-a-folder", "x");
+    for (const std::string& folder : {data.file("missing"), data.file("not-a-folder")}) {
+        std::string output;
+        // No display: the refusal must come before any window is tried.
+        EXPECT_EQ(runCommand("DISPLAY=:987 " + kBinary + " --data " + data.path() +
+                                 " --batch --record " + folder,
+                             output),
+                  2)
+            << output;
+        EXPECT_NE(output.find("velorin: --record: "), std::string::npos) << output;
+    }
+}
+
+TEST(FixedStepRun, AScriptThatNeverRestsDoesNotHangTheRun) {
+    TempFolder data("fixed_endless");
+    std::string output;
+    EXPECT_EQ(
+        runScript(data, "x = 0;\nwhile (1) { x = x + 1; }\n", "--fixed-step 10 --frames 3", output),
+        0)
+        << output;
+    EXPECT_NE(output.find("without sleeping or waiting"), std::string::npos) << output;
+}
+
+TEST(FixedStepRun, BadValuesAreRefusedWithTheUsage) {
+    for (const char* options : {"--fixed-step 0", "--fixed-step x", "--fixed-step", "--seed -1",
+                                "--seed 4294967296", "--record"}) {
+        std::string output;
+        EXPECT_EQ(runCommand(kBinary + " " + options, output), 2) << options;
+        EXPECT_NE(output.find("usage: velorin"), std::string::npos) << options;
+    }
+}
+
+}  // namespace
