@@ -18,7 +18,7 @@ targets() { for f in fuzz/*_fuzz.cpp; do [ -e "$f" ] && basename "$f" _fuzz.cpp;
 # Seed files of each target besides fuzz/seeds/TARGET and tests/data/fuzz/TARGET.
 seeds_of() {
     case "$1" in
-        script)      ls demo/Data/script.txt tests/data/scripts/*.txt 2>/dev/null || true ;;
+        script)      ls demo/Data/script.txt 2>/dev/null || true ;;
         model_3ds)   ls tests/data/corpus/3ds/*.3ds tests/data/corpus/3ds/*.3DS 2>/dev/null || true ;;
         model_obj)   ls tests/data/corpus/obj/*.obj 2>/dev/null || true ;;
         model_cache) ls demo/Data/*.gfx 2>/dev/null || true ;;
