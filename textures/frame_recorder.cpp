@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/report.h"
+#include "textures/png_writer.h"
 
 bool FrameRecorder::checkFolder(const std::string& folder, std::string& error) {
     struct stat info;
@@ -76,7 +77,7 @@ void FrameRecorder::finish() {
     encoders_.clear();
 }
 
-// Fast compression: frames are many and are usually turned into a video at once.
+// Fast compression: frames are many, and are usually turned into a video at once.
 void FrameRecorder::encodeLoop() {
     for (;;) {
         Job job;
@@ -89,7 +90,8 @@ void FrameRecorder::encodeLoop() {
         }
         std::string path = frameFileName(folder_, job.number);
         std::string temporary = path + ".part";
-        bool written = writePng(*job.image, temporary, true) &&
+        bool written = writeFastPng(job.image->pixels.data(), job.image->width, job.image->height,
+                                    job.image->pitch, temporary) &&
                        std::rename(temporary.c_str(), path.c_str()) == 0;
         if (!written) {
             std::remove(temporary.c_str());

@@ -70,14 +70,13 @@ bool captureBackBuffer(FrameImage& image) {
     return true;
 }
 
-bool writePng(const FrameImage& image, const std::string& path, bool fast) {
+bool writePng(const FrameImage& image, const std::string& path) {
     // FreeImage takes a non-const buffer but only reads it.
     auto* bits = const_cast<uint8_t*>(image.pixels.data());
     FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(bits, image.width, image.height, image.pitch,
                                                     24, 0xFF0000, 0x00FF00, 0x0000FF, FALSE);
     if (!bitmap) return false;
-    bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(),
-                                fast ? PNG_Z_BEST_SPEED : PNG_Z_BEST_COMPRESSION);
+    bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_Z_BEST_COMPRESSION);
     FreeImage_Unload(bitmap);
     if (!saved) platform::verboseLog("screenshot", path + ": cannot be written");
     return saved;

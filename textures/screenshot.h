@@ -25,9 +25,8 @@ struct FrameImage {
 // Reads the viewport of the back buffer into `image` (the context current, before the swap).
 // False when the viewport is empty or the buffer cannot be had.
 bool captureBackBuffer(FrameImage& image);
-// Saves the image as PNG, with the best compression unless `fast`; false when the file cannot
-// be written.
-bool writePng(const FrameImage& image, const std::string& path, bool fast = false);
+// Saves the image as PNG with the best compression; false when the file cannot be written.
+bool writePng(const FrameImage& image, const std::string& path);
 
 // Full path of the first "screen<n>.png" (n = 1, 2, ...) that does not exist in the data
 // folder in any letter case.

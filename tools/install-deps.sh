@@ -2,7 +2,7 @@
 # Installs, from Debian's packages only, what building, playing and testing the engine needs.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libsdl2-dev libfreeimage-dev libgl-dev libglu1-mesa-dev
+packages=(cmake g++ make pkg-config libsdl2-dev libfreeimage-dev zlib1g-dev libgl-dev libglu1-mesa-dev
           libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev bison flex xvfb xauth clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# What recording costs: the wall time of the demo played at --fixed-step 16 for N frames with
+# --record against the same run without it, and their ratio (goal: at most 1.5). Starts its own
+# virtual X server (Xvfb) when no display is set.
+#
+#   bench/record_cost.sh [--binary PATH] [--data DIR] [--frames N] [--runs R]
+#
+# Prints one line per run and the median ratio.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+binary=build/velorin
+data=demo/Data
+frames=300
+runs=3
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --binary) binary=$2; shift 2 ;;
+        --data) data=$2; shift 2 ;;
+        --frames) frames=$2; shift 2 ;;
+        --runs) runs=$2; shift 2 ;;
+        *) echo "usage: $0 [--binary PATH] [--data DIR] [--frames N] [--runs R]" >&2; exit 2 ;;
+    esac
+done
+[ -x "$binary" ] || { echo "$0: no engine at $binary" >&2; exit 1; }
+
+xvfb_pid=""
+scratch=$(mktemp -d)
+cleanup() {
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 130 160); do
+        if [ ! -e "/tmp/.X${n}-lock" ]; then
+            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+            xvfb_pid=$!
+            export DISPLAY=":$n"
+            break
+        fi
+    done
+    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
+fi
+
+# Seconds of wall time for one run of the engine with the given extra options.
+run_seconds() {
+    local start end
+    start=$(date +%s.%N)
+    "$binary" --data "$data" --batch --fixed-step 16 --frames "$frames" "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+}
+
+ratios=()
+for r in $(seq 1 "$runs"); do
+    rm -rf "$scratch/frames" && mkdir "$scratch/frames"
+    plain=$(run_seconds)
+    recorded=$(run_seconds --record "$scratch/frames")
+    written=$(find "$scratch/frames" -name 'frame*.png' | wc -l)
+    ratio=$(awk -v a="$recorded" -v b="$plain" 'BEGIN { print a / b }')
+    ratios+=("$ratio")
+    printf 'run %d: %d frames, plain %.2f s, recorded %.2f s (%d files), ratio %.2f\n' \
+        "$r" "$frames" "$plain" "$recorded" "$written" "$ratio"
+done
+printf 'median ratio: %.2f\n' "$(printf '%s\n' "${ratios[@]}" | sort -g | sed -n "$(( (runs + 1) / 2 ))p")"
