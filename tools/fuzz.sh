@@ -41,8 +41,9 @@ seconds=$2
 if [ "$name" = "all" ]; then
     selected=$(targets)
 else
-    if ! targets | grep -qx "$name"; then
-        echo "tools/fuzz.sh: no target '$name' (there are: $(targets | tr '\n' ' '))" >&2
+    known=$(targets)  # not piped into grep -q: under pipefail its early exit fails the pipe
+    if ! grep -qx "$name" <<<"$known"; then
+        echo "tools/fuzz.sh: no target '$name' (there are: $(tr '\n' ' ' <<<"$known"))" >&2
         exit 2
     fi
     selected=$name
