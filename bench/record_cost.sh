@@ -24,24 +24,14 @@ while [ $# -gt 0 ]; do
 done
 [ -x "$binary" ] || { echo "$0: no engine at $binary" >&2; exit 1; }
 
-xvfb_pid=""
 scratch=$(mktemp -d)
+source tools/virtual-display.sh
 cleanup() {
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    stop_virtual_display
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 130 160); do
-        if [ ! -e "/tmp/.X${n}-lock" ]; then
-            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-            xvfb_pid=$!
-            export DISPLAY=":$n"
-            break
-        fi
-    done
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
-fi
+start_virtual_display 130
 
 # Seconds of wall time for one run of the engine with the given extra options.
 run_seconds() {

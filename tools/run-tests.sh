@@ -11,21 +11,10 @@ tools/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Starts Xvfb for the GL tests when there is no display; stopped again on exit.
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 90 120); do
-        if [ ! -e "/tmp/.X${n}-lock" ]; then
-            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-            xvfb_pid=$!
-            export DISPLAY=":$n"
-            break
-        fi
-    done
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
-fi
+# A virtual X server for the GL tests when there is no display; stopped again on exit.
+source tools/virtual-display.sh
+trap stop_virtual_display EXIT
+start_virtual_display 90
 
 status=0
 build() {  # build <dir> <cmake options...>
