@@ -307,7 +307,9 @@ void executeObjectCommand(CommandCall& call) {
         case ObjectCommand::XArray:
         case ObjectCommand::YArray:
         case ObjectCommand::ZArray:
-            fillVertexAxis(object, toInt(a[1]), toInt(a[2]),
+            // A bound that names no vertex (NaN, out of range) makes no range at all.
+            if (toIndex(a[1]) == kNoEntry || toIndex(a[2]) == kNoEntry) break;
+            fillVertexAxis(object, toIndex(a[1]), toIndex(a[2]),
                            call.command - static_cast<int>(ObjectCommand::XArray), a[3]);
             break;
         case ObjectCommand::Shader:

@@ -242,8 +242,8 @@ void setObjectProgram(const Engine& engine, SceneObject& object, const char* com
 }
 
 void bindProgramCommand(Engine& engine, const char* commandName, const float a[5]) {
-    int slot = commands::toInt(a[0]);
-    int program = commands::toInt(a[1]);
+    int slot = commands::toIndex(a[0]);
+    int program = commands::toIndex(a[1]);
     if (slot < 0 || slot > 198 || program == -1) return;
     SceneObject* object = objectAt(engine, slot);
     if (object) setObjectProgram(engine, *object, commandName, program);

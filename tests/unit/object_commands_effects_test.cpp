@@ -4,6 +4,7 @@
 // outside the object.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -338,6 +339,12 @@ TEST_F(ObjectCommands, EachCommandWritesItsFieldsWithItsConversion) {
                      const std::vector<float> unchanged = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
                      EXPECT_EQ(o.groups[0].vertices, unchanged);
                  }},
+                {"x_array with a bound that names no vertex",
+                 {{"x_array", std::nanf(""), 3, 9}, {"y_array", 0, std::nanf(""), 9}},
+                 [](F&, SceneObject& o) {
+                     const std::vector<float> unchanged = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+                     EXPECT_EQ(o.groups[0].vertices, unchanged);
+                 }},
                 {"z_array cut to the first group",
                  {{"z_array", -5, 100, 2}},
                  [](F&, SceneObject& o) {
@@ -408,4 +415,20 @@ TEST_F(ObjectCommands, SceneDrawCopiesTheModeIntoEveryObject) {
     EXPECT_EQ(other->drawMode, kDrawTriangles);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(ObjectCommands, SceneProgramBindingWithASlotThatNamesNoObjectBindsNothing) {
+    auto* first = new SceneObject;
+    engine->collections.put(CollectionKind::SceneObject, 0, first, releaseObject);
+    engine->vertexPrograms = 1;
+    const int before = first->vertexProgram;
+    int32_t result = 0;
+    const float nanSlot[5] = {std::nanf(""), 5, 0, 0, 0};
+    executeCommand(*engine, 0, "vprog", nanSlot, result);
+    EXPECT_EQ(first->vertexProgram, before);  // NaN names no object, not object 0
+    const float slotZero[5] = {0, 5, 0, 0, 0};
+    executeCommand(*engine, 0, "vprog", slotZero, result);
+    EXPECT_EQ(first->vertexProgram, 5);
+}
 }  // namespace
