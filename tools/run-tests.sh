@@ -29,7 +29,10 @@ build build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests =="
 build build-asan -DVELORIN_SANITIZE=ON -DVELORIN_BENCH=OFF
-(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -L 'script|unit') || status=1
+# AddressSanitizer's frames are several times larger: the deepest nesting the script parser
+# accepts, compiled recursively, needs more than the default 8 MiB of stack there.
+(cd build-asan && { ulimit -s 65536 2>/dev/null || true; } &&
+    ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -L 'script|unit') || status=1
 
 echo "== ThreadSanitizer: command queue =="
 build build-tsan -DVELORIN_TSAN=ON -DVELORIN_BENCH=OFF
