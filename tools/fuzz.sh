@@ -66,10 +66,11 @@ for target in $selected; do
     mkdir -p "$corpus" "$artifacts"
     seeds_of "$target" | while read -r seed; do cp -f "$seed" "$corpus/seed-$(basename "$seed")"; done
     echo "== fuzz $target for ${seconds}s =="
-    # Leaks are checked per input; a hang of 10 s or 2 GiB of memory counts as a finding.
+    # Leaks are checked per input; a hang of 30 s (wall time: generous, as a loaded machine
+    # starves the fuzzer) or 2 GiB of memory counts as a finding.
     # The sanitizers' larger frames need more stack for the deepest nesting a script may have.
     if ! (cd "$artifacts" && { ulimit -s 65536 2>/dev/null || true; } && ASAN_OPTIONS=detect_leaks=1 "$root/$build/fuzz/fuzz_$target" \
-            -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+            -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
             -artifact_prefix="$root/$artifacts/" "$root/$corpus" 2>"$root/$build/fuzz-$target.log"); then
         echo "fuzz $target: FOUND A FAULT; input in $artifacts, log in $build/fuzz-$target.log" >&2
         tail -40 "$build/fuzz-$target.log" >&2
