@@ -17,25 +17,29 @@ trap stop_virtual_display EXIT
 start_virtual_display 90
 
 status=0
-build() {  # build <dir> <cmake options...>
-    local dir=$1; shift
+# build <dir> "<targets>" <cmake options...>: only the given targets ("" for everything), so the
+# sanitizer trees build just the tests they run.
+build() {
+    local dir=$1 targets=$2
+    shift 2
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" -j"$jobs"
+    # shellcheck disable=SC2086  # the targets are separate words
+    cmake --build "$dir" -j"$jobs" ${targets:+--target $targets}
 }
 
 echo "== build and test =="
-build build
+build build ""
 (cd build && ctest --output-on-failure -j"$jobs") || status=1
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests =="
-build build-asan -DVELORIN_SANITIZE=ON -DVELORIN_BENCH=OFF
+build build-asan "velorin_unit_tests velorin_script_tests" -DVELORIN_SANITIZE=ON -DVELORIN_BENCH=OFF
 # AddressSanitizer's frames are several times larger: the deepest nesting the script parser
 # accepts, compiled recursively, needs more than the default 8 MiB of stack there.
 (cd build-asan && { ulimit -s 65536 2>/dev/null || true; } &&
     ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -L 'script|unit') || status=1
 
 echo "== ThreadSanitizer: command queue =="
-build build-tsan -DVELORIN_TSAN=ON -DVELORIN_BENCH=OFF
+build build-tsan velorin_queue_tests -DVELORIN_TSAN=ON -DVELORIN_BENCH=OFF
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L queue) || status=1
 
 echo "== fuzz smoke: every target for ${VELORIN_FUZZ_SECONDS:-30}s =="
