@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/engine.h"
-#include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/fixed_step.h"
 #include "platform/process.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/report.h"
 #include "script/compiler.h"
