@@ -92,6 +92,10 @@ const KindVocabulary* vocabularyOf(uint8_t kind) {
     return nullptr;
 }
 
+VocabularyList allVocabularies() {
+    return {kVocabularies, static_cast<int>(sizeof(kVocabularies) / sizeof(kVocabularies[0]))};
+}
+
 int matchKeyword(uint8_t kind, const char* name) {
     const KindVocabulary* vocabulary = vocabularyOf(kind);
     return vocabulary ? findKeyword(vocabulary->keywords, name) : -1;

@@ -53,6 +53,15 @@ struct KindVocabulary {
 // The vocabulary of a kind, null for kinds without one.
 const KindVocabulary* vocabularyOf(uint8_t kind);
 
+// Every vocabulary, in kind order (for tools and tests that walk the whole command set).
+struct VocabularyList {
+    const KindVocabulary* entries;
+    int size;
+    const KindVocabulary* begin() const { return entries; }
+    const KindVocabulary* end() const { return entries + size; }
+};
+VocabularyList allVocabularies();
+
 // The command the name selects in the kind's list: the first keyword contained in the name;
 // -1 when none is, or when the kind has no vocabulary.
 int matchKeyword(uint8_t kind, const char* name);
