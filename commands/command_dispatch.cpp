@@ -7,6 +7,7 @@
 #include "commands/creation_commands.h"
 #include "commands/light_commands.h"
 #include "commands/object_commands.h"
+#include "commands/particle_commands.h"
 #include "commands/scene_commands.h"
 #include "commands/status_queries.h"
 
@@ -25,7 +26,7 @@ constexpr KindVocabulary kVocabularies[] = {
     {3, listOf(kWaterKeywords), TargetRule::Indexed, CollectionKind::Water,
      UnmatchedName::Unrecognised, nullptr},
     {4, listOf(kParticleKeywords), TargetRule::Indexed, CollectionKind::ParticleSystem,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeParticleCommand},
     {5, listOf(kFlareKeywords), TargetRule::Indexed, CollectionKind::Flare,
      UnmatchedName::Unrecognised, nullptr},
     {6, listOf(kLightKeywords), TargetRule::Indexed, CollectionKind::Light,

@@ -20,6 +20,7 @@
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "commands/scene_commands.h"
+#include "effects/particles.h"
 #include "effects/programs.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
@@ -86,6 +87,9 @@ void executeNew(CommandCall& call) {
     switch (static_cast<NewCommand>(call.command)) {
         case NewCommand::Light:
             call.result = createLight(call.engine, toIndex(call.a[0]));
+            break;
+        case NewCommand::Particle:
+            call.result = createParticleSystem(call.engine, toIndex(call.a[0]));
             break;
         default:
             call.result = -1;

@@ -7,6 +7,7 @@
 #include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
+#include "effects/particles.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
 
@@ -53,9 +54,13 @@ void executeStatusQuery(CommandCall& call) {
             call.result = light && light->enabled ? 1 : 0;
             break;
         }
+        case StatusQuery::Particle: {
+            const ParticleSystem* system = particleSystemAt(call.engine, toIndex(a[0]));
+            call.result = system && system->active ? 1 : 0;
+            break;
+        }
         case StatusQuery::Framer:
         case StatusQuery::Deform:
-        case StatusQuery::Particle:
         case StatusQuery::Flare:
         case StatusQuery::Water:
         case StatusQuery::Fluid:

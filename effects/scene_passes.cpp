@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include "app/engine.h"
+#include "effects/particles.h"
 #include "objects/light.h"
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"
@@ -47,6 +48,14 @@ void additivePass(Engine& engine) {
     }
     // The flare and particle visibility tests read these planes.
     extractFrustum(engine);
+
+    // Flares are drawn here, before the particles.
+
+    int particles = particleSystemCount(engine);
+    for (int slot = 0; slot < particles; ++slot) {
+        ParticleSystem* system = particleSystemAt(engine, slot);
+        if (system) drawSystem(*system);
+    }
 
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

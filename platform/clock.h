@@ -7,6 +7,16 @@
 namespace platform {
 
 uint32_t tickCount();
+
+// Whether the wrapping tick `now` has reached `due`, a tick kept in a signed 32-bit field: the
+// signed difference decides, so the answer stays right when the tick wraps.
+inline bool tickReached(uint32_t now, int32_t due) {
+    return static_cast<int32_t>(now - static_cast<uint32_t>(due)) >= 0;
+}
+// The tick `interval` milliseconds after `now`, as the signed 32-bit fields keep it.
+inline int32_t tickAfter(uint32_t now, int32_t interval) {
+    return static_cast<int32_t>(now + static_cast<uint32_t>(interval));
+}
 void sleepMilliseconds(uint32_t milliseconds);
 
 // Test seam: a null pointer restores the real clock or sleep.
