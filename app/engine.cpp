@@ -17,8 +17,10 @@
 #include "app/lockstep.h"
 #include "app/window_context.h"
 #include "commands/command_dispatch.h"
+#include "effects/fluid.h"
 #include "effects/programs.h"
 #include "effects/scene_passes.h"
+#include "effects/water.h"
 #include "objects/scene_object.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
@@ -70,9 +72,10 @@ void releaseContents(Engine& e) {
 }
 
 void updateScene(Engine& engine) {
-    // Keyframe tracks, water and fluid, texture effects and deformers step here once they
-    // exist in the engine.
-    (void)engine;
+    // In this order, each collection in entry order: keyframe tracks (first, so that the
+    // surfaces and deformers see this frame's poses), water, fluid, texture effects, deformers.
+    stepWaters(engine);
+    stepFluids(engine);
 }
 
 bool startUp(const StartOptions& options) {

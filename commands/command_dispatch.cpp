@@ -5,11 +5,13 @@
 #include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/creation_commands.h"
+#include "commands/fluid_commands.h"
 #include "commands/light_commands.h"
 #include "commands/object_commands.h"
 #include "commands/particle_commands.h"
 #include "commands/scene_commands.h"
 #include "commands/status_queries.h"
+#include "commands/water_commands.h"
 
 namespace commands {
 namespace {
@@ -24,7 +26,7 @@ constexpr KindVocabulary kVocabularies[] = {
     {2, listOf(kTexGfxKeywords), TargetRule::Indexed, CollectionKind::TexGfx,
      UnmatchedName::Accepted, nullptr},
     {3, listOf(kWaterKeywords), TargetRule::Indexed, CollectionKind::Water,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeWaterCommand},
     {4, listOf(kParticleKeywords), TargetRule::Indexed, CollectionKind::ParticleSystem,
      UnmatchedName::Unrecognised, &executeParticleCommand},
     {5, listOf(kFlareKeywords), TargetRule::Indexed, CollectionKind::Flare,
@@ -48,7 +50,7 @@ constexpr KindVocabulary kVocabularies[] = {
     {14, listOf(kCsgKeywords), TargetRule::Indexed, CollectionKind::Csg,
      UnmatchedName::Unrecognised, nullptr},
     {15, listOf(kFluidKeywords), TargetRule::Indexed, CollectionKind::Fluid,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeFluidCommand},
     {16, listOf(kGlowKeywords), TargetRule::Single, CollectionKind::Glow,
      UnmatchedName::Unrecognised, nullptr},
     {50, KeywordList{nullptr, 0}, TargetRule::None, CollectionKind::Unused, UnmatchedName::PassedOn,

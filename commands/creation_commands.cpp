@@ -20,8 +20,10 @@
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "commands/scene_commands.h"
+#include "effects/fluid.h"
 #include "effects/particles.h"
 #include "effects/programs.h"
+#include "effects/water.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
 #include "platform/data_files.h"
@@ -90,6 +92,12 @@ void executeNew(CommandCall& call) {
             break;
         case NewCommand::Particle:
             call.result = createParticleSystem(call.engine, toIndex(call.a[0]));
+            break;
+        case NewCommand::Water:
+            call.result = createWater(call.engine, toIndex(call.a[0]));
+            break;
+        case NewCommand::Fluid:
+            call.result = createFluid(call.engine, toIndex(call.a[0]));
             break;
         default:
             call.result = -1;

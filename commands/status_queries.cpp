@@ -7,7 +7,9 @@
 #include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
+#include "effects/fluid.h"
 #include "effects/particles.h"
+#include "effects/water.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
 
@@ -59,11 +61,19 @@ void executeStatusQuery(CommandCall& call) {
             call.result = system && system->active ? 1 : 0;
             break;
         }
+        case StatusQuery::Water: {
+            const Water* water = waterAt(call.engine, toIndex(a[0]));
+            call.result = water && water->active ? 1 : 0;
+            break;
+        }
+        case StatusQuery::Fluid: {
+            const Fluid* fluid = fluidAt(call.engine, toIndex(a[0]));
+            call.result = fluid && fluid->active ? 1 : 0;
+            break;
+        }
         case StatusQuery::Framer:
         case StatusQuery::Deform:
         case StatusQuery::Flare:
-        case StatusQuery::Water:
-        case StatusQuery::Fluid:
         case StatusQuery::Bloom:
         case StatusQuery::Glow:
         case StatusQuery::Blur:

@@ -1,0 +1,79 @@
+#include "effects/grid_surface.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/engine.h"
+
+MeshGroup* findGroup(Engine& engine, int32_t object, int32_t group) {
+    SceneObject* found = objectAt(engine, object);
+    if (!found || group < 0 || group >= static_cast<int32_t>(found->groups.size())) return nullptr;
+    return &found->groups[static_cast<size_t>(group)];
+}
+
+MeshGroup* findBoundGroup(Engine& engine, int32_t object, int32_t group, int32_t vertexCount,
+                          SceneObject** objectOut) {
+    MeshGroup* found = findGroup(engine, object, group);
+    if (!found || found->vertexCount != vertexCount ||
+        found->vertices.size() < static_cast<size_t>(vertexCount) * 3)
+        return nullptr;
+    if (objectOut) *objectOut = objectAt(engine, object);
+    return found;
+}
+
+int32_t gridSizeFor(int32_t vertexCount) {
+    return vertexCount > 0 ? static_cast<int32_t>(std::sqrt(static_cast<double>(vertexCount))) : 0;
+}
+
+void recomputeGridNormals(MeshGroup& group, int32_t n) {
+    const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(n);
+    if (group.normals.size() < cells * 3 || group.vertices.size() < cells * 3) return;
+    const float* v = group.vertices.data();
+    float* out = group.normals.data();
+    for (int32_t y = 0; y < n; ++y) {
+        for (int32_t x = 0; x < n; ++x) {
+            const int32_t i = x + y * n;
+            const float* left = v + 3 * (x > 0 ? i - 1 : i);
+            const float* right = v + 3 * (x < n - 1 ? i + 1 : i);
+            const float* previous = v + 3 * (y > 0 ? i - n : i);
+            const float* next = v + 3 * (y < n - 1 ? i + n : i);
+            const float a[3] = {right[0] - left[0], right[1] - left[1], right[2] - left[2]};
+            const float b[3] = {next[0] - previous[0], next[1] - previous[1], next[2] - previous[2]};
+            float normal[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                               a[0] * b[1] - a[1] * b[0]};
+            float length =
+                std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+            if (length != 0)
+                for (float& c : normal) c /= length;
+            std::copy(normal, normal + 3, out + 3 * i);
+        }
+    }
+}
+
+void sortFaces(SceneObject& object, MeshGroup& group, int32_t n) {
+    if (group.materials.empty()) return;
+    MeshMaterial& material = group.materials[0];
+    const int64_t faceCount =
+        std::min<int64_t>(material.faceCount, static_cast<int64_t>(material.faces.size() / 3));
+    auto write = [&](int64_t face, int64_t a, int64_t b, int64_t c) {
+        if (face >= faceCount) return;
+        const int64_t corners[3] = {a, b, c};
+        if (!triangleInGroup(corners, group.vertexCount)) return;
+        for (int k = 0; k < 3; ++k)
+            material.faces[static_cast<size_t>(3 * face + k)] = static_cast<uint16_t>(corners[k]);
+    };
+    for (int64_t k = 0; 2 * k < faceCount; ++k) {
+        write(2 * k, k, k + 1, k + n + 1);
+        write(2 * k + 1, k, k + n + 1, k + n);
+    }
+    // New triangles need their own face normals before the next visibility pass culls by them.
+    computeNormals(object);
+    object.dirty = 1;
+}
+
+void sortBoundFaces(Engine& engine, int32_t object, int32_t group, int32_t vertexCount,
+                    int32_t gridSize) {
+    SceneObject* found = nullptr;
+    MeshGroup* bound = findBoundGroup(engine, object, group, vertexCount, &found);
+    if (bound) sortFaces(*found, *bound, gridSize);
+}

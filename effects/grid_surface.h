@@ -1,0 +1,39 @@
+// What water and fluid surfaces share: one group of a scene object whose first n x n vertices
+// form a square grid, vertex (x, y) being vertex x + y n (x the column, y the row).
+//
+// A surface keeps only the object and group indices and the vertex count it bound. The object
+// may be deleted and its entry refilled by another model at any time, so the group is looked
+// up again on every use and taken only while its vertex count is still the bound one. Heights
+// are the y coordinates, written in place in the arrays the renderer draws from.
+// Render thread only.
+#pragma once
+#include <cstdint>
+
+#include "objects/scene_object.h"
+
+struct Engine;
+
+// Group `group` of object `object` while the object exists and the group has `vertexCount`
+// vertices (its arrays holding them all); null otherwise. `objectOut` gets the object.
+MeshGroup* findBoundGroup(Engine& engine, int32_t object, int32_t group, int32_t vertexCount,
+                          SceneObject** objectOut = nullptr);
+// The group for a new binding, whatever its vertex count; null when the object or the group
+// does not exist.
+MeshGroup* findGroup(Engine& engine, int32_t object, int32_t group);
+
+// n = trunc(sqrt(vertexCount)).
+int32_t gridSizeFor(int32_t vertexCount);
+
+// Vertex normals of the n x n grid: cross(R - L, N - P) of the neighbours left, right, previous
+// and next row (the vertex itself at the border), normalised unless zero.
+void recomputeGridNormals(MeshGroup& group, int32_t gridSize);
+
+// Rewrites the faces of the group's first material as pairs of triangles (k, k+1, k+n+1) and
+// (k, k+n+1, k+n), k running straight through the vertex numbers. A face is written only when
+// it lies inside the face count and its corners inside the vertex count; otherwise it keeps
+// its old corners. The object's normals and visible lists are rebuilt afterwards.
+void sortFaces(SceneObject& object, MeshGroup& group, int32_t gridSize);
+// sortFaces of a bound group ("sortfaces" of water and fluid), while it is still the group that
+// was bound.
+void sortBoundFaces(Engine& engine, int32_t object, int32_t group, int32_t vertexCount,
+                    int32_t gridSize);
