@@ -12,6 +12,9 @@
 //   orb    a polished sphere (chrome + chrome_ENV: sky, horizon and ground reflected)
 //   lamp   the small bulb that marks the blue lamp (untextured, drawn unlit)
 //   ring   a copper torus that the script spins (copper, lit only)
+//   pond   a square grid of 48 x 48 vertices that a water surface ripples (pond + pond_ENV:
+//          deep blue, the sky reflected dimly)
+//   spark  a soft round blob for particles, white in the middle, black at the edge
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -141,9 +144,11 @@ struct MeshBuilder {
     }
 };
 
-// A square of edge `size` in the y = 0 plane, facing up, cut into cells so that vertex
-// lighting has points to work with: the lamp's spot needs cells well below its pool's size.
-SceneObject makeFloor(float size, int cells) {
+// A square of edge `size` in the y = 0 plane, facing up, cut into cells: vertex x + y (cells
+// + 1) is column x of row y, rows running towards -z, two triangles per cell in the order a
+// water surface's sortfaces writes them.
+SceneObject makeGrid(const std::string& name, const std::string& texture, float size, int cells,
+                     Colour diffuse, float shininess) {
     MeshBuilder mesh;
     for (int j = 0; j <= cells; ++j) {
         for (int i = 0; i <= cells; ++i) {
@@ -157,7 +162,13 @@ SceneObject makeFloor(float size, int cells) {
             mesh.addQuad(a, a + 1, a + cells + 2, a + cells + 1);
         }
     }
-    return mesh.finish("floor", "tiles", {1, 1, 1}, 0.1f);
+    return mesh.finish(name, texture, diffuse, shininess);
+}
+
+// The floor is cut into cells so that vertex lighting has points to work with: the lamp's
+// spot needs cells well below its pool's size.
+SceneObject makeFloor(float size, int cells) {
+    return makeGrid("floor", "tiles", size, cells, {1, 1, 1}, 0.1f);
 }
 
 // A cube of edge 2 * half around the origin; every face carries the whole texture.
@@ -328,6 +339,24 @@ Colour chromeEnvironment(float u, float v) {
     return {c.r * 0.6f + sun, c.g * 0.6f + sun, c.b * 0.6f + sun};
 }
 
+Colour pond(float u, float v) {
+    float ripple = 0.9f + 0.1f * smoothNoise(u * 24, v * 24);
+    return {0.12f * ripple, 0.32f * ripple, 0.5f * ripple};
+}
+
+// The pond's reflection: the mirror ball's sky, dimmed, so that the moving normals show as
+// drifting light rather than a white sheet.
+Colour pondEnvironment(float u, float v) {
+    Colour c = chromeEnvironment(u, v);
+    return {c.r * 0.45f, c.g * 0.45f, c.b * 0.45f};
+}
+
+Colour spark(float u, float v) {
+    float x = u * 2 - 1, y = v * 2 - 1;
+    float glow = std::exp(-(x * x + y * y) * 5.0f) * clamp01((1 - std::sqrt(x * x + y * y)) * 4);
+    return {glow, glow, glow};
+}
+
 Colour copper(float u, float v) {
     float streak = 0.85f + 0.15f * smoothNoise(u * 80, v * 4);
     return {0.85f * streak, 0.48f * streak, 0.28f * streak};
@@ -350,13 +379,17 @@ int main(int argc, char** argv) {
               writeModel(folder, makeSphere("orb", "chrome", {1, 1, 1}, 0.9f, 2.2f, 32, 20)) &&
               writeModel(folder, makeSphere("lamp", "", {0.55f, 0.75f, 1}, 0, 0.35f, 12, 8)) &&
               writeModel(folder, makeRing(2.4f, 0.6f, 40, 16)) &&
+              writeModel(folder, makeGrid("pond", "pond", 12, 47, {0.8f, 0.9f, 1.0f}, 0.6f)) &&
               writePng(folder + "tiles.png", tiles) &&
               writePng(folder + "tiles_LITE.png", tilesLightmap) &&
               writePng(folder + "crate.png", crate) &&
               writePng(folder + "crate_LITE.png", crateLightmap) &&
               writePng(folder + "chrome.png", chrome) &&
               writePng(folder + "chrome_ENV.png", chromeEnvironment) &&
-              writePng(folder + "copper.png", copper);
+              writePng(folder + "copper.png", copper) &&
+              writePng(folder + "pond.png", pond) &&
+              writePng(folder + "pond_ENV.png", pondEnvironment) &&
+              writePng(folder + "spark.png", spark);
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }

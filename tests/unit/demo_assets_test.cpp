@@ -22,7 +22,7 @@ TEST(DemoModels, HaveNoDegenerateTrianglesAndSmoothSeams) {
     };
     const Case cases[] = {
         {"floor", false, false}, {"crate", false, false}, {"orb", true, true},
-        {"ring", true, false},   {"lamp", true, true},
+        {"ring", true, false},   {"lamp", true, true},   {"pond", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
