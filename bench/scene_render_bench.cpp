@@ -8,28 +8,16 @@
 // rasteriser runs on the calling thread, and the CPU time holds the whole frame.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <string>
 
 #include "app/engine.h"
+#include "bench/shared_engine.h"
 #include "effects/scene_passes.h"
 #include "objects/scene_object.h"
 
 namespace {
-
-// The engine of the whole run, on a hidden window; null when there is no display.
-Engine* sharedEngine() {
-    static Engine* engine = [] {
-        char folder[] = "/tmp/velorin_scene_bench_XXXXXX";
-        StartOptions options;
-        options.dataFolder = mkdtemp(folder) ? folder : "/tmp";
-        options.hidden = true;
-        return startUp(options) ? theEngine() : nullptr;
-    }();
-    return engine;
-}
 
 // A square grid of `cells` x `cells` quads, 3 units wide, facing +z.
 SceneObject* buildGrid(Engine& engine, int cells) {

@@ -84,31 +84,34 @@ void stepSimulation(Fluid& fluid) {
     if (!platform::tickReached(fluid.waveEndTime, now)) fluid.wavesOn = 0;  // end already past
 
     // Rows outer, columns inner: memory order. Each cell changes only itself and reads the
-    // vertex heights, which stay as they were until the copy below, so the order is free.
+    // vertex heights, which stay as they were until the copy below, so the order is free; a
+    // row's sources are set before its wave terms, which keeps the order within each cell.
     const int32_t n = fluid.gridSize;
-    const float* vertices = group->vertices.data();
+    const float* heights = group->vertices.data() + 1;  // stride 3
     FluidCell* cells = fluid.cells.data();
     const bool waves = fluid.wavesOn != 0;
     const bool waveTerm = waveTermStable(fluid);
     const float timeStep = fluid.timeStep, waveWeight = fluid.waveWeight, clock = fluid.waveClock;
     for (int32_t y = 0; y < n; ++y) {
-        const bool interiorRow = y > 0 && y < n - 1;
-        for (int32_t x = 0; x < n; ++x) {
-            const int32_t i = x + y * n;
-            FluidCell& cell = cells[i];
-            if (cell.waveActive && waves) cell.height = std::sin(cell.frequency * clock) * cell.amplitude;
-            if (!interiorRow || x == 0 || x == n - 1) continue;
+        FluidCell* row = cells + static_cast<size_t>(y) * n;
+        if (waves)
+            for (int32_t x = 0; x < n; ++x)
+                if (row[x].waveActive) row[x].height = std::sin(row[x].frequency * clock) * row[x].amplitude;
+        if (y == 0 || y == n - 1) continue;
+        const float* h = heights + 3 * static_cast<size_t>(y) * n;
+        for (int32_t x = 1; x < n - 1; ++x) {
+            FluidCell& cell = row[x];
             if (waveTerm) {
-                const float laplacian = vertices[3 * (i + 1) + 1] + vertices[3 * (i - 1) + 1] +
-                                        vertices[3 * (i - n) + 1] + vertices[3 * (i + n) + 1] -
-                                        4 * vertices[3 * i + 1];
+                const float laplacian = h[3 * (x + 1)] + h[3 * (x - 1)] + h[3 * (x - n)] +
+                                        h[3 * (x + n)] - 4 * h[3 * x];
                 cell.velocity += laplacian * timeStep / waveWeight;
             }
             cell.height += cell.velocity * timeStep;
         }
     }
-    float* heights = group->vertices.data() + 1;
-    for (size_t i = 0; i < fluid.cells.size(); ++i) heights[3 * i] = fluid.cells[i].height;
+    float* out = group->vertices.data() + 1;
+    const size_t count = fluid.cells.size();
+    for (size_t i = 0; i < count; ++i) out[3 * i] = cells[i].height;
     recomputeGridNormals(*group, n);
     fluid.nextStepTime = platform::tickAfter(now, fluid.stepInterval);
 }

@@ -30,22 +30,27 @@ void recomputeGridNormals(MeshGroup& group, int32_t n) {
     if (group.normals.size() < cells * 3 || group.vertices.size() < cells * 3) return;
     const float* v = group.vertices.data();
     float* out = group.normals.data();
+    // Written out in scalars: the compiler keeps them in registers, which it does not do for
+    // small arrays here.
     for (int32_t y = 0; y < n; ++y) {
         for (int32_t x = 0; x < n; ++x) {
             const int32_t i = x + y * n;
-            const float* left = v + 3 * (x > 0 ? i - 1 : i);
-            const float* right = v + 3 * (x < n - 1 ? i + 1 : i);
-            const float* previous = v + 3 * (y > 0 ? i - n : i);
-            const float* next = v + 3 * (y < n - 1 ? i + n : i);
-            const float a[3] = {right[0] - left[0], right[1] - left[1], right[2] - left[2]};
-            const float b[3] = {next[0] - previous[0], next[1] - previous[1], next[2] - previous[2]};
-            float normal[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                               a[0] * b[1] - a[1] * b[0]};
-            float length =
-                std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-            if (length != 0)
-                for (float& c : normal) c /= length;
-            std::copy(normal, normal + 3, out + 3 * i);
+            const int32_t left = 3 * (x > 0 ? i - 1 : i), right = 3 * (x < n - 1 ? i + 1 : i);
+            const int32_t previous = 3 * (y > 0 ? i - n : i), next = 3 * (y < n - 1 ? i + n : i);
+            const float a0 = v[right] - v[left], a1 = v[right + 1] - v[left + 1],
+                        a2 = v[right + 2] - v[left + 2];
+            const float b0 = v[next] - v[previous], b1 = v[next + 1] - v[previous + 1],
+                        b2 = v[next + 2] - v[previous + 2];
+            float c0 = a1 * b2 - a2 * b1, c1 = a2 * b0 - a0 * b2, c2 = a0 * b1 - a1 * b0;
+            const float length = std::sqrt(c0 * c0 + c1 * c1 + c2 * c2);
+            if (length != 0) {
+                c0 /= length;
+                c1 /= length;
+                c2 /= length;
+            }
+            out[3 * i] = c0;
+            out[3 * i + 1] = c1;
+            out[3 * i + 2] = c2;
         }
     }
 }
