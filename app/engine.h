@@ -34,6 +34,9 @@ struct EngineSettings {
     int32_t fps = 0;
     int32_t fpsFrames = 0;
     int32_t trianglesDrawn = 0;
+    // Grows by one each time the dirty flags are cleared: work keyed on the dirty flags (a
+    // shadow volume) runs once per value, however many passes draw the frame.
+    uint32_t dirtyGeneration = 0;
     int32_t fullscreenWindow = 0;
     uint32_t frameTime = 0;
     uint32_t fpsWindowStart = 0;

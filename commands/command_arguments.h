@@ -27,6 +27,12 @@ inline int16_t toShort(float value) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(toInt(value))));
 }
 
+// An index kept in a signed 16-bit field: the short of an index that names something, and
+// kNoEntry for one that names nothing (NaN does not become entry 0).
+inline int32_t toShortIndex(float value) {
+    return toIndex(value) == kNoEntry ? kNoEntry : toShort(value);
+}
+
 // bool(int): true when the int conversion is not 0.
 inline bool toBoolInt(float value) {
     return toInt(value) != 0;

@@ -5,11 +5,13 @@
 #include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/creation_commands.h"
+#include "commands/csg_commands.h"
 #include "commands/fluid_commands.h"
 #include "commands/light_commands.h"
 #include "commands/object_commands.h"
 #include "commands/particle_commands.h"
 #include "commands/scene_commands.h"
+#include "commands/shadow_commands.h"
 #include "commands/status_queries.h"
 #include "commands/water_commands.h"
 
@@ -46,9 +48,9 @@ constexpr KindVocabulary kVocabularies[] = {
     {12, listOf(kBlurKeywords), TargetRule::Single, CollectionKind::Blur,
      UnmatchedName::Unrecognised, nullptr},
     {13, listOf(kShadowKeywords), TargetRule::Indexed, CollectionKind::Shadow,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeShadowCommand},
     {14, listOf(kCsgKeywords), TargetRule::Indexed, CollectionKind::Csg,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeCsgCommand},
     {15, listOf(kFluidKeywords), TargetRule::Indexed, CollectionKind::Fluid,
      UnmatchedName::Unrecognised, &executeFluidCommand},
     {16, listOf(kGlowKeywords), TargetRule::Single, CollectionKind::Glow,

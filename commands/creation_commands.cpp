@@ -10,8 +10,9 @@
 // count is recomputed by the table; the result is always 1, also for an empty entry or an
 // index outside the collection (which is left alone).
 //
-// `new` creates lights here; the other classes arrive with their own units, and until then
-// `new` yields -1 for them (nothing created).
+// `new` creates lights, particle systems, water and fluid surfaces, shadows and CSG operations
+// here; the other classes arrive with their own units, and until then `new` yields -1 for them
+// (nothing created).
 #include "commands/creation_commands.h"
 
 #include <string>
@@ -20,9 +21,11 @@
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "commands/scene_commands.h"
+#include "effects/csg.h"
 #include "effects/fluid.h"
 #include "effects/particles.h"
 #include "effects/programs.h"
+#include "effects/shadow.h"
 #include "effects/water.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
@@ -98,6 +101,12 @@ void executeNew(CommandCall& call) {
             break;
         case NewCommand::Fluid:
             call.result = createFluid(call.engine, toIndex(call.a[0]));
+            break;
+        case NewCommand::Shadow:
+            call.result = createShadow(call.engine, toIndex(call.a[0]), toShortIndex(call.a[1]));
+            break;
+        case NewCommand::Csg:
+            call.result = createCsg(call.engine, toShortIndex(call.a[0]), toIndex(call.a[1]));
             break;
         default:
             call.result = -1;

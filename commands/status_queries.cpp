@@ -7,8 +7,10 @@
 #include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
+#include "effects/csg.h"
 #include "effects/fluid.h"
 #include "effects/particles.h"
+#include "effects/shadow.h"
 #include "effects/water.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
@@ -71,14 +73,22 @@ void executeStatusQuery(CommandCall& call) {
             call.result = fluid && fluid->active ? 1 : 0;
             break;
         }
+        case StatusQuery::Shadow: {
+            const Shadow* shadow = shadowAt(call.engine, toIndex(a[0]));
+            call.result = shadow && shadow->active ? 1 : 0;
+            break;
+        }
+        case StatusQuery::Csg: {
+            const Csg* csg = csgAt(call.engine, toIndex(a[0]));
+            call.result = csg && csg->active ? 1 : 0;
+            break;
+        }
         case StatusQuery::Framer:
         case StatusQuery::Deform:
         case StatusQuery::Flare:
         case StatusQuery::Bloom:
         case StatusQuery::Glow:
         case StatusQuery::Blur:
-        case StatusQuery::Shadow:
-        case StatusQuery::Csg:
         case StatusQuery::TexGfx:
         case StatusQuery::Skybox:
             call.result = 0;

@@ -6,7 +6,9 @@
 #include <GL/gl.h>
 
 #include "app/engine.h"
+#include "effects/csg.h"
 #include "effects/particles.h"
+#include "effects/shadow.h"
 #include "objects/light.h"
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"
@@ -27,6 +29,8 @@ void mainPass(Engine& engine) {
         SceneObject* object = objectAt(engine, slot);
         if (object && !object->csgOperand) drawObject(*object, 0);
     }
+    drawShadows(engine);
+    drawCsgs(engine);
     for (int slot = 0; slot < count; ++slot) {
         SceneObject* object = objectAt(engine, slot);
         if (object && object->hasTranslucent) drawObject(*object, 1);

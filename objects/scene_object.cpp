@@ -300,6 +300,7 @@ void scaleGeometry(SceneObject& object, float sx, float sy, float sz) {
 }
 
 void clearDirtyFlags(Engine& engine) {
+    ++engine.dirtyGeneration;
     int count = objectCount(engine);
     for (int slot = 0; slot < count; ++slot)
         if (SceneObject* object = objectAt(engine, slot)) object->dirty = 0;

@@ -154,5 +154,6 @@ void computeTangents(SceneObject& object);
 // Bakes a scale into the vertices, then bounds, transform, normals; sets dirty.
 void scaleGeometry(SceneObject& object, float sx, float sy, float sz);
 
-// Clears dirty on every object (after each presented frame).
+// Clears dirty on every object (after each presented frame) and moves the engine's
+// dirtyGeneration on.
 void clearDirtyFlags(Engine& engine);
