@@ -1,0 +1,120 @@
+// CSG under Xvfb: a red slab cut by a green box that pokes out of its front. Subtraction shows
+// a hole with the box's inner walls, intersection only the common part; operands that do not
+// meet; the operands' own drawing fields after the draw.
+#include <GL/glu.h>
+
+#include "effects/csg.h"
+#include "render_fixture.h"
+#include "support/box_mesh.h"
+
+namespace {
+
+constexpr Rgb kRed = {255, 0, 0};
+constexpr Rgb kGreen = {0, 255, 0};
+
+class CsgRender : public RenderScene {
+  protected:
+    // Slab: 6 x 6 x 2 around depth 20. Box: 2 x 2 x 2 around depth 19, so its front half
+    // stands out of the slab and its back half is sunk into it.
+    void addOperands(float boxX = 0) {
+        slab = addBoxObject(*engine, 0, {0, 0, -20}, {3, 3, 1}, {1, 0, 0, 1});
+        tool = addBoxObject(*engine, 1, {boxX, 0, -19}, {1, 1, 1}, {0, 1, 0, 1});
+    }
+    Csg& newCsg(bool intersection) {
+        Csg& csg = *csgAt(*engine, createCsg(*engine, 0, 1));
+        csg.opMode = intersection ? 1 : 0;
+        activateCsg(csg);
+        return csg;
+    }
+    Rgb colourAt(std::array<float, 3> point) {
+        applyCameraTransform(*engine);
+        double modelview[16], projection[16], x, y, z;
+        GLint viewport[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        gluProject(point[0], point[1], point[2], modelview, projection, viewport, &x, &y, &z);
+        return pixelAt(static_cast<int>(x), static_cast<int>(y));
+    }
+
+    SceneObject* slab = nullptr;
+    SceneObject* tool = nullptr;
+};
+
+constexpr std::array<float, 3> kHoleFloor = {0, 0, -20};
+constexpr std::array<float, 3> kHoleWall = {-1, 0.3f, -19.6f};  // seen through the opening
+constexpr std::array<float, 3> kSlabFront = {2, 0, -19};
+constexpr std::array<float, 3> kToolFront = {0, 0, -18};
+
+TEST_F(CsgRender, SubtractionShowsAHoleWithInnerWalls) {
+    addOperands();
+    // Drawn once as ordinary objects, so their face lists hold only the faces towards the eye,
+    // and clean when the Csg starts: the cut still gets its inner walls.
+    EXPECT_TRUE(sameColour(drawCentre(), kGreen));
+    newCsg(false);
+    drawFrame();
+    EXPECT_TRUE(sameColour(colourAt(kHoleFloor), kGreen));
+    EXPECT_TRUE(sameColour(colourAt(kHoleWall), kGreen));
+    EXPECT_TRUE(sameColour(colourAt(kSlabFront), kRed));
+    EXPECT_TRUE(sameColour(colourAt({3.5f, 0, -19}), kBackground));
+}
+
+TEST_F(CsgRender, IntersectionShowsOnlyTheCommonPart) {
+    addOperands();
+    newCsg(true);
+    drawFrame();
+    EXPECT_TRUE(sameColour(colourAt(kHoleFloor), kRed)) << "the slab's front inside the box";
+    EXPECT_TRUE(sameColour(colourAt(kSlabFront), kBackground));
+    EXPECT_TRUE(sameColour(colourAt({0.9f, 0.9f, -18}), kRed));
+    EXPECT_TRUE(sameColour(colourAt({1.2f, 0, -18}), kBackground));
+}
+
+TEST_F(CsgRender, OperandsThatDoNotMeet) {
+    addOperands(8);
+    const std::array<float, 3> toolFront = {8, 0, -18};
+    Csg& csg = newCsg(true);
+    drawFrame();
+    EXPECT_TRUE(sameColour(colourAt(kSlabFront), kBackground)) << "intersection: nothing";
+    EXPECT_TRUE(sameColour(colourAt(toolFront), kBackground));
+    csg.opMode = 0;
+    drawFrame();
+    EXPECT_TRUE(sameColour(colourAt(kSlabFront), kRed)) << "subtraction: the slab unchanged";
+    EXPECT_TRUE(sameColour(colourAt(kHoleFloor), kRed));
+    EXPECT_TRUE(sameColour(colourAt(toolFront), kBackground));
+}
+
+TEST_F(CsgRender, OperandsKeepTheirOwnFieldsAndTheToolIsLeftHidden) {
+    addOperands();
+    slab->frontFace = kFrontFaceCcw;
+    slab->viewTest = 1;
+    slab->depthWrite = 1;
+    tool->frontFace = kFrontFaceCw;
+    tool->viewTest = 0;
+    tool->depthWrite = 0;
+    Csg& csg = newCsg(false);
+    drawFrame();
+    EXPECT_EQ(slab->frontFace, kFrontFaceCcw);
+    EXPECT_EQ(slab->viewTest, 1);
+    EXPECT_EQ(slab->depthWrite, 1);
+    EXPECT_EQ(tool->frontFace, kFrontFaceCw);
+    EXPECT_EQ(tool->viewTest, 0);
+    EXPECT_EQ(tool->depthWrite, 0);
+    EXPECT_EQ(tool->active, 0);
+    // Deleted, the Csg gives the slab back to the scene; the tool stays hidden.
+    engine->collections.remove(CollectionKind::Csg, 0);
+    (void)csg;
+    drawFrame();
+    EXPECT_TRUE(sameColour(colourAt(kHoleFloor), kRed));
+    EXPECT_TRUE(sameColour(colourAt(kToolFront), kRed));
+}
+
+TEST_F(CsgRender, AnOperandGoneAfterActivationDrawsNothingOfTheCsg) {
+    addOperands();
+    Csg& csg = newCsg(false);
+    csg.object2 = 150;  // as "object2 (150)" would leave an active Csg
+    drawFrame();
+    EXPECT_TRUE(sameColour(colourAt(kSlabFront), kBackground));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
