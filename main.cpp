@@ -14,6 +14,7 @@
 
 #include "app/engine.h"
 #include "app/options.h"
+#include "commands/command_names.h"
 #include "objects/model_info.h"
 #include "platform/data_files.h"
 #include "platform/fixed_step.h"
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
 
     std::string dataFolder = dataFolderOf(line);
     if (line.check) {
-        return checkScript(line.checkFile.empty() ? dataFolder + "script.txt" : line.checkFile);
+        return checkScript(line.checkFile.empty() ? dataFolder + "script.txt" : line.checkFile,
+                           line.verbose ? &commands::commandNameWarning : nullptr);
     }
 
     if (!line.recordFolder.empty()) {
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
     options.samples = line.samples;
     options.recordFolder = line.recordFolder;
     options.stepFollowsWantedFps = stepFollowsWantedFps;
+    options.watch = line.watch;
     bool started = startUp(options);
     if (!started) {
         std::fprintf(stderr, "velorin: cannot open a window with an OpenGL context\n");

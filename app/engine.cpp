@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "app/input.h"
+#include "app/live_reload.h"
 #include "app/lockstep.h"
 #include "app/window_context.h"
 #include "commands/command_dispatch.h"
@@ -119,7 +120,12 @@ bool startUp(const StartOptions& options) {
     e.stepFollowsWantedFps = options.stepFollowsWantedFps;
 
     e.running = 0;
-    startScript(e, &commands::executeCommand);
+    if (options.watch) {
+        e.liveReload = new LiveReload(e, &commands::executeCommand);
+        e.liveReload->start();
+    } else {
+        startScript(e, &commands::executeCommand);
+    }
     e.running = 1;
     return true;
 }
@@ -133,6 +139,7 @@ int renderFrame() {
     e.trianglesDrawn = 0;
     // Under a fixed step the script runs only while the frame waits for it here, and what it
     // submits after an answer still lands in this frame.
+    if (e.liveReload) e.liveReload->poll();
     keepScriptInStep();
     pollScriptHost(e);
     keepScriptInStep();
@@ -231,6 +238,8 @@ void shutDown() {
         delete e.recorder;
         e.recorder = nullptr;
     }
+    delete e.liveReload;
+    e.liveReload = nullptr;
     if (e.glContext) platform::makeCurrent(e.window);
     releaseContents(e);
     if (e.glContext) {

@@ -17,6 +17,7 @@ struct Glyph;
 struct KerningPair;
 class RadiosityBaker;
 class FrameRecorder;
+class LiveReload;
 
 // Every value resetEngine restores, with its default written once, here. The Engine adds what
 // it owns (collections, texture table, font tables), which a reset releases instead.
@@ -124,6 +125,8 @@ struct Engine : EngineSettings {
     // whether the fixed step follows the scene's wanted rate (--record without --fixed-step).
     FrameRecorder* recorder = nullptr;
     bool stepFollowsWantedFps = false;
+    // --watch: reloads the scene when its files change (owned; null without --watch).
+    LiveReload* liveReload = nullptr;
 
     // Scene content
     Collections collections;
@@ -142,11 +145,12 @@ void releaseContents(Engine& engine);
 
 // Start-up options from the command line.
 struct StartOptions {
-    std::string dataFolder;  // empty: programFolder + "Data/"
-    bool hidden = false;     // tests: keep the window unmapped
-    int samples = -1;        // --samples: multisample samples; -1 lets the window choose
+    std::string dataFolder;    // empty: programFolder + "Data/"
+    bool hidden = false;       // tests: keep the window unmapped
+    int samples = -1;          // --samples: multisample samples; -1 lets the window choose
     std::string recordFolder;  // --record: every drawn frame into this folder
     bool stepFollowsWantedFps = false;
+    bool watch = false;  // --watch: reload the scene when script.txt or a file it read changes
 };
 
 // Builds everything; false when an Engine exists already or the window or context fails.

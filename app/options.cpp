@@ -6,7 +6,7 @@
 
 const char* usageText() {
     return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--samples N] "
-           "[--fixed-step MS] [--seed N] [--record DIR] [--verbose] [--check [FILE]] "
+           "[--fixed-step MS] [--seed N] [--record DIR] [--watch] [--verbose] [--check [FILE]] "
            "[--model-info FILE] [--help]\n"
            "  --data DIR      play the scene in DIR (default: Data/ beside the program)\n"
            "  --batch         never show a dialog: messages go to stderr only\n"
@@ -21,6 +21,8 @@ const char* usageText() {
            "  --record DIR    write every drawn frame as DIR/frame000001.png, ... (an existing,\n"
            "                  writable folder); without --fixed-step the step follows the\n"
            "                  scene's frame rate, at most 60 frames a second\n"
+           "  --watch         reload the scene in place when script.txt or a file it read\n"
+           "                  changes (not with --fixed-step or --record)\n"
            "  --verbose       say which data files could not be used, and why\n"
            "  --check [FILE]  parse a script (default: script.txt of the data folder) without\n"
            "                  opening a window; errors go to stderr; exit 0 when clean, 1 "
@@ -92,6 +94,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             }
             line.recordFolder = arguments[++i];
+        } else if (argument == "--watch") {
+            line.watch = true;
         } else if (argument == "--screenshot") {
             line.screenshot = true;
         } else if (argument == "--verbose") {
@@ -111,6 +115,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.error = "unknown option " + argument;
             return line;
         }
+    }
+    // A reload restarts the script while the frames go on; a run that must give the same
+    // frames every time cannot have that.
+    if (line.watch && (line.fixedStep > 0 || !line.recordFolder.empty())) {
+        line.error = "--watch cannot be combined with --fixed-step or --record";
     }
     return line;
 }

@@ -27,6 +27,10 @@ void sleepMilliseconds(uint32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+bool sleepsInRealTime() {
+    return !fakeSleep.load() && !fixedStepActive();
+}
+
 void setClockForTesting(TickSource tick, SleepSink sleep) {
     fakeTick = tick;
     fakeSleep = sleep;

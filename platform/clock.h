@@ -18,6 +18,8 @@ inline int32_t tickAfter(uint32_t now, int32_t interval) {
     return static_cast<int32_t>(now + static_cast<uint32_t>(interval));
 }
 void sleepMilliseconds(uint32_t milliseconds);
+// False while a fake clock or the virtual clock of --fixed-step decides how long sleeps last.
+bool sleepsInRealTime();
 
 // Test seam: a null pointer restores the real clock or sleep.
 using TickSource = uint32_t (*)();

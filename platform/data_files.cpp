@@ -4,8 +4,23 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
 namespace platform {
 namespace {
+std::atomic<bool> recording{false};
+std::mutex foundMutex;
+std::vector<std::string>& foundFiles = *new std::vector<std::string>;  // under foundMutex
+
+void noteFound(const std::string& path) {
+    if (!recording.load()) return;
+    std::lock_guard<std::mutex> lock(foundMutex);
+    if (std::find(foundFiles.begin(), foundFiles.end(), path) == foundFiles.end())
+        foundFiles.push_back(path);
+}
+
 bool isRegularFile(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -24,7 +39,10 @@ bool isSafeDataName(const std::string& name) {
 std::string findDataFile(const std::string& folder, const std::string& name) {
     if (!isSafeDataName(name)) return "";
     std::string exact = folder + name;
-    if (isRegularFile(exact)) return exact;
+    if (isRegularFile(exact)) {
+        noteFound(exact);
+        return exact;
+    }
     DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
     if (!directory) return "";
     std::string found;
@@ -35,6 +53,7 @@ std::string findDataFile(const std::string& folder, const std::string& name) {
         }
     }
     closedir(directory);
+    if (!found.empty()) noteFound(found);
     return found;
 }
 
@@ -53,6 +72,17 @@ bool readDataFile(const std::string& folder, const std::string& name, std::strin
     bool ok = !std::ferror(file);
     std::fclose(file);
     return ok;
+}
+
+void startRecordingFoundDataFiles() {
+    recording = true;
+}
+
+std::vector<std::string> takeFoundDataFiles() {
+    std::lock_guard<std::mutex> lock(foundMutex);
+    std::vector<std::string> taken;
+    taken.swap(foundFiles);
+    return taken;
 }
 
 std::string dataFilePathForWriting(const std::string& folder, const std::string& name) {

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +28,11 @@ bool readDataFile(const std::string& folder, const std::string& name, std::strin
 // Path for writing `name` in `folder`: an existing file of any case is reused, otherwise
 // the name as given; "" when the name is unsafe.
 std::string dataFilePathForWriting(const std::string& folder, const std::string& name);
+
+// --watch: the files a scene read. Once recording is on, every path findDataFile returns is
+// kept until takeFoundDataFiles hands it over (a file found twice is handed over once).
+void startRecordingFoundDataFiles();
+std::vector<std::string> takeFoundDataFiles();
 
 // Makes a folder argument end with exactly one '/'.
 std::string withTrailingSlash(const std::string& folder);

@@ -7,16 +7,24 @@
 #include "script/numbers.h"
 
 namespace {
+struct SlotWait {
+    const RingSlot* slot;
+    const platform::StopSignal* stop;
+};
+
 // The script's waits on the ring go through the lockstep of a fixed-step run, which counts a
-// script blocked here as quiet.
-bool isFree(const void* slot) {
-    return static_cast<const RingSlot*>(slot)->state.load(std::memory_order_acquire) == kSlotFree;
+// script blocked here as quiet. A stop ends them: nobody may poll this ring any more.
+bool isFreeOrStopped(const void* argument) {
+    const auto* wait = static_cast<const SlotWait*>(argument);
+    return wait->slot->state.load(std::memory_order_acquire) == kSlotFree || wait->stop->raised();
 }
 }  // namespace
 
 int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
     RingSlot& slot = slots_[writeIndex_];
-    platform::waitUntil(&isFree, &slot, kWaitMilliseconds);
+    const SlotWait slotWait{&slot, &stop_};
+    platform::waitUntil(&isFreeOrStopped, &slotWait, kWaitMilliseconds);
+    if (stop_.raised()) return 0;
     std::memcpy(slot.name, request.name, kCommandNameSize);
     slot.name[kCommandNameSize - 1] = '\0';  // the render thread reads it as a C string
     slot.a0 = request.a0;
@@ -28,7 +36,8 @@ int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
 
     int32_t result = 0;
     if (wait) {
-        platform::waitUntil(&isFree, &slot, kWaitMilliseconds);
+        platform::waitUntil(&isFreeOrStopped, &slotWait, kWaitMilliseconds);
+        if (stop_.raised()) return 0;
         result = toInt(slot.a0);
     }
     writeIndex_ = writeIndex_ + 1 == kSlotCount ? 0 : writeIndex_ + 1;

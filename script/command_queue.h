@@ -42,8 +42,13 @@ class CommandQueue {
     // Without `wait` the result is 0.
     int32_t submitCommand(const CommandSlot& request, bool wait);
 
-    // The interpreter's view of submitCommand.
-    CommandSink sink() { return CommandSink(&submitThroughSink, this); }
+    // The interpreter's view of submitCommand, with the queue's stop signal.
+    CommandSink sink() { return CommandSink(&submitThroughSink, this, &stop_); }
+
+    // Any thread: ends the script that uses this queue. Its waits on the ring end at once (a
+    // submission then does nothing and answers 0), and the interpreter ends at its next
+    // request, sleep or loop turn.
+    void requestStop() { stop_.raise(); }
 
     // Render thread: executes every consecutive pending request in ring order.
     // `execute(kind, name, arguments, result)` returns false when it does not recognise the
@@ -59,6 +64,7 @@ class CommandQueue {
     static int32_t submitThroughSink(void* queue, const CommandSlot& request, bool wait);
 
     RingSlot slots_[kSlotCount];
+    platform::StopSignal stop_;
     int writeIndex_ = 0;  // script thread only
     int readIndex_ = 0;   // render thread only
 };

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/stop_signal.h"
+
 constexpr uint8_t kSlotFree = 99;  // 'c'
 constexpr int kCommandNameSize = 23;
 
@@ -22,16 +24,21 @@ static_assert(offsetof(CommandSlot, a2) == 32, "a2 at byte 32");
 static_assert(offsetof(CommandSlot, a3) == 36, "a3 at byte 36");
 static_assert(offsetof(CommandSlot, a4) == 40, "a4 at byte 40");
 
-// Where the interpreter sends its requests: returns the result (0 unless `wait`).
+// Where the interpreter sends its requests: returns the result (0 unless `wait`). A sink may
+// carry a stop signal: once it is raised the interpreter ends at its next request, sleep or
+// loop turn, and its sleeps end early (the script of a replaced scene).
 class CommandSink {
-public:
+  public:
     using SubmitFunction = int32_t (*)(void* context, const CommandSlot& request, bool wait);
-    CommandSink(SubmitFunction submit, void* context) : submit_(submit), context_(context) {}
+    CommandSink(SubmitFunction submit, void* context, const platform::StopSignal* stop = nullptr)
+        : submit_(submit), context_(context), stop_(stop) {}
     int32_t submit(const CommandSlot& request, bool wait) const {
         return submit_(context_, request, wait);
     }
+    const platform::StopSignal* stopSignal() const { return stop_; }
 
-private:
+  private:
     SubmitFunction submit_;
     void* context_;
+    const platform::StopSignal* stop_;
 };

@@ -25,12 +25,16 @@ constexpr RequestKind kRequestKinds[] = {
 static_assert(sizeof(kRequestKinds) / sizeof(kRequestKinds[0]) == 21,
               "17 statements, 4 expressions");
 
+}  // namespace
+
 int requestKindOf(NodeKind node) {
     for (const RequestKind& entry : kRequestKinds) {
         if (entry.node == node) return entry.kind;
     }
     return -1;
 }
+
+namespace {
 
 // Whether evaluating `node` can assign a variable. Walks with its own stack: expressions may
 // nest as deep as the parse stack allows.

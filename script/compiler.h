@@ -12,3 +12,6 @@
 #include "script/syntax_tree.h"
 
 void compileScript(const SyntaxNode* root, CompiledScript& script);
+
+// The kind byte of the requests an engine statement or expression node sends; -1 for others.
+int requestKindOf(NodeKind node);

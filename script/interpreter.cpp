@@ -44,9 +44,14 @@ void printName(const char* name) {
     platform::report(kEngineCaption, std::string("script print: ") + name);
 }
 
-void sleepFor(float value) {
+void sleepFor(float value, const platform::StopSignal* stop) {
     int32_t milliseconds = toInt(value);
-    if (milliseconds >= 0) platform::sleepMilliseconds(static_cast<uint32_t>(milliseconds));
+    if (milliseconds < 0) return;
+    if (stop) {
+        stop->sleep(static_cast<uint32_t>(milliseconds));
+    } else {
+        platform::sleepMilliseconds(static_cast<uint32_t>(milliseconds));
+    }
 }
 
 float submitRequest(const CommandRequest& request, const CommandSink& sink) {
@@ -81,10 +86,20 @@ void runScript(const CompiledScript& script, const CommandSink& sink) {
 
     const Instruction* const code = script.code.data();
     const Instruction* in = code;
+    // A stopped script ends at its next request, sleep or backward jump (every loop has one),
+    // so even a loop that never sleeps lets its thread go.
+    const platform::StopSignal* const stop = sink.stopSignal();
+    auto stopped = [stop] { return stop && stop->raised(); };
 #define NEXT goto* handlers[static_cast<int>((++in)->op)]
 #define JUMP_IF(condition)                             \
     do {                                               \
-        in = (condition) ? code + in->target : in + 1; \
+        if (condition) {                               \
+            const Instruction* to = code + in->target; \
+            if (to <= in && stopped()) return;         \
+            in = to;                                   \
+        } else {                                       \
+            ++in;                                      \
+        }                                              \
         goto* handlers[static_cast<int>(in->op)];      \
     } while (0)
 
@@ -219,12 +234,14 @@ PrintName:
     printName(in->name);
     NEXT;
 Sleep:
-    sleepFor(*in->left);
+    sleepFor(*in->left, stop);
+    if (stopped()) return;
     NEXT;
 Exit:
     platform::exitProcess(0);
 Command : {
     float answer = submitRequest(*in->request, sink);
+    if (stopped()) return;
     if (in->result) *in->result = answer;
     NEXT;
 }

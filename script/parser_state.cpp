@@ -6,13 +6,45 @@
 #include "platform/report.h"
 #include "script/captions.h"
 #include "script/numbers.h"
+#include "script_parser.h"
+
+namespace {
+// The statement keywords whose classes have a command named "object", which the reserved
+// word cannot spell.
+bool hasObjectCommand(int token) {
+    return token == T_LIGHT || token == T_KEYFR || token == T_DEFORM || token == T_WATER ||
+           token == T_TEXGFX;
+}
+
+bool isStatementKeyword(int token) {
+    return hasObjectCommand(token) || token == T_OBJECT || token == T_SCENE || token == T_SKYBOX ||
+           token == T_FLARE || token == T_BLOOM || token == T_BLUR || token == T_SHADOW ||
+           token == T_CSG || token == T_GLOW || token == T_FLUIDE || token == T_PARTICLE ||
+           token == T_RADIO;
+}
+}  // namespace
+
+int ParserState::nextToken(TokenValue& value) {
+    if (lastToken_ == T_ENDSTMT || lastToken_ == T_BEGINCS || lastToken_ == T_ENDCS) {
+        statementKeyword_ = 0;
+    } else if (isStatementKeyword(lastToken_)) {
+        statementKeyword_ = lastToken_;
+    }
+    lastToken_ = scanner_.nextToken(value);
+    return lastToken_;
+}
 
 void ParserState::reportSyntaxError(const char* message) {
     ++errorCount_;
-    char text[128];
-    std::snprintf(text, sizeof(text), "Script error\nline %d: %s", scanner_.line(), message);
+    std::string text = "Script error\nline " + std::to_string(scanner_.line()) + ": " + message;
+    // `framer f object (n);`: the reserved word stands where the command name belongs.
+    if (lastToken_ == T_OBJECT && hasObjectCommand(statementKeyword_)) {
+        text +=
+            "\nhint: `object` is a reserved word; write a command name that contains it, "
+            "such as setobject";
+    }
     platform::reportError(kSyntaxErrorCaption, text);
-    platform::postQuit();
+    if (quitOnSyntaxError_) platform::postQuit();
 }
 
 SyntaxNode* ParserState::number(float value) {

@@ -27,12 +27,16 @@ class ParserState {
     // `text` must already have its CR LF pairs converted and must outlive the parse.
     ParserState(SyntaxTree& tree, std::string_view text) : tree_(tree), scanner_(text) {}
 
+    // Whether a syntax error also asks the main loop to quit (it does unless --watch parses a
+    // changed script: the last scene then stays).
+    void setQuitOnSyntaxError(bool quit) { quitOnSyntaxError_ = quit; }
+
     // Parses the whole text: 0 accepted, 1 recovery gave up, 2 parse stack exhausted.
     int parse();
     int errorCount() const { return errorCount_; }
 
     // --- called by the scanner interface and the grammar actions ---
-    int nextToken(TokenValue& value) { return scanner_.nextToken(value); }
+    int nextToken(TokenValue& value);
     void reportSyntaxError(const char* message);
 
     SyntaxNode* node(NodeKind kind, SyntaxNode* child0 = nullptr, SyntaxNode* child1 = nullptr,
@@ -58,4 +62,9 @@ class ParserState {
     Scanner scanner_;
     Symbol* currentFunction_ = nullptr;
     int errorCount_ = 0;
+    bool quitOnSyntaxError_ = true;
+    // For the hint of a syntax error: the last token read (the parser's lookahead when it
+    // fails) and the statement keyword read before it in the same statement, 0 for none.
+    int lastToken_ = 0;
+    int statementKeyword_ = 0;
 };

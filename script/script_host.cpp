@@ -1,5 +1,6 @@
 #include "script/script_host.h"
 
+#include <atomic>
 #include <string>
 
 #include "app/engine.h"
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr std::size_t kScriptStackBytes = 64000;
+
+std::atomic<int> scriptThreads{0};
 
 }  // namespace
 
@@ -32,6 +35,7 @@ void ScriptHost::runScript(void* argument) {
     platform::seedRandom(platform::startingSeed());
     (*run)->body((*run)->queue.sink());
     platform::noteScriptFinished();
+    scriptThreads.fetch_sub(1);
 }
 
 ScriptHost::ScriptHost(Engine& engine, CommandExecutor execute)
@@ -40,12 +44,18 @@ ScriptHost::ScriptHost(Engine& engine, CommandExecutor execute)
       execute_(execute),
       run_(std::make_shared<Run>()) {}
 
+ScriptHost::~ScriptHost() {
+    run_->queue.requestStop();
+}
+
 bool ScriptHost::startThread(ScriptBody body) {
     run_->body = std::move(body);
     auto* shared = new std::shared_ptr<Run>(run_);
     // Running from before its first instruction, so that lockstep waits for its first rest.
     platform::noteScriptStarted();
+    scriptThreads.fetch_add(1);
     if (!platform::startThread(&runScript, shared, kScriptStackBytes)) {
+        scriptThreads.fetch_sub(1);
         platform::noteScriptFinished();
         delete shared;
         return false;
@@ -72,7 +82,7 @@ void ScriptHost::poll() {
         running = 0;
         platform::reportError(kEngineCaption, std::string("script error\nunrecognized command: <") +
                                                   unrecognised->name + ">");
-        platform::postQuit();
+        if (quitOnUnrecognised) platform::postQuit();
     }
 }
 
@@ -89,12 +99,25 @@ void releaseScriptHost(ScriptHost* host) {
     delete host;
 }
 
-void startScript(Engine& engine, CommandExecutor execute) {
-    // The old host goes first; its thread, if any, keeps its own run and is not stopped.
+namespace {
+// The old host goes first; its thread, if any, keeps its own run and is told to stop.
+ScriptHost* replaceHost(Engine& engine, CommandExecutor execute) {
     engine.collections.remove(CollectionKind::ScriptHost, 0);
     auto* host = new ScriptHost(engine, execute);
     engine.collections.put(CollectionKind::ScriptHost, 0, host, &releaseScriptHost);
+    return host;
+}
 
+void startProgram(ScriptHost& host, std::shared_ptr<ScriptProgram> program) {
+    // The thread shares the program, so it stays alive as long as the thread needs it.
+    if (!host.startThread([program](const CommandSink& sink) { program->run(sink); })) {
+        platform::postQuit();
+    }
+}
+}  // namespace
+
+void startScript(Engine& engine, CommandExecutor execute) {
+    ScriptHost* host = replaceHost(engine, execute);
     std::string text;
     if (!platform::readDataFile(engine.dataFolder, "script.txt", text)) {
         platform::verboseLog("script", engine.dataFolder + "script.txt: not found, no script runs");
@@ -103,8 +126,16 @@ void startScript(Engine& engine, CommandExecutor execute) {
     // Parsed here on the main thread; the errors are reported by the parser itself.
     auto program = std::make_shared<ScriptProgram>();
     if (program->parse(text) != 0 || program->errorCount() != 0) return;
-    // The thread shares the program, so it stays alive as long as the thread needs it.
-    if (!host->startThread([program](const CommandSink& sink) { program->run(sink); })) {
-        platform::postQuit();
-    }
+    startProgram(*host, std::move(program));
+}
+
+ScriptHost* startParsedScript(Engine& engine, CommandExecutor execute,
+                              std::shared_ptr<ScriptProgram> program) {
+    ScriptHost* host = replaceHost(engine, execute);
+    startProgram(*host, std::move(program));
+    return host;
+}
+
+int runningScriptThreads() {
+    return scriptThreads.load();
 }

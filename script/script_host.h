@@ -8,8 +8,9 @@
 // Lifetime: the script thread is never joined. Everything it touches - the ring and the
 // program - lives in a run that the thread shares with its host, so deleting the host (at
 // shut-down, or when a new script replaces it) while the thread still runs or sleeps in the
-// ring leaves the thread with valid memory; the run is freed by whichever lets go last. A
-// thread whose host is gone waits forever on a ring nobody polls, until the process ends.
+// ring leaves the thread with valid memory; the run is freed by whichever lets go last.
+// Deleting the host also stops its script: the thread ends at its next request, sleep or loop
+// turn (a print dialog still holds it until closed).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,7 @@ class ScriptHost {
     using ScriptBody = std::function<void(const CommandSink& sink)>;
 
     ScriptHost(Engine& engine, CommandExecutor execute);
+    ~ScriptHost();
     ScriptHost(const ScriptHost&) = delete;
     ScriptHost& operator=(const ScriptHost&) = delete;
 
@@ -49,6 +51,9 @@ class ScriptHost {
     uint8_t running = 0;  // the render thread polls while set
     uint32_t nextPoll;    // frameTime at or after which the next poll runs
     uint32_t pollPeriod = 10;
+    // An unrecognised command ends the program; under --watch it only stops this script, and
+    // the scene stays until the script is fixed.
+    bool quitOnUnrecognised = true;
 
   private:
     struct Run;
@@ -63,6 +68,14 @@ class ScriptHost {
 // No script file: no script, silently. Parse errors: reported by the parser, no thread.
 // A thread that cannot start: the main loop is asked to quit.
 void startScript(Engine& engine, CommandExecutor execute);
+
+// The same with a script already parsed without errors; returns the new host.
+class ScriptProgram;
+ScriptHost* startParsedScript(Engine& engine, CommandExecutor execute,
+                              std::shared_ptr<ScriptProgram> program);
+
+// Script threads started and not yet ended, in the whole process.
+int runningScriptThreads();
 
 // The host in the engine's script-host entry, null when none.
 ScriptHost* scriptHost(Engine& engine);

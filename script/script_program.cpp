@@ -1,7 +1,11 @@
 #include "script/script_program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/random.h"
 #include "platform/report.h"
@@ -10,12 +14,13 @@
 #include "script/parser_state.h"
 #include "script/scanner.h"
 
-int ScriptProgram::parse(const std::string& text) {
+int ScriptProgram::parse(const std::string& text, bool quitOnSyntaxError) {
     try {
         code_.clear();
         tree_.clear();
         text_ = convertLineEnds(text);
         ParserState parser(tree_, text_);
+        parser.setQuitOnSyntaxError(quitOnSyntaxError);
         parser.parse();
         errorCount_ = parser.errorCount();
         if (errorCount_ == 0) compileScript(tree_.root(), code_);
@@ -44,17 +49,43 @@ bool readScriptFile(const std::string& path, std::string& text) {
     return true;
 }
 
-int checkScript(const std::string& path) {
+int checkScript(const std::string& path, CommandNameCheck checkName) {
     std::string text;
     if (!readScriptFile(path, text)) {
         std::fprintf(stderr, "velorin --check: cannot open %s\n", path.c_str());
         return 1;
     }
     platform::setInteractive(false);  // messages go to stderr, never to a dialog
-    return checkScriptText(text);
+    return checkScriptText(text, checkName);
 }
 
-int checkScriptText(const std::string& text) {
+namespace {
+// Each (kind, name) pair of the engine statements and expressions, judged once, in the order
+// of the names' first lines.
+void warnAboutCommandNames(const SyntaxTree& tree, CommandNameCheck checkName) {
+    struct Warning {
+        int32_t line;
+        std::string text;
+    };
+    std::vector<Warning> warnings;
+    std::set<std::pair<int, const Symbol*>> judged;
+    for (const SyntaxNode& node : tree.nodes()) {
+        int kind = requestKindOf(node.kind);
+        if (kind < 0 || !node.symbol || !judged.insert({kind, node.symbol}).second) continue;
+        std::string warning = checkName(static_cast<uint8_t>(kind), node.symbol->name.c_str());
+        if (!warning.empty()) warnings.push_back({node.symbol->line, std::move(warning)});
+    }
+    std::stable_sort(warnings.begin(), warnings.end(),
+                     [](const Warning& a, const Warning& b) { return a.line < b.line; });
+    for (const Warning& warning : warnings) {
+        platform::verboseLog("check", "line " + std::to_string(warning.line) + ": " + warning.text);
+    }
+}
+}  // namespace
+
+int checkScriptText(const std::string& text, CommandNameCheck checkName) {
     ScriptProgram program;
-    return program.parse(text) == 0 ? 0 : 1;
+    if (program.parse(text) != 0) return 1;
+    if (checkName) warnAboutCommandNames(program.tree(), checkName);
+    return 0;
 }

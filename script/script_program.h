@@ -2,6 +2,7 @@
 // thread parses (and compiles); the script thread runs. Several programs may exist in one
 // process, each with its own symbols.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "script/bytecode.h"
@@ -16,8 +17,9 @@ class ScriptProgram {
 
     // Parses script text (CR LF pairs read as LF) and, when it is clean, compiles it. Every
     // error is reported at once with its line; syntax errors also post a quit. Returns the
-    // error count. A second parse replaces the first.
-    int parse(const std::string& text);
+    // error count. A second parse replaces the first. With `quitOnSyntaxError` false a syntax
+    // error is reported without asking the main loop to quit (--watch).
+    int parse(const std::string& text, bool quitOnSyntaxError = true);
     int errorCount() const { return errorCount_; }
 
     // Runs the script on the calling thread, which becomes the script thread: seeds its random
@@ -38,10 +40,18 @@ class ScriptProgram {
 // internal fatal error (status 2).
 bool readScriptFile(const std::string& path, std::string& text);
 
+// What a command name of a request kind will do, judged from the command vocabulary: empty when
+// it runs the command it spells, else a warning. Given by the command set, which the script
+// front end does not depend on.
+using CommandNameCheck = std::string (*)(uint8_t kind, const char* name);
+
 // velorin --check FILE: parses without a window and reports every error with its line on
 // stderr only. Returns 0 for a clean script, 1 otherwise (also when the file cannot be read).
-int checkScript(const std::string& path);
+// With `checkName` (--check --verbose) every command name of a clean script is also judged,
+// once per name and kind; warnings go to the --verbose log with the name's first line and do
+// not change the result.
+int checkScript(const std::string& path, CommandNameCheck checkName = nullptr);
 
 // The same check on script text already read (CR LF pairs read as LF): the front end of
 // --check without the file, reporting through platform::report. 0 clean, 1 otherwise.
-int checkScriptText(const std::string& text);
+int checkScriptText(const std::string& text, CommandNameCheck checkName = nullptr);

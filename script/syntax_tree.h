@@ -152,6 +152,7 @@ class SyntaxTree {
     void setRoot(SyntaxNode* root) { root_ = root; }
     const std::deque<Symbol>& symbols() const { return symbols_; }  // in creation order
     std::size_t nodeCount() const { return nodes_.size(); }
+    const std::deque<SyntaxNode>& nodes() const { return nodes_; }  // in creation order
 
     void clear();
 

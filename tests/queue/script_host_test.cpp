@@ -186,7 +186,7 @@ TEST(ScriptHostLifetime, ThreadSleepingInTheRingOutlivesItsEngine) {
     finished = false;
     ASSERT_TRUE(host->startThread([](const CommandSink& sink) {
         while (!proceed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // 100 fill the ring nobody polls any more; the 101st sleeps until the process ends.
+        // The host is gone and its ring stopped: every submission returns at once.
         for (int i = 0; i < 100; ++i) {
             sink.submit(makeRequest(0, "wantfps", static_cast<float>(i)), false);
             ++submitted;
@@ -223,6 +223,31 @@ bool pollUntil(Engine& engine, const std::function<bool()>& done) {
         engine.frameTime += 10;
         pollScriptHost(engine);
     });
+}
+
+// A replaced script's thread ends wherever it is: computing in a loop that never sleeps,
+// sleeping, waiting for an answer, or waiting for room in a ring nobody polls. Real clock.
+TEST(ScriptHostLifetime, DeletingTheHostEndsItsScriptThread) {
+    const char* const rests[] = {
+        "while (1) { x = x + 1; }",
+        "sleep 100000;",
+        "x = status cCamPX (0); scene wantfps (x);",
+        "for (i = 0; i < 1000; i++) scene wantfps (i);",
+    };
+    TempFolder data("script-host-stop");
+    for (const char* rest : rests) {
+        SCOPED_TRACE(rest);
+        data.write("script.txt", std::string("scene key_rt (77);\n") + rest);
+        Engine engine;
+        engine.dataFolder = data.path();
+        int before = runningScriptThreads();
+        startScript(engine, &commands::executeCommand);
+        ASSERT_EQ(runningScriptThreads(), before + 1);
+        // Polled until it has begun; from then on nobody answers.
+        ASSERT_TRUE(pollUntil(engine, [&] { return engine.keyRight == 77; }));
+        engine.collections.remove(CollectionKind::ScriptHost, 0);
+        EXPECT_TRUE(waitUntil([before] { return runningScriptThreads() == before; }));
+    }
 }
 
 class StartScriptTest : public ::testing::Test {

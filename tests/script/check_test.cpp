@@ -52,4 +52,60 @@ TEST(CheckScript, CommandLineWritesErrorsWithLinesToStandardError) {
     EXPECT_EQ(output, "Test: Script error\nline 3: syntax error\n");
 }
 
+TEST(CheckScript, ObjectWhereACommandNameBelongsGetsAHint) {
+    const std::string hint =
+        "\nhint: `object` is a reserved word; write a command name that contains it, such as "
+        "setobject";
+    struct Case {
+        const char* script;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"x = 1;\n\nframer f object (n);\n", "Script error\nline 3: syntax error" + hint},
+        {"if (a) { light 0 object 2; }", "Script error\nline 1: syntax error" + hint},
+        {"water w+1 object (2, 3);", "Script error\nline 1: syntax error" + hint},
+        // No "object" command in these classes, or no command name expected: no hint.
+        {"object 1 object (2);", "Script error\nline 1: syntax error"},
+        {"scene object (1, 2);", "Script error\nline 1: syntax error"},
+        {"light 0 position (1, 2, 3); x = object;", "Script error\nline 1: syntax error"},
+    };
+    for (const Case& test : cases) {
+        ReportCapture capture;
+        EXPECT_EQ(checkScriptText(test.script), 1) << test.script;
+        ASSERT_FALSE(capture.all().empty()) << test.script;
+        EXPECT_EQ(capture.all()[0].text, test.report) << test.script;
+    }
+}
+
+TEST(CheckScript, VerboseCommandLineWarnsAboutNamesThatRunNothingOrAnotherCommand) {
+    TempFolder folder("check");
+    folder.write("script.txt",
+                 "scene bgcolor (1, 0, 0);\n"     // runs color, as meant
+                 "scene bgcolour (1, 0, 0);\n"    // no keyword
+                 "light 0 setobject (1);\n"       // runs object
+                 "object 0 alphablend (0.5);\n"   // blend comes before alpha
+                 "x = status cTexgfx (0);\n"      // status spells it cTextgfx
+                 "texgfx 0 blah (1, 2);\n"        // accepted, does nothing
+                 "skybox (\"sky\");\n"            // a texture base name
+                 "scene bgcolour (0, 0, 0);\n");  // said once
+    std::string output;
+    EXPECT_EQ(
+        runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check --verbose",
+                   output),
+        0);
+    EXPECT_EQ(output,
+              "[check] line 2: scene 'bgcolour' matches no keyword: the script stops there with "
+              "\"unrecognized command\"\n"
+              "[check] line 4: object 'alphablend' runs 'blend', which comes first in the keyword "
+              "order, not 'alpha'\n"
+              "[check] line 5: status 'cTexgfx' matches no keyword: the script stops there with "
+              "\"unrecognized command\"\n"
+              "[check] line 6: texgfx 'blah' matches no keyword: it is accepted and does "
+              "nothing\n");
+    EXPECT_EQ(
+        runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check", output),
+        0);
+    EXPECT_EQ(output, "") << "warnings only with --verbose";
+}
+
 }  // namespace

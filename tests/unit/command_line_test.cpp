@@ -8,8 +8,9 @@ namespace {
 
 TEST(CommandLine, ReadsEveryOption) {
     CommandLine line = parseCommandLine(
-        {"--data", "scene/", "--batch", "--frames", "60", "--verbose", "--screenshot"});
+        {"--data", "scene/", "--batch", "--frames", "60", "--verbose", "--screenshot", "--watch"});
     EXPECT_TRUE(line.error.empty());
+    EXPECT_TRUE(line.watch);
     EXPECT_EQ(line.dataFolder, "scene/");
     EXPECT_TRUE(line.batch);
     EXPECT_EQ(line.frames, 60);
@@ -35,10 +36,22 @@ TEST(CommandLine, CheckTakesAnOptionalFile) {
 
 TEST(CommandLine, BadLinesAreErrors) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"},         {"--data"},         {"--frames"},          {"--frames", "x"},
-        {"--frames", "0"},   {"--frames", "-3"}, {"--frames", "12abc"}, {"scene"},
-        {"--samples"},       {"--samples", ""},  {"--samples", "-1"},   {"--samples", "2x"},
+        {"--bogus"},
+        {"--data"},
+        {"--frames"},
+        {"--frames", "x"},
+        {"--frames", "0"},
+        {"--frames", "-3"},
+        {"--frames", "12abc"},
+        {"scene"},
+        {"--samples"},
+        {"--samples", ""},
+        {"--samples", "-1"},
+        {"--samples", "2x"},
         {"--samples", "33"},
+        // A reload restarts the script: no reproducible frames.
+        {"--watch", "--fixed-step", "10"},
+        {"--record", "/tmp", "--watch"},
     };
     for (const auto& arguments : bad) {
         EXPECT_FALSE(parseCommandLine(arguments).error.empty()) << arguments[0];

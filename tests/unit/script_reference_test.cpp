@@ -9,23 +9,16 @@
 #include <vector>
 
 #include "commands/command_dispatch.h"
+#include "commands/command_names.h"
 
 using namespace commands;
 
 namespace {
 
-// The script keyword of each kind, as a class section's heading starts with it, in the order
-// of the sections.
-struct ClassName {
-    uint8_t kind;
-    const char* keyword;
-};
-constexpr ClassName kClassNames[] = {
-    {0, "scene"}, {1, "object"},  {2, "texgfx"},  {3, "water"},   {4, "particle"}, {5, "flare"},
-    {6, "light"}, {7, "skybox"},  {8, "framer"},  {9, "deform"},  {10, "radio"},   {11, "bloom"},
-    {12, "blur"}, {13, "shadow"}, {14, "csg"},    {15, "fluide"}, {16, "glow"},    {50, "load"},
-    {52, "new"},  {51, "delete"}, {53, "status"},
-};
+// The kinds in the order of their sections: the classes, then the four expressions with
+// `new` before `delete`.
+constexpr uint8_t kSectionOrder[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9, 10,
+                                     11, 12, 13, 14, 15, 16, 50, 52, 51, 53};
 
 struct Section {
     std::string heading;
@@ -60,13 +53,6 @@ std::vector<Section> readSections(const std::string& path) {
     return sections;
 }
 
-const char* classNameOf(uint8_t kind) {
-    for (const ClassName& name : kClassNames) {
-        if (name.kind == kind) return name.keyword;
-    }
-    return nullptr;
-}
-
 // The index of the section whose heading starts with the class keyword in backticks, -1 if none.
 int findSection(const std::vector<Section>& sections, const char* className) {
     const std::string start = std::string("`") + className + "`";
@@ -81,16 +67,16 @@ const std::string kReference = VELORIN_SOURCE_DIR "/docs/script-reference.md";
 TEST(ScriptReference, EveryClassHasItsSectionInKindOrder) {
     std::vector<Section> sections = readSections(kReference);
     ASSERT_FALSE(sections.empty()) << "cannot read " << kReference;
-    for (const KindVocabulary& vocabulary : allVocabularies()) {
-        EXPECT_NE(classNameOf(vocabulary.kind), nullptr)
-            << "kind " << int(vocabulary.kind) << " has no class name in this test";
-    }
     int previous = -1;
-    for (const ClassName& name : kClassNames) {
-        int section = findSection(sections, name.keyword);
-        EXPECT_GT(section, previous) << "section `" << name.keyword << "` missing or out of order";
+    for (uint8_t kind : kSectionOrder) {
+        const char* className = classKeywordOf(kind);
+        ASSERT_NE(className, nullptr);
+        int section = findSection(sections, className);
+        EXPECT_GT(section, previous) << "section `" << className << "` missing or out of order";
         if (section >= 0) previous = section;
     }
+    EXPECT_EQ(sizeof(kSectionOrder), static_cast<size_t>(allVocabularies().size))
+        << "a kind without its place in the reference";
 }
 
 TEST(ScriptReference, EveryKeywordOfABuiltClassHasAnEntry) {
@@ -98,8 +84,7 @@ TEST(ScriptReference, EveryKeywordOfABuiltClassHasAnEntry) {
     ASSERT_FALSE(sections.empty()) << "cannot read " << kReference;
     for (const KindVocabulary& vocabulary : allVocabularies()) {
         if (!vocabulary.handler) continue;  // not built yet: its section says so
-        const char* className = classNameOf(vocabulary.kind);
-        if (!className) continue;  // reported by the test above
+        const char* className = classKeywordOf(vocabulary.kind);
         int section = findSection(sections, className);
         if (section < 0) continue;  // reported by the test above
         const std::vector<std::string>& names = sections[section].entryNames;
