@@ -22,6 +22,9 @@
 #include "effects/programs.h"
 #include "effects/scene_passes.h"
 #include "effects/water.h"
+#include "motion/deform.h"
+#include "motion/framer.h"
+#include "motion/picking.h"
 #include "objects/scene_object.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
@@ -75,8 +78,10 @@ void releaseContents(Engine& e) {
 void updateScene(Engine& engine) {
     // In this order, each collection in entry order: keyframe tracks (first, so that the
     // surfaces and deformers see this frame's poses), water, fluid, texture effects, deformers.
+    updateFramers(engine);
     stepWaters(engine);
     stepFluids(engine);
+    updateDeforms(engine);
 }
 
 bool startUp(const StartOptions& options) {
@@ -169,6 +174,7 @@ void drawFrameContents(Engine& e) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     applyCameraTransform(e);
+    keepPickingView(e);
     mainPass(e);
     additivePass(e);
 }

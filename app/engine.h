@@ -19,6 +19,13 @@ class RadiosityBaker;
 class FrameRecorder;
 class LiveReload;
 
+// The view the last frame was drawn with, kept for picking (motion/picking.h).
+struct PickingView {
+    float modelview[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int32_t viewport[4] = {0, 0, 0, 0};  // empty until a frame is drawn
+};
+
 // Every value resetEngine restores, with its default written once, here. The Engine adds what
 // it owns (collections, texture table, font tables), which a reset releases instead.
 struct EngineSettings {
@@ -90,6 +97,7 @@ struct EngineSettings {
     float cameraRotation[3] = {0, 0, 0};  // degrees about x, y, z
     float orbit[3] = {0, 90, 0};          // pitch, yaw, radius
     float cameraMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    PickingView pickingView;
     // Right, left, bottom, top, far, near (a, b, c, d), rebuilt by extractFrustum.
     float frustumPlanes[6][4] = {};
 

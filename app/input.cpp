@@ -4,6 +4,7 @@
 
 #include "app/engine.h"
 #include "app/window_context.h"
+#include "motion/camera.h"
 #include "platform/process.h"
 #include "textures/screenshot.h"
 
@@ -30,6 +31,7 @@ void cameraKey(Engine& engine, int code) {
         return;
     }
     if (code == engine.screenshotKey) saveScreenshot(engine);
+    moveCameraByKey(engine, code);
 }
 
 bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message) {
@@ -54,7 +56,7 @@ bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message)
             if (e.inputState < 0) {
                 e.mouseX = lowWord(message.lParam);
                 e.mouseY = highWord(message.lParam);
-                // Mouse drags move the camera once the camera controller exists.
+                if (e.mouseCamera) cameraDrag(e);
             }
             break;
         case MessageType::LeftButtonDown:

@@ -10,6 +10,6 @@ struct Engine;
 // Handles one message; false when the message asks the main loop to end (a quit message).
 bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message);
 
-// The key handler: the quit key closes the window and the screenshot key asks for a
-// screenshot. Camera moves by key come with the camera controller.
+// The key handler: the quit key closes the window, the screenshot key asks for a screenshot,
+// and the camera keys walk and turn the camera (motion/camera.h).
 void cameraKey(Engine& engine, int code);

@@ -6,7 +6,9 @@
 #include "commands/command_arguments.h"
 #include "commands/creation_commands.h"
 #include "commands/csg_commands.h"
+#include "commands/deform_commands.h"
 #include "commands/fluid_commands.h"
+#include "commands/framer_commands.h"
 #include "commands/light_commands.h"
 #include "commands/object_commands.h"
 #include "commands/particle_commands.h"
@@ -38,9 +40,9 @@ constexpr KindVocabulary kVocabularies[] = {
     {7, listOf(kSkyboxKeywords), TargetRule::Single, CollectionKind::Skybox,
      UnmatchedName::PassedOn, nullptr},
     {8, listOf(kFramerKeywords), TargetRule::Indexed, CollectionKind::Framer,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeFramerCommand},
     {9, listOf(kDeformKeywords), TargetRule::Indexed, CollectionKind::Deform,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeDeformCommand},
     {10, listOf(kRadioKeywords), TargetRule::Radiosity, CollectionKind::Unused,
      UnmatchedName::Unrecognised, nullptr},
     {11, listOf(kBloomKeywords), TargetRule::Single, CollectionKind::Bloom,

@@ -27,6 +27,8 @@
 #include "effects/programs.h"
 #include "effects/shadow.h"
 #include "effects/water.h"
+#include "motion/deform.h"
+#include "motion/framer.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
 #include "platform/data_files.h"
@@ -108,6 +110,12 @@ void executeNew(CommandCall& call) {
         case NewCommand::Csg:
             call.result = createCsg(call.engine, toShortIndex(call.a[0]), toIndex(call.a[1]));
             break;
+        case NewCommand::Framer:
+            call.result = createFramer(call.engine, toInt(call.a[0]));
+            break;
+        case NewCommand::Deform:
+            call.result = createDeform(call.engine, toShort(call.a[0]));
+            break;
         default:
             call.result = -1;
             break;
@@ -128,6 +136,18 @@ void executeDelete(CommandCall& call) {
     }
     CollectionKind collection = kDeleteTargets[static_cast<int>(command)];
     int index = rangeOf(collection).counted ? toIndex(call.a[0]) : 0;
+    if (command == DeleteCommand::Framer || command == DeleteCommand::Deform) {
+        // Animators answer 0 for an index outside their entries: nothing was deleted.
+        if (index < 0 || index >= rangeOf(collection).size) {
+            call.result = 0;
+            return;
+        }
+        if (command == DeleteCommand::Framer)
+            destroyFramer(engine, index);
+        else
+            destroyDeform(engine, index);
+        return;
+    }
     engine.collections.remove(collection, index);
 }
 

@@ -14,6 +14,7 @@
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/programs.h"
+#include "motion/camera.h"
 #include "objects/scene_object.h"
 #include "script/script_host.h"
 #include "textures/cube_map.h"
@@ -117,16 +118,16 @@ void executeSceneCommand(CommandCall& call) {
             engine.fpsFrames = 0;
             break;
         case SceneCommand::Position:
-            engine.cameraPosition[0] = negate(a[0]);
-            engine.cameraPosition[1] = negate(a[1]);
-            engine.cameraPosition[2] = a[2];
-            markObjectsDirty(engine);
+            setCameraPosition(engine, a[0], a[1], a[2]);
             break;
         case SceneCommand::Rotation:
-            engine.cameraRotation[0] = negate(a[0]);
-            engine.cameraRotation[1] = a[1];
-            engine.cameraRotation[2] = a[2];
-            markObjectsDirty(engine);
+            setCameraRotation(engine, a[0], a[1], a[2]);
+            break;
+        case SceneCommand::SetSpin:
+            setOrbit(engine, a[0], a[1]);
+            break;
+        case SceneCommand::SpinCam:
+            spinOrbit(engine, a[0], a[1]);
             break;
         case SceneCommand::TFilter:
             setTextureFilter(engine, toInt(a[0]));
@@ -172,12 +173,10 @@ void executeSceneCommand(CommandCall& call) {
             setProgramParameterCommand(engine, call.name, a);
             break;
         // Recognised now, built with their features: the fade with the post effects, the
-        // font and the debug overlay with the text unit, spinning with the camera.
+        // font and the debug overlay with the text unit.
         case SceneCommand::Fade:
         case SceneCommand::LoadFont:
         case SceneCommand::Geometry:
-        case SceneCommand::SetSpin:
-        case SceneCommand::SpinCam:
         case SceneCommand::Count:
             break;
     }

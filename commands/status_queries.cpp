@@ -12,6 +12,9 @@
 #include "effects/particles.h"
 #include "effects/shadow.h"
 #include "effects/water.h"
+#include "motion/deform.h"
+#include "motion/framer.h"
+#include "motion/picking.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
 
@@ -49,10 +52,18 @@ void executeStatusQuery(CommandCall& call) {
             call.result = toInt(a[0]) == engine.inputState ? 1 : 0;
             break;
         case StatusQuery::Selection:
-            // Picking arrives with the camera unit; with no object loaded nothing can be
-            // under the window centre.
-            call.result = -1;
+            call.result = pickCentre(call.engine);
             break;
+        case StatusQuery::Framer: {
+            const Framer* framer = framerAt(call.engine, toIndex(a[0]));
+            call.result = framer && framer->active ? 1 : 0;
+            break;
+        }
+        case StatusQuery::Deform: {
+            const Deform* deform = deformAt(call.engine, toIndex(a[0]));
+            call.result = deform && deform->active ? 1 : 0;
+            break;
+        }
         case StatusQuery::Light: {
             const Light* light = lightAt(call.engine, toIndex(a[0]));
             call.result = light && light->enabled ? 1 : 0;
@@ -83,8 +94,6 @@ void executeStatusQuery(CommandCall& call) {
             call.result = csg && csg->active ? 1 : 0;
             break;
         }
-        case StatusQuery::Framer:
-        case StatusQuery::Deform:
         case StatusQuery::Flare:
         case StatusQuery::Bloom:
         case StatusQuery::Glow:

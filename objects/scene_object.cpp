@@ -105,11 +105,18 @@ void rotationAbout(int axis, double degrees, double* out) {
     out[b * 4 + b] = c;
 }
 
-void transformBox(const float* m, const Box& local, Box& world) {
+void transformBox(const float* m, const Box& local, Box& world, WorldBounds& bounds) {
     for (int k = 0; k < 8; ++k) {
         const float* p = local[k];
         for (int row = 0; row < 3; ++row)
             world[k][row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        bounds.min[axis] = bounds.max[axis] = world[0][axis];
+        for (int k = 1; k < 8; ++k) {
+            if (world[k][axis] < bounds.min[axis]) bounds.min[axis] = world[k][axis];
+            if (world[k][axis] > bounds.max[axis]) bounds.max[axis] = world[k][axis];
+        }
     }
 }
 
@@ -137,9 +144,9 @@ void updateTransform(SceneObject& object) {
         for (int i = 0; i < 16; ++i) m[i] = product[i];
     }
     for (int i = 0; i < 16; ++i) object.modelMatrix[i] = static_cast<float>(m[i]);
-    transformBox(object.modelMatrix, object.localBox, object.worldBox);
+    transformBox(object.modelMatrix, object.localBox, object.worldBox, object.worldBounds);
     for (MeshGroup& group : object.groups)
-        transformBox(object.modelMatrix, group.localBox, group.worldBox);
+        transformBox(object.modelMatrix, group.localBox, group.worldBox, group.worldBounds);
 }
 
 void computeBounds(SceneObject& object) {
@@ -191,7 +198,8 @@ void computeFaceNormals(MeshMaterial& material, const float* vertices, int verte
 
 void computeNormals(SceneObject& object) {
     bool clockwise = object.frontFace == kFrontFaceCw;
-    std::vector<int32_t> uses;
+    // Kept between calls: animators rebuild normals at every step, without allocating.
+    thread_local std::vector<int32_t> uses;
     for (MeshGroup& group : object.groups) {
         int vertexCount = group.vertexCount;
         group.normals.assign(static_cast<size_t>(vertexCount) * 3, 0.0f);

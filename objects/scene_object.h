@@ -45,6 +45,13 @@ constexpr bool triangleInGroup(const Index* corners, int64_t vertexCount) {
 //   4 (min,max,min) 5 (max,max,min) 6 (max,min,min) 7 (min,min,min)
 using Box = float[8][3];
 
+// The axis-aligned extent of a worldBox, kept beside it by updateTransform so that collision
+// and picking do not rebuild it at every test.
+struct WorldBounds {
+    float min[3] = {0, 0, 0};
+    float max[3] = {0, 0, 0};
+};
+
 struct MeshMaterial {
     std::vector<uint16_t> faces;         // 3 vertex indices per triangle
     std::vector<uint16_t> visibleFaces;  // triangles kept by the last visibility update
@@ -81,6 +88,7 @@ struct MeshGroup {
     int32_t materialCount = 0;
     Box localBox = {};
     Box worldBox = {};
+    WorldBounds worldBounds;
     int16_t inView = 0;
     int32_t blendMode = 0;
     std::string name;  // at most 8 characters
@@ -119,6 +127,7 @@ struct SceneObject {
     int32_t border = 0;
     Box localBox = {};
     Box worldBox = {};
+    WorldBounds worldBounds;
     uint8_t dirty = 1;
     float bumpLevel = 0.008f;
     std::string name;  // at most 255 characters
@@ -142,7 +151,7 @@ void destroyObject(Engine& engine, int slot);
 // The release function the collection table keeps for object entries.
 void releaseObject(SceneObject* object);
 
-// modelMatrix = T(position) Rx Ry Rz, then every worldBox.
+// modelMatrix = T(position) Rx Ry Rz, then every worldBox and its worldBounds.
 void updateTransform(SceneObject& object);
 // Group and object localBox from the vertices, coordinates truncated toward zero.
 void computeBounds(SceneObject& object);

@@ -1,4 +1,7 @@
-// Monotonic milliseconds truncated to 32 bits, so the tick wraps like a system tick counter.
+// Monotonic milliseconds since the process started, truncated to 32 bits, so the tick wraps
+// like a system tick counter. Counting from the start of the process, not from the machine's
+// boot, keeps the tick far from 2^31 for the first 24 days of a run, however long the machine
+// has been up.
 #include "platform/clock.h"
 
 #include <atomic>
@@ -11,14 +14,15 @@ namespace platform {
 namespace {
 std::atomic<TickSource> fakeTick{nullptr};
 std::atomic<SleepSink> fakeSleep{nullptr};
+const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 }  // namespace
 
 uint32_t tickCount() {
     if (TickSource tick = fakeTick.load()) return tick();
     if (fixedStepActive()) return fixedStepTick();
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    auto sinceStart = std::chrono::steady_clock::now() - processStart;
     return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
 }
 
 void sleepMilliseconds(uint32_t milliseconds) {

@@ -15,6 +15,18 @@ struct PlatformWindow {
 
 namespace {
 SDL_Cursor* cursors[2] = {nullptr, nullptr};
+// Wheel notches not handed out yet: a fast scroll arrives as one SDL event of several notches,
+// and goes out as one message of +-120 per notch, since a single larger delta would read as a
+// step towards the user.
+int pendingWheelSteps = 0;
+
+bool takeWheelStep(WindowMessage& message) {
+    if (pendingWheelSteps == 0) return false;
+    int direction = pendingWheelSteps > 0 ? 1 : -1;
+    pendingWheelSteps -= direction;
+    message = {MessageType::MouseWheel, packWheelDelta(direction * 120), 0};
+    return true;
+}
 
 void setPixelFormat(int samples) {
     SDL_GL_ResetAttributes();
@@ -143,6 +155,7 @@ void setCursor(Cursor cursor) {
 }
 
 bool peekMessage(WindowMessage& message) {
+    if (takeWheelStep(message)) return true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -188,9 +201,9 @@ bool peekMessage(WindowMessage& message) {
             case SDL_MOUSEWHEEL: {
                 int steps = event.wheel.y;
                 if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-                if (steps == 0) break;
-                message = {MessageType::MouseWheel, packWheelDelta(steps * 120), 0};
-                return true;
+                pendingWheelSteps = steps;
+                if (takeWheelStep(message)) return true;
+                break;
             }
             default:
                 break;

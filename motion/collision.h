@@ -1,0 +1,21 @@
+// Camera collision: keyboard and wheel walking stop at the boxes of the scene's objects.
+//
+// Each group of every active object has an axis-aligned box (the extent of its world box,
+// kept up to date by updateTransform), widened by 1 on every side; the eye (the negated camera
+// translation) may not enter one. A step that would enter a box slides: each axis whose move
+// alone would put the eye inside is undone, so the part of the move along the wall remains. A
+// step into a corner that is still inside after that is undone as a whole.
+//
+// Every active object counts, whether or not it was in view last frame: a camera walking
+// backwards must stop at what it cannot see. A box that already holds the old eye (the eye was
+// put there by a command, a path or the orbit) is ignored, so the eye can always walk out
+// instead of being held in place forever.
+//
+// Commands, paths and the orbit move the camera without colliding. Render thread.
+#pragma once
+
+struct Engine;
+
+// The walk from translation `previous` to `translation` against the boxes; `translation` is
+// corrected in place. 1 when a box was hit, 0 otherwise.
+int collideCamera(Engine& engine, float translation[3], const float previous[3]);

@@ -1,0 +1,307 @@
+// The camera controller without a window: the scene commands that set the camera and the
+// orbit, walking and turning by key and wheel, mouse drags in their three modes, and the
+// collision of walking with hand-placed boxes.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/engine.h"
+#include "app/input.h"
+#include "commands/command_dispatch.h"
+#include "motion/camera.h"
+#include "motion/collision.h"
+#include "objects/scene_object.h"
+#include "platform/window.h"
+
+using namespace commands;
+using platform::MessageType;
+
+namespace {
+
+constexpr uint8_t kSceneKind = 0;
+
+class Camera : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine = std::make_unique<Engine>();
+        engine->running = 1;
+        engine->mouseCamera = 1;
+    }
+
+    void scene(const char* name, float a0 = 0, float a1 = 0, float a2 = 0) {
+        const float arguments[5] = {a0, a1, a2, 0, 0};
+        int32_t result = 777;
+        EXPECT_EQ(executeCommand(*engine, kSceneKind, name, arguments, result), 0) << name;
+        EXPECT_EQ(result, 0);
+    }
+    void send(MessageType type, uint32_t wParam = 0, uint32_t lParam = 0) {
+        handleWindowMessage(engine.get(), {type, wParam, lParam});
+    }
+    void drag(int fromX, int fromY, int toX, int toY) {
+        send(MessageType::LeftButtonDown, 0, platform::packPosition(fromX, fromY));
+        send(MessageType::MouseMove, 0, platform::packPosition(toX, toY));
+        send(MessageType::LeftButtonUp);
+    }
+    void expectTranslation(float x, float y, float z, const char* what = "") {
+        EXPECT_NEAR(engine->cameraPosition[0], x, 1e-3) << what;
+        EXPECT_NEAR(engine->cameraPosition[1], y, 1e-3) << what;
+        EXPECT_NEAR(engine->cameraPosition[2], z, 1e-3) << what;
+    }
+    void expectRotation(float x, float y, float z, const char* what = "") {
+        EXPECT_NEAR(engine->cameraRotation[0], x, 1e-3) << what;
+        EXPECT_NEAR(engine->cameraRotation[1], y, 1e-3) << what;
+        EXPECT_NEAR(engine->cameraRotation[2], z, 1e-3) << what;
+    }
+
+    // An object of one group whose box spans lo..hi around its position (stored axes).
+    SceneObject& addBox(int slot, float lo, float hi, float x = 0, float y = 0, float z = 0) {
+        auto* object = new SceneObject;
+        object->engine = engine.get();
+        object->active = 1;
+        MeshGroup group;
+        group.vertices = {lo, lo, lo, hi, hi, hi};
+        group.vertexCount = 2;
+        object->groups.push_back(group);
+        object->groupCount = 1;
+        object->position[0] = x;
+        object->position[1] = y;
+        object->position[2] = z;
+        computeBounds(*object);
+        updateTransform(*object);
+        object->dirty = 0;
+        engine->collections.put(CollectionKind::SceneObject, slot, object, releaseObject);
+        return *object;
+    }
+
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(Camera, PositionAndRotationCommandsStoreTheCameraAxesAndMarkObjects) {
+    SceneObject& object = addBox(0, -1, 1);
+    scene("position", 1, 2, 3);
+    expectTranslation(-1, -2, 3);
+    EXPECT_EQ(object.dirty, 1);
+    object.dirty = 0;
+    scene("rotation", 10, 20, 30);
+    expectRotation(-10, 20, 30);
+    EXPECT_EQ(object.dirty, 1);
+}
+
+TEST_F(Camera, OrbitPlacesTheEyeOnItsSphereLookingAtTheOrigin) {
+    SceneObject& object = addBox(0, -1, 1);
+    scene("position", 0, 60, 80);  // 100 from the origin
+    object.dirty = 0;
+    scene("setspin", 0, 0);
+    expectTranslation(0, 0, -100);
+    expectRotation(0, 0, 0);
+    EXPECT_NEAR(engine->orbit[2], 100, 1e-3);
+    EXPECT_EQ(object.dirty, 1);
+
+    scene("spincam", 90, 0);
+    expectTranslation(-100, 0, 0, "yaw 180");
+    expectRotation(0, -90, 0);
+    scene("spincam", 0, 30);
+    expectTranslation(-86.6025f, 50, 0, "pitched up 30");
+    expectRotation(-30, -90, 0);
+    EXPECT_NEAR(engine->orbit[0], 30, 1e-4);
+    EXPECT_NEAR(engine->orbit[1], 180, 1e-4);
+}
+
+TEST_F(Camera, ArrowKeysWalkAlongTheViewAndTurn) {
+    send(MessageType::KeyDown, 38);  // Up arrow: forward
+    expectTranslation(0, 0, 10, "at zero rotation the eye moves towards stored -z");
+    send(MessageType::KeyDown, 40);
+    expectTranslation(0, 0, 0, "Down arrow: back");
+    send(MessageType::KeyDown, 39);
+    send(MessageType::KeyDown, 39);
+    expectRotation(0, 2, 0, "right turns by mouseStep");
+    send(MessageType::KeyDown, 37);
+    expectRotation(0, 1, 0);
+
+    engine->cameraRotation[1] = 90;
+    send(MessageType::KeyDown, 38);
+    expectTranslation(-10, 0, 0, "yaw 90: forward is stored +x for the eye");
+
+    // Pitched down: forward also lowers the eye, unless vertical moves are off.
+    engine->cameraPosition[0] = 0;
+    engine->cameraRotation[0] = 30;
+    engine->cameraRotation[1] = 0;
+    send(MessageType::KeyDown, 38);
+    expectTranslation(0, 5, 8.66025f);
+    scene("vertical", 0.5f);  // bool(int): 0.5 turns it off
+    send(MessageType::KeyDown, 38);
+    expectTranslation(0, 5, 17.3205f);
+}
+
+TEST_F(Camera, SpeedAndRemappedKeysAndTheKeyboardSwitch) {
+    scene("speed", 2, 5);
+    scene("key_dn", 'W');
+    scene("key_up", 'S');
+    scene("key_lf", 'A');
+    scene("key_rt", 'D');
+    send(MessageType::KeyDown, 38);
+    expectTranslation(0, 0, 0, "the arrow no longer walks");
+    send(MessageType::KeyDown, 'W');
+    send(MessageType::KeyDown, 'W');
+    send(MessageType::KeyDown, 'S');
+    expectTranslation(0, 0, 2);
+    send(MessageType::KeyDown, 'D');
+    expectRotation(0, 5, 0);
+    send(MessageType::KeyDown, 'A');
+    send(MessageType::KeyDown, 'A');
+    expectRotation(0, -5, 0);
+
+    scene("keybd", 0.9f);  // bool(int): off
+    send(MessageType::KeyDown, 'W');
+    expectTranslation(0, 0, 2, "keyboard camera off");
+    scene("keybd", 1);
+    engine->running = 0;
+    moveCameraByKey(*engine, 'W');
+    expectTranslation(0, 0, 2, "not while stopped");
+}
+
+TEST_F(Camera, WheelStepsWalkOneStepEachWay) {
+    send(MessageType::MouseWheel, platform::packWheelDelta(120));
+    expectTranslation(0, 0, 10, "a step away walks forward");
+    send(MessageType::MouseWheel, platform::packWheelDelta(-120));
+    send(MessageType::MouseWheel, platform::packWheelDelta(-120));
+    expectTranslation(0, 0, -10);
+}
+
+TEST(WheelMessages, AFastScrollBecomesOneMessagePerNotch) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    platform::WindowMessage message;
+    while (platform::peekMessage(message)) {
+    }
+    for (int notches : {3, -2}) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = notches;
+        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        int count = 0;
+        while (platform::peekMessage(message)) {
+            ASSERT_EQ(message.type, MessageType::MouseWheel);
+            EXPECT_EQ(message.wParam, platform::packWheelDelta(notches > 0 ? 120 : -120));
+            ++count;
+        }
+        EXPECT_EQ(count, notches > 0 ? notches : -notches);
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+TEST_F(Camera, DragsOrbitTurnTheCameraOrTurnTheFocusObject) {
+    scene("speed", 10, 2);
+    SceneObject& object = addBox(3, -1, 1);
+
+    scene("focus", -1);
+    drag(100, 100, 110, 95);
+    expectRotation(-10, 20, 0, "turn: x by the vertical, y by the horizontal movement");
+    EXPECT_EQ(engine->mousePrevX, 110) << "the previous position follows the drag";
+    EXPECT_EQ(engine->mousePrevY, 95);
+
+    engine->cameraRotation[0] = engine->cameraRotation[1] = 0;
+    scene("focus", 3);
+    object.dirty = 0;
+    drag(100, 100, 110, 95);
+    expectRotation(0, 0, 0, "an object drag leaves the camera");
+    EXPECT_EQ(object.rotation[0], -10);
+    EXPECT_EQ(object.rotation[1], 20);
+    EXPECT_EQ(object.dirty, 1);
+
+    scene("position", 0, 0, 50);
+    scene("focus", -2);
+    drag(100, 100, 110, 95);
+    EXPECT_NEAR(engine->orbit[1], 90 - 20, 1e-4) << "orbit yaw by (previous - current) x";
+    EXPECT_NEAR(engine->orbit[0], 10, 1e-4) << "orbit pitch by (previous - current) y";
+    EXPECT_NEAR(engine->orbit[2], 50, 1e-3);
+
+    // Targets outside the objects (and the drag without a moved mouse) change nothing.
+    for (float focus : {199.0f, 5000.0f, -3.0f, NAN}) {
+        scene("focus", focus);
+        float before[6] = {engine->cameraPosition[0], engine->cameraPosition[1],
+                           engine->cameraPosition[2], object.rotation[0], object.rotation[1],
+                           object.rotation[2]};
+        drag(100, 100, 140, 140);
+        float after[6] = {engine->cameraPosition[0], engine->cameraPosition[1],
+                          engine->cameraPosition[2], object.rotation[0], object.rotation[1],
+                          object.rotation[2]};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(after[i], before[i]) << "focus " << focus;
+    }
+
+    scene("focus", -1);
+    scene("keybd", 0);
+    const float turned[3] = {engine->cameraRotation[0], engine->cameraRotation[1],
+                             engine->cameraRotation[2]};
+    drag(100, 100, 140, 140);
+    expectRotation(turned[0], turned[1], turned[2], "no drags while the keyboard camera is off");
+}
+
+// Collision: the box spans -10..10 on every axis; grown by 1 it holds points strictly
+// within -11..11. Eyes are given here; the translation is the negated eye.
+struct CollisionCase {
+    const char* what;
+    float oldEye[3];
+    float newEye[3];
+    int hit;
+    float resultEye[3];
+};
+
+TEST_F(Camera, CollisionSlidesAlongBoxesAndIgnoresABoxHoldingTheEye) {
+    addBox(0, -10, 10);
+    const CollisionCase cases[] = {
+        {"straight in: stopped", {0, 0, 20}, {0, 0, 5}, 1, {0, 0, 20}},
+        {"diagonal: slides along the wall", {5, 0, 20}, {8, 0, 5}, 1, {8, 0, 20}},
+        {"into a corner: the whole step undone", {15, 0, 15}, {5, 0, 5}, 1, {15, 0, 15}},
+        {"the box is grown by 1", {0, 0, 20}, {0, 0, 10.5f}, 1, {0, 0, 20}},
+        {"strictly inside", {0, 0, 20}, {0, 0, 11}, 0, {0, 0, 11}},
+        {"already inside: free to walk out", {0, 0, 0}, {0, 0, 3}, 0, {0, 0, 3}},
+        {"passing by", {20, 0, 20}, {20, 0, -20}, 0, {20, 0, -20}},
+    };
+    for (const CollisionCase& c : cases) {
+        float previous[3], translation[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            previous[axis] = -c.oldEye[axis];
+            translation[axis] = -c.newEye[axis];
+        }
+        EXPECT_EQ(collideCamera(*engine, translation, previous), c.hit) << c.what;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_FLOAT_EQ(-translation[axis], c.resultEye[axis]) << c.what << " axis " << axis;
+    }
+}
+
+TEST_F(Camera, WalkingCollidesWithEveryActiveObjectSeenOrNot) {
+    SceneObject& wall = addBox(0, -10, 10, 0, 0, -50);
+    wall.inView = 0;  // not drawn last frame: behind the camera, say
+    scene("collide", 1);
+    for (int press = 0; press < 6; ++press) send(MessageType::KeyDown, 38);
+    expectTranslation(0, 0, 30, "stopped before the wall at stored z -39");
+
+    wall.active = 0;
+    send(MessageType::KeyDown, 38);
+    expectTranslation(0, 0, 40, "an inactive object is no obstacle");
+
+    wall.active = 1;
+    scene("collide", 0);
+    scene("position", 0, 0, 0);
+    for (int press = 0; press < 6; ++press) send(MessageType::KeyDown, 38);
+    expectTranslation(0, 0, 60, "collisions off");
+    scene("collide", 1);
+    scene("position", 0, 0, 50);  // commands put the eye inside the wall freely
+    expectTranslation(0, 0, 50);
+    send(MessageType::KeyDown, 38);
+    expectTranslation(0, 0, 60, "and it can walk out");
+}
+
+TEST_F(Camera, CollisionFollowsTheBoxWhenTheObjectMoves) {
+    SceneObject& wall = addBox(0, -10, 10);
+    float previous[3] = {0, 0, -120}, translation[3] = {0, 0, -95};
+    EXPECT_EQ(collideCamera(*engine, translation, previous), 0);
+    wall.position[2] = 95;
+    updateTransform(wall);
+    translation[2] = -95;
+    EXPECT_EQ(collideCamera(*engine, translation, previous), 1);
+}
+
+}  // namespace
