@@ -102,7 +102,7 @@ TEST_F(Camera, OrbitPlacesTheEyeOnItsSphereLookingAtTheOrigin) {
     expectTranslation(-100, 0, 0, "yaw 180");
     expectRotation(0, -90, 0);
     scene("spincam", 0, 30);
-    expectTranslation(-86.6025f, 50, 0, "pitched up 30");
+    expectTranslation(-86.6025f, 50, 0, "pitch 30: the eye below the origin");
     expectRotation(-30, -90, 0);
     EXPECT_NEAR(engine->orbit[0], 30, 1e-4);
     EXPECT_NEAR(engine->orbit[1], 180, 1e-4);
