@@ -19,6 +19,13 @@
 #include "objects/scene_object.h"
 
 namespace commands {
+namespace {
+// 1 when the entry exists and is active; missing entries answer 0.
+template <typename Element>
+int32_t activeFlag(const Element* element) {
+    return element && element->active ? 1 : 0;
+}
+}  // namespace
 
 void executeStatusQuery(CommandCall& call) {
     const Engine& engine = call.engine;
@@ -54,46 +61,32 @@ void executeStatusQuery(CommandCall& call) {
         case StatusQuery::Selection:
             call.result = pickCentre(call.engine);
             break;
-        case StatusQuery::Framer: {
-            const Framer* framer = framerAt(call.engine, toIndex(a[0]));
-            call.result = framer && framer->active ? 1 : 0;
+        case StatusQuery::Framer:
+            call.result = activeFlag(framerAt(call.engine, toIndex(a[0])));
             break;
-        }
-        case StatusQuery::Deform: {
-            const Deform* deform = deformAt(call.engine, toIndex(a[0]));
-            call.result = deform && deform->active ? 1 : 0;
+        case StatusQuery::Deform:
+            call.result = activeFlag(deformAt(call.engine, toIndex(a[0])));
             break;
-        }
         case StatusQuery::Light: {
             const Light* light = lightAt(call.engine, toIndex(a[0]));
             call.result = light && light->enabled ? 1 : 0;
             break;
         }
-        case StatusQuery::Particle: {
-            const ParticleSystem* system = particleSystemAt(call.engine, toIndex(a[0]));
-            call.result = system && system->active ? 1 : 0;
+        case StatusQuery::Particle:
+            call.result = activeFlag(particleSystemAt(call.engine, toIndex(a[0])));
             break;
-        }
-        case StatusQuery::Water: {
-            const Water* water = waterAt(call.engine, toIndex(a[0]));
-            call.result = water && water->active ? 1 : 0;
+        case StatusQuery::Water:
+            call.result = activeFlag(waterAt(call.engine, toIndex(a[0])));
             break;
-        }
-        case StatusQuery::Fluid: {
-            const Fluid* fluid = fluidAt(call.engine, toIndex(a[0]));
-            call.result = fluid && fluid->active ? 1 : 0;
+        case StatusQuery::Fluid:
+            call.result = activeFlag(fluidAt(call.engine, toIndex(a[0])));
             break;
-        }
-        case StatusQuery::Shadow: {
-            const Shadow* shadow = shadowAt(call.engine, toIndex(a[0]));
-            call.result = shadow && shadow->active ? 1 : 0;
+        case StatusQuery::Shadow:
+            call.result = activeFlag(shadowAt(call.engine, toIndex(a[0])));
             break;
-        }
-        case StatusQuery::Csg: {
-            const Csg* csg = csgAt(call.engine, toIndex(a[0]));
-            call.result = csg && csg->active ? 1 : 0;
+        case StatusQuery::Csg:
+            call.result = activeFlag(csgAt(call.engine, toIndex(a[0])));
             break;
-        }
         case StatusQuery::Flare:
         case StatusQuery::Bloom:
         case StatusQuery::Glow:
