@@ -1,6 +1,6 @@
-// The scene the drawing benchmarks share: an engine on a hidden window, grids of quads facing
-// the eye, a camera that can move every frame, and the minimal raw-GL loop that draws the same
-// arrays (the limit the engine's passes are measured against). Needs a display.
+// The scene the drawing benchmarks share, on the engine of bench/shared_engine.h: grids of
+// quads facing the eye, a camera that can move every frame, and the minimal raw-GL loop that
+// draws the same arrays (the limit the engine's passes are measured against). Needs a display.
 #pragma once
 #include <GL/gl.h>
 #include <cmath>
