@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,21 @@
 
 namespace {
 
+// Prints arrive from the script thread while the test thread reads them.
+std::mutex reportsMutex;
 std::vector<std::string> reports;
 void collectReport(const std::string& caption, const std::string& text) {
+    std::lock_guard<std::mutex> lock(reportsMutex);
     reports.push_back(caption + ": " + text);
 }
 
+void clearReports() {
+    std::lock_guard<std::mutex> lock(reportsMutex);
+    reports.clear();
+}
+
 bool reported(const std::string& text) {
+    std::lock_guard<std::mutex> lock(reportsMutex);
     for (const std::string& report : reports) {
         if (report.find(text) != std::string::npos) return true;
     }
@@ -38,7 +48,7 @@ bool reported(const std::string& text) {
 class LiveReloadTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        reports.clear();
+        clearReports();
         platform::setReportSinkForTesting(&collectReport);
         platform::takeQuitRequest();
         threadsBefore = runningScriptThreads();
@@ -133,7 +143,7 @@ TEST_F(LiveReloadTest, FiftyReloadsLeaveNothingBehind) {
     const int textures = texturesInUse();
 
     for (int round = 1; round <= 50; ++round) {
-        reports.clear();
+        clearReports();
         data.write("script.txt", scriptFor(round));
         ASSERT_TRUE(renderUntil([&] {
             return engine->liveReload->reloads() == round && reported("script print: ready");
