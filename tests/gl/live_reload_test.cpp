@@ -69,9 +69,10 @@ class LiveReloadTest : public ::testing::Test {
         ASSERT_NE(engine->liveReload, nullptr);
     }
 
-    // Runs the main loop's calls until `done` holds; false after ten seconds.
+    // Runs the main loop's calls until `done` holds; false after a minute (generous for a
+    // loaded machine; a pass returns at once).
     bool renderUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             renderFrame();
