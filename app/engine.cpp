@@ -21,6 +21,7 @@
 #include "effects/fluid.h"
 #include "effects/programs.h"
 #include "effects/scene_passes.h"
+#include "effects/text.h"
 #include "effects/water.h"
 #include "motion/deform.h"
 #include "motion/framer.h"
@@ -53,6 +54,7 @@ Engine::Engine() {
 // member is still alive.
 Engine::~Engine() {
     collections.releaseAll();
+    delete font;
 }
 
 void resetEngine(Engine& e) {
@@ -69,6 +71,7 @@ void releaseContents(Engine& e) {
     // Every collection, the single entries (the script host among them) and the lights;
     // each element releases what it owns.
     e.collections.releaseAll();
+    releaseFont(e);
     if (e.defaultCubeMap != 0) {
         freeTexture(e, e.defaultCubeMap);
         e.defaultCubeMap = 0;
@@ -177,6 +180,9 @@ void drawFrameContents(Engine& e) {
     keepPickingView(e);
     mainPass(e);
     additivePass(e);
+    // The full-screen effects and the fade come before the overlay; a screenshot or a recorded
+    // frame is taken after all of them, just before the swap.
+    if (e.debugOverlay != 0) drawDebugOverlay(e);
 }
 
 void applyCameraTransform(Engine& e) {

@@ -13,8 +13,7 @@ namespace platform {
 struct PlatformWindow;
 }
 
-struct Glyph;
-struct KerningPair;
+struct Font;
 class RadiosityBaker;
 class FrameRecorder;
 class LiveReload;
@@ -123,11 +122,12 @@ struct Engine : EngineSettings {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Font data
+    // Font data (effects/text.h): the glyph and kerning tables with their lookups (owned; null
+    // while no descriptor has been read) and the font image in texture entry 0, with a flag of
+    // its own because index 0 also means "no texture".
+    Font* font = nullptr;
     int16_t fontTexture = 0;
-    Glyph* glyphs = nullptr;
-    KerningPair* kerningPairs = nullptr;
-    int32_t glyphCount = 0, kerningCount = 0;
+    bool fontTextureLoaded = false;
 
     // --record: takes every drawn frame before its swap (owned; null when not recording), and
     // whether the fixed step follows the scene's wanted rate (--record without --fixed-step).

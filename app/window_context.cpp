@@ -10,6 +10,7 @@
 #include "app/engine.h"
 #include "app/extensions.h"
 #include "effects/programs.h"
+#include "effects/text.h"
 #include "objects/scene_object.h"
 #include "platform/report.h"
 #include "platform/window.h"
@@ -125,6 +126,7 @@ bool createWindowAndContext(Engine& engine, int16_t y, int16_t x, int16_t height
     // Entry 0 stands for "no texture"; the font normally takes it. Keep it reserved even
     // without a font, so the first texture a script loads never reads as "none".
     reserveNoTextureEntry(engine);
+    loadFont(engine);
     createBuiltinPrograms(engine);
 
     engine.frameDelay = 0;

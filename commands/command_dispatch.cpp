@@ -14,6 +14,7 @@
 #include "commands/particle_commands.h"
 #include "commands/scene_commands.h"
 #include "commands/shadow_commands.h"
+#include "commands/skybox_commands.h"
 #include "commands/status_queries.h"
 #include "commands/water_commands.h"
 
@@ -38,7 +39,7 @@ constexpr KindVocabulary kVocabularies[] = {
     {6, listOf(kLightKeywords), TargetRule::Indexed, CollectionKind::Light,
      UnmatchedName::Unrecognised, &executeLightCommand},
     {7, listOf(kSkyboxKeywords), TargetRule::Single, CollectionKind::Skybox,
-     UnmatchedName::PassedOn, nullptr},
+     UnmatchedName::PassedOn, &executeSkyboxCommand},
     {8, listOf(kFramerKeywords), TargetRule::Indexed, CollectionKind::Framer,
      UnmatchedName::Unrecognised, &executeFramerCommand},
     {9, listOf(kDeformKeywords), TargetRule::Indexed, CollectionKind::Deform,

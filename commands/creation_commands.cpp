@@ -26,6 +26,7 @@
 #include "effects/particles.h"
 #include "effects/programs.h"
 #include "effects/shadow.h"
+#include "effects/skybox.h"
 #include "effects/water.h"
 #include "motion/deform.h"
 #include "motion/framer.h"
@@ -115,6 +116,9 @@ void executeNew(CommandCall& call) {
             break;
         case NewCommand::Deform:
             call.result = createDeform(call.engine, toShort(call.a[0]));
+            break;
+        case NewCommand::Skybox:
+            call.result = createSkybox(call.engine);
             break;
         default:
             call.result = -1;

@@ -14,6 +14,7 @@
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/programs.h"
+#include "effects/text.h"
 #include "motion/camera.h"
 #include "objects/scene_object.h"
 #include "script/script_host.h"
@@ -166,17 +167,20 @@ void executeSceneCommand(CommandCall& call) {
         case SceneCommand::CubeMap:
             loadCubeMap(engine, "CUBEMAP", true);
             break;
+        case SceneCommand::LoadFont:
+            loadFont(engine);
+            break;
+        case SceneCommand::Geometry:
+            engine.debugOverlay = toInt(a[0]);
+            break;
         case SceneCommand::Shader:
             bindProgramCommand(engine, call.name, a);
             break;
         case SceneCommand::ShaderParam:
             setProgramParameterCommand(engine, call.name, a);
             break;
-        // Recognised now, built with their features: the fade with the post effects, the
-        // font and the debug overlay with the text unit.
+        // Recognised now, built with its feature: the fade with the post effects.
         case SceneCommand::Fade:
-        case SceneCommand::LoadFont:
-        case SceneCommand::Geometry:
         case SceneCommand::Count:
             break;
     }

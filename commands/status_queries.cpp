@@ -11,6 +11,7 @@
 #include "effects/fluid.h"
 #include "effects/particles.h"
 #include "effects/shadow.h"
+#include "effects/skybox.h"
 #include "effects/water.h"
 #include "motion/deform.h"
 #include "motion/framer.h"
@@ -92,8 +93,10 @@ void executeStatusQuery(CommandCall& call) {
         case StatusQuery::Glow:
         case StatusQuery::Blur:
         case StatusQuery::TexGfx:
-        case StatusQuery::Skybox:
             call.result = 0;
+            break;
+        case StatusQuery::Skybox:
+            call.result = activeFlag(skyboxOf(call.engine));
             break;
         case StatusQuery::Object:  // the object and camera queries are answered above
         case StatusQuery::ObjPX:

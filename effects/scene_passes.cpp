@@ -9,6 +9,7 @@
 #include "effects/csg.h"
 #include "effects/particles.h"
 #include "effects/shadow.h"
+#include "effects/skybox.h"
 #include "objects/light.h"
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"
@@ -16,6 +17,7 @@
 
 void mainPass(Engine& engine) {
     updateLights(engine);
+    if (Skybox* skybox = skyboxOf(engine)) drawSkybox(*skybox);
 
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -21,7 +21,6 @@
 
 #include "app/engine.h"
 #include "app/extensions.h"
-#include "platform/report.h"
 #include "textures/texture_table.h"
 
 const CubeFace kCubeFaces[6] = {
@@ -146,24 +145,15 @@ int loadCubeMap(Engine& engine, const std::string& name, bool makeDefault, Prese
     return index;
 }
 
-int loadSkyFaces(Engine& engine, const std::string& name) {
+int loadSkyFaces(Engine& engine, const std::string& name, int faces[6]) {
     static const char* const kSkySuffixes[6] = {"_top",   "_bottom", "_left",
                                                 "_right", "_back",   "_front"};
-    int first = 0;
-    bool consecutive = true;
+    // Each face keeps its own index, so faces shared with earlier loads or scattered over
+    // the table still draw right.
     for (int i = 0; i < 6; ++i) {
-        int index = loadTexture(engine, name + kSkySuffixes[i], GL_CLAMP_TO_EDGE);
-        if (i == 0) first = index;
-        if (index == 0 || index != first + i) consecutive = false;
+        faces[i] = loadTexture(engine, name + kSkySuffixes[i], GL_CLAMP_TO_EDGE);
     }
-    // The skybox addresses the faces as first + 0..5: a missing face, or faces shared with
-    // earlier loads in other places, would make it draw unrelated textures.
-    if (!consecutive) {
-        platform::verboseLog("texture",
-                             name + ": the six sky faces are not in consecutive entries");
-        return 0;
-    }
-    return first;
+    return faces[0];
 }
 
 bool createRenderTexture(Engine& engine, int index, bool cube) {

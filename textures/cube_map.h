@@ -33,9 +33,10 @@ void flipPixelRows(uint8_t* pixels, int width, int height, int bytesPerPixel);
 int loadCubeMap(Engine& engine, const std::string& name, bool makeDefault,
                 Presence presence = Presence::Expected);
 
-// The six 2D textures "<name>_top", "_bottom", "_left", "_right", "_back", "_front"; the index
-// of "_top", the others following it. 0 unless all six sit in consecutive entries.
-int loadSkyFaces(Engine& engine, const std::string& name);
+// The six 2D textures "<name>_top", "_bottom", "_left", "_right", "_back", "_front", loaded in
+// this order with clamp-to-edge wrapping; each one's index goes into `faces` (0 for a face that
+// failed). Returns the index of "_top", 0 when that one failed.
+int loadSkyFaces(Engine& engine, const std::string& name, int faces[6]);
 
 // (Re)creates entry `index` as a square render target whose edge is the power of two that fits
 // the smaller side of the view, as one 2D texture or a cube map. False when the index is

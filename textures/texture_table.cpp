@@ -158,8 +158,13 @@ int adjustFilterMode(int mode, bool anisotropic, bool forceTrilinear) {
     return mode;
 }
 
+uint32_t textureName(const Engine& engine, int index) {
+    return index > 0 && index < kTextureCount ? engine.textures[index].id : 0;
+}
+
 int findTexture(const Engine& engine, const std::string& name) {
-    for (int i = 0; i < kTextureCount; ++i) {
+    // Entry 0 belongs to the font: a script's texture of the same name gets an entry of its own.
+    for (int i = 1; i < kTextureCount; ++i) {
         const TextureEntry& entry = engine.textures[i];
         if (entry.inUse && !isReservedEntry(entry) && name == entry.name) return i;
     }
@@ -265,6 +270,18 @@ int loadTexture(Engine& engine, const std::string& name, int wrap, Presence pres
               formatFor(image.bytesPerPixel), image.width, image.height, wrap, image.bytesPerPixel,
               name);
     return index;
+}
+
+bool loadTextureAt(Engine& engine, int index, const std::string& name, int wrap,
+                   Presence presence) {
+    if (index < 0 || index >= kTextureCount) return false;
+    TextureEntry& entry = engine.textures[index];
+    if (entry.inUse && !isReservedEntry(entry)) return false;
+    ImagePixels image;
+    if (!loadImagePixels(engine, name, image, presence)) return false;
+    fillEntry(engine, entry, image.data.get(), image.bytesPerPixel, formatFor(image.bytesPerPixel),
+              image.width, image.height, wrap, image.bytesPerPixel, name);
+    return true;
 }
 
 void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format, int width,

@@ -35,11 +35,19 @@ void makeContextCurrent(Engine& engine);
 // The lowest free entry of the table, -1 when it is full.
 int firstFreeEntry(const Engine& engine);
 
+// The GL texture of an index, 0 for index 0 ("no texture") and for indices outside the table.
+uint32_t textureName(const Engine& engine, int index);
+
 int findTexture(const Engine& engine, const std::string& name);
 bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels& image,
                      Presence presence = Presence::Expected);
 int loadTexture(Engine& engine, const std::string& name, int wrap,
                 Presence presence = Presence::Expected);
+// Loads the image `name` into entry `index`, which must be free or the reserved entry 0; never
+// shares an entry loaded under the same name elsewhere. False (the entry as before) when the
+// image cannot be loaded.
+bool loadTextureAt(Engine& engine, int index, const std::string& name, int wrap,
+                   Presence presence = Presence::Expected);
 void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format, int width,
                   int height, int target);
 void setFilterMode(Engine& engine, int mode);

@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -175,31 +176,47 @@ TEST_F(CubeMaps, SceneCommandMakesTheCubeMapTheDefaultAndReplacesTheOldOne) {
     EXPECT_EQ(engine->textures[first].inUse, 0);
 }
 
-TEST_F(CubeMaps, SkyFacesTakeSixConsecutiveEntriesFromTop) {
+TEST_F(CubeMaps, SkyFacesKeepTheirOwnIndicesAndNeedOnlyTheTopFace) {
     const char* const order[6] = {"_top", "_bottom", "_left", "_right", "_back", "_front"};
     for (int face = 0; face < 6; ++face) {
         writeUniformImage(data, std::string("space") + order[face] + ".png", {uint8_t(face), 0, 0});
     }
     int first = firstFree();
-    EXPECT_EQ(loadSkyFaces(*engine, "space"), first);
+    int faces[6] = {};
+    EXPECT_EQ(loadSkyFaces(*engine, "space", faces), first);
     for (int face = 0; face < 6; ++face) {
-        const TextureEntry& entry = engine->textures[first + face];
+        EXPECT_EQ(faces[face], first + face) << "an empty table gives consecutive entries";
+        const TextureEntry& entry = engine->textures[faces[face]];
         EXPECT_EQ(std::string(entry.name), std::string("space") + order[face]);
         glBindTexture(GL_TEXTURE_2D, entry.id);
         GLint wrap = 0;
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
         EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
     }
-    // Loaded again, the faces are shared by name and still consecutive.
-    EXPECT_EQ(loadSkyFaces(*engine, "space"), first);
+    // Loaded again, the faces are shared by name.
+    int again[6] = {};
+    EXPECT_EQ(loadSkyFaces(*engine, "space", again), first);
+    EXPECT_TRUE(std::equal(faces, faces + 6, again));
 
-    // A missing face would make the skybox draw whatever follows: no sky faces at all.
+    // Faces scattered over the table (one shared with an earlier load) and a missing face:
+    // each keeps its own index, the missing one 0.
+    writeUniformImage(data, "mixed_bottom.png", {7, 7, 7});
+    int bottom = loadTexture(*engine, "mixed_bottom", GL_CLAMP_TO_EDGE);
     for (int face = 0; face < 6; ++face) {
-        if (face == 3) continue;
-        writeUniformImage(data, std::string("holed") + order[face] + ".png", {9, 9, 9});
+        if (face == 1 || face == 3) continue;
+        writeUniformImage(data, std::string("mixed") + order[face] + ".png", {9, 9, 9});
     }
-    EXPECT_EQ(loadSkyFaces(*engine, "holed"), 0);
-    EXPECT_EQ(loadSkyFaces(*engine, "nothing"), 0);
+    int mixed[6] = {};
+    int top = loadSkyFaces(*engine, "mixed", mixed);
+    EXPECT_NE(top, 0);
+    EXPECT_EQ(mixed[0], top);
+    EXPECT_EQ(mixed[1], bottom);
+    EXPECT_EQ(mixed[3], 0);
+    for (int face : {2, 4, 5}) EXPECT_STREQ(engine->textures[mixed[face]].name,
+                                            (std::string("mixed") + order[face]).c_str());
+    // Only a missing top face fails.
+    int none[6] = {};
+    EXPECT_EQ(loadSkyFaces(*engine, "nothing", none), 0);
 }
 
 TEST_F(CubeMaps, RenderTargetsAreSquareFittingTheSmallerSideOfTheView) {

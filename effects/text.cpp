@@ -1,0 +1,342 @@
+// Text and the debug overlay.
+//
+// Layout follows the font's own numbers: a glyph's quad spans (pen + xOffset, yOffset) to
+// (pen + xOffset + width, yOffset + height) in font pixels, and the pen moves by xAdvance plus
+// the kerning of the pair the glyph starts. Vertex y grows downwards as in the image, so text
+// stands upright under a projection whose y axis points down (a screen overlay) and upside
+// down under the scene's camera, as the overlay labels always have. Quads lie in z = 0 of the
+// translated frame. Texture coordinates are (x / W, (H - y) / H) in floats: the image's t axis
+// points up, the glyph rectangle's y down. Without an image the quads are drawn untextured.
+#include "effects/text.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/engine.h"
+#include "objects/object_renderer.h"
+#include "objects/scene_object.h"
+#include "platform/data_files.h"
+#include "textures/texture_table.h"
+
+namespace {
+
+constexpr const char* kFontName = "FONT";
+constexpr const char* kFontDescriptor = "FONT.fnt";
+constexpr int kHeaderSize = 4;
+constexpr uint8_t kGlyphBlock = 4;
+constexpr uint8_t kKerningBlock = 5;
+
+uint16_t readU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+int16_t readS16(const uint8_t* p) {
+    return static_cast<int16_t>(readU16(p));
+}
+int32_t readS32(const uint8_t* p) {
+    return static_cast<int32_t>(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+                                (uint32_t(p[3]) << 24));
+}
+
+void readGlyphs(const uint8_t* p, std::size_t count, std::vector<Glyph>& glyphs) {
+    glyphs.resize(count);
+    for (Glyph& glyph : glyphs) {
+        glyph.id = readU16(p);
+        glyph.x = readU16(p + 2);
+        glyph.y = readU16(p + 4);
+        glyph.width = readU16(p + 6);
+        glyph.height = readU16(p + 8);
+        glyph.xOffset = readS16(p + 10);
+        glyph.yOffset = readS16(p + 12);
+        glyph.xAdvance = readS16(p + 14);
+        p += kGlyphRecordSize;  // two bytes the engine does not use
+    }
+}
+
+void readKerningPairs(const uint8_t* p, std::size_t count, std::vector<KerningPair>& pairs) {
+    pairs.resize(count);
+    for (KerningPair& pair : pairs) {
+        pair.first = readU16(p);
+        pair.second = readU16(p + 2);
+        pair.amount = readS16(p + 4);
+        p += kKerningRecordSize;
+    }
+}
+
+// Characters compare as signed bytes: codes above 127 are negative and match nothing.
+int codeOf(char c) {
+    return static_cast<signed char>(c);
+}
+
+// The scratch array drawText lays its quads out in; it keeps its capacity between calls, so
+// text costs no allocation per frame once the longest string has been drawn.
+std::vector<TextVertex>& textScratch() {
+    static std::vector<TextVertex> scratch;
+    return scratch;
+}
+
+// The twelve edges of a box as corner pairs, in the object model's corner order.
+constexpr int kBoxEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                  {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+
+void drawLabel(Engine& engine, const float at[3], float scaleX, float scaleY, const char* label,
+               const float colour[4]) {
+    drawText(engine, at[0], at[1], at[2], scaleX, scaleY, label, colour[0], colour[1], colour[2],
+             colour[3]);
+}
+
+// Mode 1: every group's box with its number, then the object's box.
+void drawBoxes(Engine& engine) {
+    static constexpr float kLabelColour[4] = {0.5f, 0.5f, 0.5f, 1};
+    char label[16];
+    int count = objectCount(engine);
+    for (int slot = 0; slot < count; ++slot) {
+        SceneObject* object = objectAt(engine, slot);
+        if (!object) continue;
+        for (int g = 0; g < static_cast<int>(object->groups.size()); ++g) {
+            const MeshGroup& group = object->groups[g];
+            glColor3f(0, 0.5f, 0);
+            drawBoxOutline(group.worldBox);
+            std::snprintf(label, sizeof label, "%d", g);
+            drawLabel(engine, group.worldBox[0], 0.2f, 0.2f, label, kLabelColour);
+        }
+        glColor3f(1, 1, 0);
+        drawBoxOutline(object->worldBox);
+    }
+}
+
+// Modes 2 and 3: vertex numbers, or face numbers at each face's first vertex, in the object's
+// own frame for every group found in view.
+void drawMeshLabels(Engine& engine, bool faces) {
+    static constexpr float kVertexColour[4] = {0, 0.5f, 0, 1};
+    static constexpr float kFaceColour[4] = {0.5f, 0.5f, 0, 1};
+    char label[48];
+    int count = objectCount(engine);
+    for (int slot = 0; slot < count; ++slot) {
+        SceneObject* object = objectAt(engine, slot);
+        if (!object) continue;
+        applyPlacement(*object);
+        glEnable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        for (int g = 0; g < static_cast<int>(object->groups.size()); ++g) {
+            const MeshGroup& group = object->groups[g];
+            if (!group.inView) continue;
+            int vertexCount = std::min<int>(group.vertexCount, int(group.vertices.size() / 3));
+            if (!faces) {
+                for (int v = 0; v < vertexCount; ++v) {
+                    std::snprintf(label, sizeof label, "%d-%d", g, v);
+                    drawLabel(engine, &group.vertices[3 * v], 0.015f, 0.02f, label, kVertexColour);
+                }
+                continue;
+            }
+            for (int m = 0; m < static_cast<int>(group.materials.size()); ++m) {
+                const MeshMaterial& material = group.materials[m];
+                int faceCount = std::min<int>(material.faceCount, int(material.faces.size() / 3));
+                for (int f = 0; f < faceCount; ++f) {
+                    int first = material.faces[3 * f];
+                    if (first >= vertexCount) continue;
+                    std::snprintf(label, sizeof label, "%d,%d,%d", g, m, f);
+                    drawLabel(engine, &group.vertices[3 * first], 0.015f, 0.02f, label,
+                              kFaceColour);
+                }
+            }
+        }
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+}
+
+}  // namespace
+
+void indexFont(Font& font) {
+    int32_t counts[kFontCodes] = {};
+    for (const Glyph& glyph : font.glyphs) {
+        if (glyph.id < kFontCodes) ++counts[glyph.id];
+    }
+    font.glyphStart[0] = 0;
+    for (int c = 0; c < kFontCodes; ++c) font.glyphStart[c + 1] = font.glyphStart[c] + counts[c];
+    font.glyphOrder.assign(font.glyphStart[kFontCodes], 0);
+    int32_t next[kFontCodes];
+    std::copy(font.glyphStart, font.glyphStart + kFontCodes, next);
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+        uint16_t id = font.glyphs[i].id;
+        if (id < kFontCodes) font.glyphOrder[next[id]++] = static_cast<int32_t>(i);
+    }
+
+    font.kerning.clear();
+    if (font.kerningPairs.empty()) return;
+    font.kerning.assign(kFontCodes * kFontCodes, 0);
+    std::vector<bool> taken(kFontCodes * kFontCodes, false);
+    for (const KerningPair& pair : font.kerningPairs) {
+        if (pair.first >= kFontCodes || pair.second >= kFontCodes) continue;
+        int cell = pair.first * kFontCodes + pair.second;
+        if (taken[cell]) continue;  // the first pair of a character pair wins
+        taken[cell] = true;
+        font.kerning[cell] = pair.amount;
+    }
+}
+
+void parseFontDescriptor(const uint8_t* bytes, std::size_t size, Font& font) {
+    font.glyphs.clear();
+    font.kerningPairs.clear();
+    std::size_t at = kHeaderSize;
+    while (at < size) {
+        uint8_t type = bytes[at++];
+        if (size - at < 4) break;
+        int32_t blockSize = readS32(bytes + at);
+        at += 4;
+        // The size counts its own four bytes: anything smaller has no payload to skip and
+        // would send the reader backwards.
+        if (blockSize < 4) break;
+        std::size_t claimed = static_cast<std::size_t>(blockSize) - 4;
+        std::size_t available = std::min(claimed, size - at);
+        if (type == kGlyphBlock) {
+            readGlyphs(bytes + at, available / kGlyphRecordSize, font.glyphs);
+        } else if (type == kKerningBlock) {
+            readKerningPairs(bytes + at, available / kKerningRecordSize, font.kerningPairs);
+        }
+        if (claimed > size - at) break;  // the block runs past the end of the file
+        at += claimed;
+    }
+    indexFont(font);
+}
+
+int layoutText(const Font& font, int width, int height, const char* text,
+               std::vector<TextVertex>& out) {
+    bool textured = width > 0 && height > 0;
+    float perWidth = textured ? 1.0f / static_cast<float>(width) : 0.0f;
+    float perHeight = textured ? 1.0f / static_cast<float>(height) : 0.0f;
+    int quads = 0;
+    int pen = 0;
+    for (const char* character = text; *character; ++character) {
+        int c = codeOf(*character);
+        if (c < 0) continue;
+        int next = codeOf(character[1]);
+        for (int k = font.glyphStart[c]; k < font.glyphStart[c + 1]; ++k) {
+            const Glyph& glyph = font.glyphs[font.glyphOrder[k]];
+            float left = float(pen + glyph.xOffset);
+            float right = left + float(glyph.width);
+            float top = float(glyph.yOffset);
+            float bottom = top + float(glyph.height);
+            float s0 = float(glyph.x) * perWidth;
+            float s1 = float(glyph.x + glyph.width) * perWidth;
+            float t0 = float(height - glyph.y) * perHeight;
+            float t1 = float(height - glyph.y - glyph.height) * perHeight;
+            out.push_back({s0, t0, left, top, 0});
+            out.push_back({s1, t0, right, top, 0});
+            out.push_back({s1, t1, right, bottom, 0});
+            out.push_back({s0, t1, left, bottom, 0});
+            ++quads;
+            pen += glyph.xAdvance;
+            // Kerning follows every glyph drawn for the character, and only when another
+            // character follows.
+            if (!font.kerning.empty() && next > 0) pen += font.kerning[c * kFontCodes + next];
+        }
+    }
+    return quads;
+}
+
+void releaseFont(Engine& engine) {
+    delete engine.font;
+    engine.font = nullptr;
+    if (engine.fontTextureLoaded) freeTexture(engine, engine.fontTexture);
+    engine.fontTextureLoaded = false;
+    engine.fontTexture = 0;
+}
+
+void loadFont(Engine& engine) {
+    makeContextCurrent(engine);
+    uint8_t running = engine.running;
+    engine.running = 0;  // no frame draws while the font changes
+
+    releaseFont(engine);
+    constexpr int kGlClamp = 0x2900;  // GL_CLAMP: the image is padded, nothing wraps in
+    engine.fontTexture = 0;
+    engine.fontTextureLoaded = loadTextureAt(engine, engine.fontTexture, kFontName, kGlClamp);
+
+    std::string contents;
+    if (platform::readDataFile(engine.dataFolder, kFontDescriptor, contents)) {
+        auto* font = new Font;
+        parseFontDescriptor(reinterpret_cast<const uint8_t*>(contents.data()), contents.size(),
+                            *font);
+        engine.font = font;
+    }
+    engine.running = running;
+}
+
+void drawText(Engine& engine, float x, float y, float z, float scaleX, float scaleY,
+              const char* text, float r, float g, float b, float a) {
+    const Font* font = engine.font;
+    if (!font || font->glyphs.empty() || !text) return;
+    makeContextCurrent(engine);
+
+    const TextureEntry& image = engine.textures[engine.fontTexture];
+    bool textured = engine.fontTextureLoaded && image.width > 0 && image.height > 0;
+    std::vector<TextVertex>& quads = textScratch();
+    quads.clear();
+    int quadCount =
+        layoutText(*font, textured ? image.width : 0, textured ? image.height : 0, text, quads);
+    engine.trianglesDrawn += 2 * quadCount;
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glBindTexture(GL_TEXTURE_2D, textured ? image.id : 0);
+    glColor4f(r, g, b, a);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glTranslatef(x, y, z);
+    glScalef(scaleX, scaleY, 1);
+    if (quadCount > 0) {
+        // The scene's arrays (normals among them) stay as the passes left them.
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glInterleavedArrays(GL_T2F_V3F, 0, quads.data());
+        glDrawArrays(GL_QUADS, 0, 4 * quadCount);
+        glPopClientAttrib();
+    }
+    glPopMatrix();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void drawBoxOutline(const float corners[8][3]) {
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glBegin(GL_LINES);
+    for (const auto& edge : kBoxEdges) {
+        glVertex3fv(corners[edge[0]]);
+        glVertex3fv(corners[edge[1]]);
+    }
+    glEnd();
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void drawDebugOverlay(Engine& engine) {
+    makeContextCurrent(engine);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_LIGHTING);
+    switch (engine.debugOverlay) {
+        case 1:
+            drawBoxes(engine);
+            break;
+        case 2:
+            drawMeshLabels(engine, false);
+            break;
+        case 3:
+            drawMeshLabels(engine, true);
+            break;
+        default:
+            // 4, the keyframe paths, draws once keyframe tracks exist; other values nothing.
+            break;
+    }
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}

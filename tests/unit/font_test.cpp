@@ -1,0 +1,278 @@
+// The font without a window: the descriptor reader on well-formed, malformed and foreign files,
+// the lookups built at load, text layout (kerning, missing glyphs, duplicates, codes above
+// 127), loadFont's table reset and running flag, and the scene commands "geometry" and
+// "loadfont".
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/engine.h"
+#include "commands/command_dispatch.h"
+#include "effects/text.h"
+#include "support/font_files.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+Glyph glyph(char id, int x, int advance, int width = 8) {
+    Glyph g;
+    g.id = uint16_t(id);
+    g.x = uint16_t(x);
+    g.y = 4;
+    g.width = uint16_t(width);
+    g.height = 10;
+    g.xOffset = 1;
+    g.yOffset = 2;
+    g.xAdvance = int16_t(advance);
+    return g;
+}
+
+Font parse(const std::vector<uint8_t>& bytes) {
+    Font font;
+    parseFontDescriptor(bytes.data(), bytes.size(), font);
+    return font;
+}
+
+// Parses on a thread of its own; a reader that loops forever fails the test instead of
+// hanging the run.
+::testing::AssertionResult parsesInTime(const std::vector<uint8_t>& bytes, Font& font) {
+    auto shared = std::make_shared<std::vector<uint8_t>>(bytes);
+    auto result = std::make_shared<Font>();
+    std::packaged_task<void()> task([shared, result] {
+        parseFontDescriptor(shared->data(), shared->size(), *result);
+    });
+    auto done = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+        return ::testing::AssertionFailure() << "the reader did not finish";
+    font = *result;
+    return ::testing::AssertionSuccess();
+}
+
+// The left edges of the quads of `text`.
+std::vector<float> quadLefts(const Font& font, const char* text) {
+    std::vector<TextVertex> vertices;
+    int quads = layoutText(font, 64, 64, text, vertices);
+    EXPECT_EQ(vertices.size(), std::size_t(4 * quads));
+    std::vector<float> lefts;
+    for (int q = 0; q < quads; ++q) lefts.push_back(vertices[4 * q].x);
+    return lefts;
+}
+
+}  // namespace
+
+TEST(FontDescriptor, ReadsGlyphAndKerningBlocksAndSkipsTheOthers) {
+    Glyph a = glyph('A', 0, 9), v = glyph('V', 10, 9);
+    a.xOffset = -3;
+    a.yOffset = -4;
+    Font font = parse(Descriptor()
+                          .block(1, std::vector<uint8_t>(7, 0xEE))
+                          .block(4, glyphRecords({a, v}))
+                          .block(2, {})
+                          .block(9, {1, 2, 3})
+                          .block(5, kerningRecords({{'A', 'V', -2}}))
+                          .bytes());
+    ASSERT_EQ(font.glyphs.size(), 2u);
+    EXPECT_EQ(font.glyphs[0].id, 'A');
+    EXPECT_EQ(font.glyphs[0].xOffset, -3);
+    EXPECT_EQ(font.glyphs[0].yOffset, -4);
+    EXPECT_EQ(font.glyphs[1].x, 10);
+    ASSERT_EQ(font.kerningPairs.size(), 1u);
+    EXPECT_EQ(font.kerningPairs[0].amount, -2);
+}
+
+TEST(FontDescriptor, MalformedFilesEndTheReadingAndKeepOnlyWhatWasRead) {
+    const std::vector<uint8_t> three = glyphRecords({glyph('a', 0, 5), glyph('b', 8, 5),
+                                                     glyph('c', 16, 5)});
+    const std::vector<uint8_t> two(three.begin(), three.begin() + 2 * kGlyphRecordSize);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::size_t glyphs;
+        std::size_t kerningPairs;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", {}, 0, 0},
+        {"header only", Descriptor().bytes(), 0, 0},
+        {"size -1 (would seek back onto the block)", Descriptor().block(4, three, -1).bytes(), 0,
+         0},
+        {"size 0", Descriptor().block(1, {}, 0).block(4, three).bytes(), 0, 0},
+        {"size 3", Descriptor().block(4, three).block(2, {}, 3).block(5, {1, 0, 2, 0, 3, 0}).bytes(),
+         3, 0},
+        {"huge size on a short file", Descriptor().block(4, three, 0x7FFFFFFF).bytes(), 3, 0},
+        {"block claims a record more than the file holds",
+         Descriptor().block(4, three, 4 * kGlyphRecordSize + 4).bytes(), 3, 0},
+        {"half a record short",
+         Descriptor().raw({4}).raw({58, 0, 0, 0}).raw(two).raw({1, 2, 3}).bytes(), 2, 0},
+        {"size field cut", Descriptor().block(4, three).raw({5, 7, 0}).bytes(), 3, 0},
+        {"repeated glyph block replaces the first",
+         Descriptor().block(4, three).block(4, two).bytes(), 2, 0},
+        {"kerning after a skipped huge block", Descriptor().block(2, {0}, 0x40000000)
+                                                   .block(5, {1, 0, 2, 0, 3, 0})
+                                                   .bytes(),
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Font font;
+        ASSERT_TRUE(parsesInTime(c.bytes, font));
+        EXPECT_EQ(font.glyphs.size(), c.glyphs);
+        EXPECT_EQ(font.kerningPairs.size(), c.kerningPairs);
+        if (c.glyphs == 3) {
+            EXPECT_EQ(font.glyphs[2].id, 'c');
+        }
+    }
+}
+
+TEST(FontDescriptor, ForeignFontFilesOfASimilarLayoutReadWithoutFault) {
+    const std::filesystem::path folder = std::filesystem::path(VELORIN_CORPUS_DIR) / "fnt";
+    int files = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        if (item.path().extension() != ".fnt") continue;
+        SCOPED_TRACE(item.path().filename().string());
+        std::ifstream in(item.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+        Font font;
+        ASSERT_TRUE(parsesInTime(bytes, font));
+        EXPECT_LE(font.glyphs.size() * kGlyphRecordSize, bytes.size());
+        EXPECT_LE(font.kerningPairs.size() * kKerningRecordSize, bytes.size());
+        // Whatever was read lays out without reading outside the tables.
+        std::vector<TextVertex> vertices;
+        layoutText(font, 64, 64, "The quick brown fox AV To", vertices);
+        ++files;
+    }
+    EXPECT_GE(files, 5);
+}
+
+TEST(TextLayout, QuadsFollowThePenTheKerningAndTheImage) {
+    Font font;
+    font.glyphs = {glyph('A', 0, 9), glyph('V', 16, 10)};
+    font.kerningPairs = {{'A', 'V', -2}, {'A', 'V', 7}, {'V', 'A', 3}};
+    indexFont(font);
+
+    std::vector<TextVertex> vertices;
+    ASSERT_EQ(layoutText(font, 64, 32, "AV", vertices), 2);
+    // A at pen 0: corners (1, 2), (9, 2), (9, 12), (1, 12); texture (0, 4) .. (8, 14) of 64 x 32.
+    const TextVertex& first = vertices[0];
+    EXPECT_FLOAT_EQ(first.x, 1);
+    EXPECT_FLOAT_EQ(first.y, 2);
+    EXPECT_FLOAT_EQ(first.z, 0) << "quads lie in the plane of the translated frame";
+    EXPECT_FLOAT_EQ(first.s, 0);
+    EXPECT_FLOAT_EQ(first.t, (32 - 4) / 32.0f);
+    EXPECT_FLOAT_EQ(vertices[2].x, 9);
+    EXPECT_FLOAT_EQ(vertices[2].y, 12);
+    EXPECT_FLOAT_EQ(vertices[2].s, 8 / 64.0f) << "s is divided by the width";
+    EXPECT_FLOAT_EQ(vertices[2].t, (32 - 4 - 10) / 32.0f);
+    // V after A's advance 9 and the first A-V pair (-2): pen 7, left edge 8.
+    EXPECT_FLOAT_EQ(vertices[4].x, 8);
+
+    struct Case {
+        const char* text;
+        std::vector<float> lefts;
+    };
+    const Case cases[] = {
+        {"A", {1}},
+        {"VA", {1, 14}},            // V's advance 10, V-A +3
+        {"AxV", {1, 10}},           // x is missing: nothing drawn, the pen stays, no kerning
+        {"A\xC1V", {1, 10}},        // a code above 127 never matches (0xC1 is 'A' + 128)
+        {"\x7F\x80\xFF", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(quadLefts(font, c.text), c.lefts);
+    }
+
+    // No image: the quads are laid out with texture coordinates 0.
+    vertices.clear();
+    layoutText(font, 0, 0, "V", vertices);
+    for (const TextVertex& vertex : vertices) {
+        EXPECT_EQ(vertex.s, 0);
+        EXPECT_EQ(vertex.t, 0);
+    }
+}
+
+TEST(TextLayout, AGlyphListedTwiceDrawsTwoQuadsAndMovesThePenTwice) {
+    Font font;
+    font.glyphs = {glyph('B', 0, 4), glyph('C', 8, 6), glyph('B', 16, 5)};
+    font.kerningPairs = {{'B', 'C', 1}};
+    indexFont(font);
+    // B, B again (pen 4 + kerning 1), then C at 4 + 1 + 5 + 1 = 11.
+    EXPECT_EQ(quadLefts(font, "BC"), (std::vector<float>{1, 6, 12}));
+    std::vector<TextVertex> vertices;
+    layoutText(font, 64, 64, "B", vertices);
+    ASSERT_EQ(vertices.size(), 8u);
+    EXPECT_FLOAT_EQ(vertices[0].s, 0);
+    EXPECT_FLOAT_EQ(vertices[4].s, 16 / 64.0f) << "in table order";
+}
+
+namespace {
+
+class FontLoading : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine = std::make_unique<Engine>();
+        engine->dataFolder = data.path();
+    }
+    void writeDescriptor(const std::vector<uint8_t>& bytes) {
+        data.write("FONT.fnt", std::string(bytes.begin(), bytes.end()));
+    }
+    int32_t scene(const char* name, float a0 = 0) {
+        const float a[5] = {a0, 0, 0, 0, 0};
+        int32_t result = 7;
+        EXPECT_EQ(commands::executeCommand(*engine, 0, name, a, result), 0) << name;
+        return result;
+    }
+    TempFolder data{"font_loading"};
+    std::unique_ptr<Engine> engine;
+};
+
+}  // namespace
+
+TEST_F(FontLoading, LoadfontReplacesTheTablesAndResetsThemWhenTheFileIsGone) {
+    writeDescriptor(Descriptor().block(4, glyphRecords({glyph('A', 0, 9), glyph('B', 8, 9)})).bytes());
+    engine->running = 1;
+    EXPECT_EQ(scene("loadfont"), 0);
+    ASSERT_NE(engine->font, nullptr);
+    EXPECT_EQ(engine->font->glyphs.size(), 2u);
+    EXPECT_EQ(engine->running, 1) << "running is restored";
+    EXPECT_FALSE(engine->fontTextureLoaded) << "no image in the folder";
+
+    writeDescriptor(Descriptor().block(4, glyphRecords({glyph('C', 0, 9)})).bytes());
+    loadFont(*engine);
+    ASSERT_NE(engine->font, nullptr);
+    ASSERT_EQ(engine->font->glyphs.size(), 1u);
+    EXPECT_EQ(engine->font->glyphs[0].id, 'C');
+
+    // Without the descriptor (and without an image) nothing of the old font stays.
+    std::filesystem::remove(data.file("FONT.fnt"));
+    engine->running = 0;
+    loadFont(*engine);
+    EXPECT_EQ(engine->font, nullptr);
+    EXPECT_EQ(engine->running, 0);
+}
+
+TEST_F(FontLoading, GeometrySelectsTheOverlayAndCleanupReleasesTheFont) {
+    EXPECT_EQ(scene("geometry", 2.9f), 0);
+    EXPECT_EQ(engine->debugOverlay, 2);
+    scene("geometry", -1);
+    EXPECT_EQ(engine->debugOverlay, -1);
+    scene("geometry", 0);
+    EXPECT_EQ(engine->debugOverlay, 0);
+
+    writeDescriptor(Descriptor().block(4, glyphRecords({glyph('A', 0, 9)})).bytes());
+    loadFont(*engine);
+    ASSERT_NE(engine->font, nullptr);
+    scene("cleanup");
+    EXPECT_EQ(engine->font, nullptr);
+}
