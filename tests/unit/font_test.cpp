@@ -2,6 +2,7 @@
 // the lookups built at load, text layout (kerning, missing glyphs, duplicates, codes above
 // 127), loadFont's table reset and running flag, and the scene commands "geometry" and
 // "loadfont".
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -276,3 +277,63 @@ TEST_F(FontLoading, GeometrySelectsTheOverlayAndCleanupReleasesTheFont) {
     scene("cleanup");
     EXPECT_EQ(engine->font, nullptr);
 }
+
+namespace {
+
+// Reads and checks a font made by tools/make-font: every printable character once, inside a
+// power-of-two square image, with DejaVu's kerning.
+void expectCompleteFont(const std::string& folder) {
+    std::ifstream in(folder + "FONT.fnt", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << folder;
+    Font font = parse(bytes);
+    FIBITMAP* image = FreeImage_Load(FIF_PNG, (folder + "FONT.png").c_str(), 0);
+    ASSERT_NE(image, nullptr);
+    int width = int(FreeImage_GetWidth(image)), height = int(FreeImage_GetHeight(image));
+    EXPECT_EQ(FreeImage_GetBPP(image), 32u);
+    FreeImage_Unload(image);
+    EXPECT_EQ(width, height);
+    EXPECT_EQ(width & (width - 1), 0) << "a power of two: the loader never rescales it";
+    EXPECT_GE(width, 64);
+
+    ASSERT_EQ(font.glyphs.size(), 95u);
+    for (int code = 32; code <= 126; ++code) {
+        EXPECT_EQ(font.glyphStart[code + 1] - font.glyphStart[code], 1) << code;
+    }
+    for (const Glyph& g : font.glyphs) {
+        EXPECT_LE(g.x + g.width, width);
+        EXPECT_LE(g.y + g.height, height);
+        EXPECT_GT(g.xAdvance, 0);
+    }
+    EXPECT_LT(font.kerning.empty() ? 0 : font.kerning['A' * kFontCodes + 'V'], 0)
+        << "A and V move closer";
+}
+
+}  // namespace
+
+TEST(DemoFont, CommittedFilesHoldEveryPrintableCharacter) {
+    expectCompleteFont(std::string(VELORIN_SOURCE_DIR) + "/demo/Data/");
+}
+
+#ifdef VELORIN_MAKE_FONT
+TEST(MakeFont, WritesTheSameFilesOnEveryRunAndTheEngineReadsThem) {
+    TempFolder first("make_font_a"), second("make_font_b");
+    std::string output;
+    ASSERT_EQ(runCommand(std::string(VELORIN_MAKE_FONT) + " " + first.path(), output), 0) << output;
+    ASSERT_EQ(runCommand(std::string(VELORIN_MAKE_FONT) + " " + second.path(), output), 0)
+        << output;
+    expectCompleteFont(first.path());
+    for (const char* name : {"FONT.fnt", "FONT.png"}) {
+        std::string a, b;
+        std::ifstream inA(first.file(name), std::ios::binary), inB(second.file(name), std::ios::binary);
+        a.assign(std::istreambuf_iterator<char>(inA), std::istreambuf_iterator<char>());
+        b.assign(std::istreambuf_iterator<char>(inB), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(!a.empty() && a == b) << name << " differs between runs";
+    }
+    EXPECT_NE(runCommand(std::string(VELORIN_MAKE_FONT) + " --font /nonexistent.ttf " +
+                             first.path(), output),
+              0);
+    EXPECT_NE(runCommand(std::string(VELORIN_MAKE_FONT), output), 0) << "no folder: usage";
+}
+#endif
