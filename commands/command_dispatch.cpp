@@ -8,6 +8,7 @@
 #include "commands/csg_commands.h"
 #include "commands/deform_commands.h"
 #include "commands/fluid_commands.h"
+#include "commands/flare_commands.h"
 #include "commands/framer_commands.h"
 #include "commands/light_commands.h"
 #include "commands/object_commands.h"
@@ -35,7 +36,7 @@ constexpr KindVocabulary kVocabularies[] = {
     {4, listOf(kParticleKeywords), TargetRule::Indexed, CollectionKind::ParticleSystem,
      UnmatchedName::Unrecognised, &executeParticleCommand},
     {5, listOf(kFlareKeywords), TargetRule::Indexed, CollectionKind::Flare,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeFlareCommand},
     {6, listOf(kLightKeywords), TargetRule::Indexed, CollectionKind::Light,
      UnmatchedName::Unrecognised, &executeLightCommand},
     {7, listOf(kSkyboxKeywords), TargetRule::Single, CollectionKind::Skybox,

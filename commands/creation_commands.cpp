@@ -22,6 +22,7 @@
 #include "commands/command_dispatch.h"
 #include "commands/scene_commands.h"
 #include "effects/csg.h"
+#include "effects/flare.h"
 #include "effects/fluid.h"
 #include "effects/particles.h"
 #include "effects/programs.h"
@@ -116,6 +117,9 @@ void executeNew(CommandCall& call) {
             break;
         case NewCommand::Deform:
             call.result = createDeform(call.engine, toShort(call.a[0]));
+            break;
+        case NewCommand::Flare:
+            call.result = createFlare(call.engine, toIndex(call.a[0]));
             break;
         case NewCommand::Skybox:
             call.result = createSkybox(call.engine);

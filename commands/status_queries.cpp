@@ -8,6 +8,7 @@
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/csg.h"
+#include "effects/flare.h"
 #include "effects/fluid.h"
 #include "effects/particles.h"
 #include "effects/shadow.h"
@@ -88,12 +89,14 @@ void executeStatusQuery(CommandCall& call) {
         case StatusQuery::Csg:
             call.result = activeFlag(csgAt(call.engine, toIndex(a[0])));
             break;
-        case StatusQuery::Flare:
         case StatusQuery::Bloom:
         case StatusQuery::Glow:
         case StatusQuery::Blur:
         case StatusQuery::TexGfx:
             call.result = 0;
+            break;
+        case StatusQuery::Flare:
+            call.result = activeFlag(flareAt(call.engine, toIndex(a[0])));
             break;
         case StatusQuery::Skybox:
             call.result = activeFlag(skyboxOf(call.engine));

@@ -7,6 +7,7 @@
 
 #include "app/engine.h"
 #include "effects/csg.h"
+#include "effects/flare.h"
 #include "effects/particles.h"
 #include "effects/shadow.h"
 #include "effects/skybox.h"
@@ -55,7 +56,7 @@ void additivePass(Engine& engine) {
     // The flare and particle visibility tests read these planes.
     extractFrustum(engine);
 
-    // Flares are drawn here, before the particles.
+    drawFlares(engine);
 
     int particles = particleSystemCount(engine);
     for (int slot = 0; slot < particles; ++slot) {
