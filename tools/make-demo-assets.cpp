@@ -362,6 +362,61 @@ Colour copper(float u, float v) {
     return {0.85f * streak, 0.48f * streak, 0.28f * streak};
 }
 
+// The sky seen in direction (x, y, z): a pale horizon under a deeper zenith, clouds on a
+// layer above, a hazy ground below. Near white, so that the scene's sky colour tints it.
+Colour skyToward(float x, float y, float z) {
+    float length = std::sqrt(x * x + y * y + z * z);
+    x /= length, y /= length, z /= length;
+    if (y < 0) {
+        float haze = 0.8f + 0.2f * clamp01(1 + y * 3);
+        return {0.62f * haze, 0.62f * haze, 0.66f * haze};
+    }
+    Colour horizon = {1, 1, 1}, zenith = {0.62f, 0.74f, 1};
+    Colour c = mix(horizon, zenith, std::pow(y, 0.6f));
+    float layer = 1 / std::max(y, 0.08f);  // the cloud plane seen at this elevation
+    float cloud = smoothNoise(x * layer * 1.5f + 40, z * layer * 1.5f + 40) * 0.65f +
+                  smoothNoise(x * layer * 5 + 7, z * layer * 5 + 3) * 0.35f;
+    cloud = clamp01((cloud - 0.48f) * 3) * clamp01(y * 6);
+    return mix(c, {1, 1, 1}, cloud * 0.85f);
+}
+
+// One face of the sky box: its corners as the engine draws them, texture (0,1), (1,1),
+// (1,0), (0,0) on corners 0..3, so a texel (u, v) looks along c3 + u (c2 - c3) + v (c0 - c3).
+struct SkyFaceSide {
+    const char* suffix;
+    float corners[4][3];
+};
+constexpr SkyFaceSide kSkySides[] = {
+    {"_top", {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}}},
+    {"_bottom", {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}},
+    {"_left", {{-1, 1, 1}, {-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}}},
+    {"_right", {{1, 1, -1}, {1, 1, 1}, {1, -1, 1}, {1, -1, -1}}},
+    {"_back", {{1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}}},
+    {"_front", {{-1, 1, -1}, {1, 1, -1}, {1, -1, -1}, {-1, -1, -1}}},
+};
+
+bool writeSky(const std::string& folder) {
+    for (const SkyFaceSide& side : kSkySides) {
+        const auto& c = side.corners;
+        Shader shade = [&c](float u, float v) {
+            float p[3];
+            for (int a = 0; a < 3; ++a)
+                p[a] = c[3][a] + u * (c[2][a] - c[3][a]) + v * (c[0][a] - c[3][a]);
+            return skyToward(p[0], p[1], p[2]);
+        };
+        if (!writePng(folder + "sky" + side.suffix + ".png", shade)) return false;
+    }
+    return true;
+}
+
+// A light's glow for the flares: white, falling off smoothly to black at the edge.
+Colour glow(float u, float v) {
+    float x = u * 2 - 1, y = v * 2 - 1;
+    float r2 = x * x + y * y;
+    float light = clamp01(std::exp(-r2 * 6) - 0.0025f) + 0.4f * clamp01(1 - std::sqrt(r2) * 5);
+    return {light, light, light};
+}
+
 bool writeModel(const std::string& folder, const SceneObject& object) {
     std::string path = folder + object.name + ".gfx";
     if (writeModelCache(object, path)) return true;
@@ -389,7 +444,8 @@ int main(int argc, char** argv) {
               writePng(folder + "copper.png", copper) &&
               writePng(folder + "pond.png", pond) &&
               writePng(folder + "pond_ENV.png", pondEnvironment) &&
-              writePng(folder + "spark.png", spark);
+              writePng(folder + "spark.png", spark) && writePng(folder + "glow.png", glow) &&
+              writeSky(folder);
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }
