@@ -409,8 +409,8 @@ bool writeSky(const std::string& folder) {
     return true;
 }
 
-// A light's glow for the flares: white, falling off smoothly to black at the edge.
-Colour glow(float u, float v) {
+// A light's halo for the flares: white, falling off smoothly to black at the edge.
+Colour halo(float u, float v) {
     float x = u * 2 - 1, y = v * 2 - 1;
     float r2 = x * x + y * y;
     float light = clamp01(std::exp(-r2 * 6) - 0.0025f) + 0.4f * clamp01(1 - std::sqrt(r2) * 5);
@@ -444,7 +444,7 @@ int main(int argc, char** argv) {
               writePng(folder + "copper.png", copper) &&
               writePng(folder + "pond.png", pond) &&
               writePng(folder + "pond_ENV.png", pondEnvironment) &&
-              writePng(folder + "spark.png", spark) && writePng(folder + "glow.png", glow) &&
+              writePng(folder + "spark.png", spark) && writePng(folder + "halo.png", halo) &&
               writeSky(folder);
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
