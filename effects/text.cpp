@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/engine.h"
+#include "motion/framer.h"
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"
 #include "platform/data_files.h"
@@ -145,6 +146,52 @@ void drawMeshLabels(Engine& engine, bool faces) {
         }
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
+    }
+}
+
+// Mode 4: every framer's keys joined by a line, yellow for a camera path and green for an
+// object's, each key labelled with its number (and the object's entry). Depth-tested, so the
+// scene hides what lies behind it.
+void drawFramerPaths(Engine& engine) {
+    static constexpr float kLabelColour[4] = {1, 1, 1, 1};
+    char label[48];
+    int count = framerCount(engine);
+    for (int slot = 0; slot < count; ++slot) {
+        const Framer* framer = framerAt(engine, slot);
+        if (!framer) continue;
+        const bool camera = framer->target < 0;
+        const int keys = std::min<int>(framer->keyCount, int(framer->keys.size()));
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        // Plain blending: the paths show in their own colour whatever the last pass left.
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_CULL_FACE);
+        if (camera) {
+            glColor4f(1, 1, 0, 1);
+        } else {
+            glColor4f(0, 1, 0, 1);
+        }
+        glDisable(GL_TEXTURE_2D);
+        // Keys hold script coordinates: z flips into the engine's axes.
+        glBegin(GL_LINE_STRIP);
+        for (int k = 0; k < keys; ++k) {
+            const float* p = framer->keys[k].position;
+            glVertex3f(p[0], p[1], -p[2]);
+        }
+        glEnd();
+        glEnable(GL_TEXTURE_2D);
+        for (int k = 0; k < keys; ++k) {
+            const float* p = framer->keys[k].position;
+            const float at[3] = {p[0], p[1], -p[2]};
+            if (camera) {
+                std::snprintf(label, sizeof label, "cam pos %d", k);
+            } else {
+                std::snprintf(label, sizeof label, "obj %d pos %d", int(framer->target), k);
+            }
+            drawLabel(engine, at, 0.2f, 0.2f, label, kLabelColour);
+        }
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
     }
 }
 
@@ -331,8 +378,10 @@ void drawDebugOverlay(Engine& engine) {
         case 3:
             drawMeshLabels(engine, true);
             break;
+        case 4:
+            drawFramerPaths(engine);
+            break;
         default:
-            // 4, the keyframe paths, draws once keyframe tracks exist; other values nothing.
             break;
     }
     glEnable(GL_DEPTH_TEST);

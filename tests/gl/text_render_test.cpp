@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "effects/flare.h"
 #include "effects/text.h"
+#include "motion/framer.h"
 #include "render_fixture.h"
 #include "support/font_files.h"
 
@@ -127,6 +129,49 @@ TEST_F(TextScene, BoxOverlayOutlinesTheObjectAndTheScreenshotShowsIt) {
     }
     FreeImage_Unload(image);
     EXPECT_TRUE(found) << "the outline is in the screenshot";
+}
+
+// Mode 4: a camera path in front of a quad (yellow over it) and an object's path behind it
+// (green beside the quad, hidden where the quad covers it).
+TEST_F(TextScene, KeyframePathOverlayJoinsTheKeysDepthTested) {
+    addQuad(0, {0, 0, 1, 1});  // 4 x 4 at depth 10
+    auto path = [&](int target, float y, float depth) {
+        Framer& framer = *framerAt(*engine, createFramer(*engine, target));
+        addKeys(framer, 3, 10);
+        for (int k = 0; k < 3; ++k) setKeyPosition(framer, k, float(k - 1) * 6, y, depth);
+        return &framer;
+    };
+    path(-1, 1, 5);
+    path(0, 0, 20);
+    engine->debugOverlay = 4;
+    drawFrame();
+    drawDebugOverlay(*engine);
+    glFinish();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    float modelview[16], projection[16], window[3];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    // Whether a pixel within one of where (x, y, z) lands has `colour`.
+    auto near3x3 = [&](float x, float y, float z, Rgb colour) {
+        const float point[3] = {x, y, z};
+        if (!projectToWindow(modelview, projection, engine->viewport, point, window)) return false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (near(pixelAt(int(window[0]) + dx, int(window[1]) + dy), colour, 12))
+                    return true;
+        return false;
+    };
+    const Rgb yellow = {255, 255, 0}, green = {0, 255, 0};
+    EXPECT_TRUE(near3x3(0.5f, 1, -5, yellow)) << "the camera path over the quad";
+    EXPECT_TRUE(near3x3(-2, 1, -5, yellow)) << "beside the quad, between the first two keys";
+    EXPECT_TRUE(near3x3(-5, 0, -20, green)) << "the object's path beside the quad";
+    EXPECT_TRUE(near3x3(5, 0, -20, green));
+    EXPECT_TRUE(sameColour(centre(), {0, 0, 255})) << "the quad hides the path behind it";
+    EXPECT_FALSE(near3x3(0, 3, -5, yellow)) << "nothing off the path";
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
 
 TEST_F(TextScene, LabelOverlaysDrawWithoutFaultOnEveryMode) {
