@@ -20,8 +20,10 @@
 #include "commands/command_dispatch.h"
 #include "effects/fluid.h"
 #include "effects/programs.h"
+#include "effects/render_to_texture.h"
 #include "effects/scene_passes.h"
 #include "effects/text.h"
+#include "effects/texture_effects.h"
 #include "effects/water.h"
 #include "motion/deform.h"
 #include "motion/framer.h"
@@ -84,6 +86,7 @@ void updateScene(Engine& engine) {
     updateFramers(engine);
     stepWaters(engine);
     stepFluids(engine);
+    animateTexGfxs(engine);
     updateDeforms(engine);
 }
 
@@ -160,6 +163,8 @@ int renderFrame() {
         return 0;
     }
 
+    // Off-screen views are drawn into the back buffer before the frame clears it.
+    renderTextureEffects(e);
     drawFrameContents(e);
     // The back buffer holds exactly the frame about to be presented.
     savePendingScreenshot(e);

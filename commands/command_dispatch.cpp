@@ -17,6 +17,7 @@
 #include "commands/shadow_commands.h"
 #include "commands/skybox_commands.h"
 #include "commands/status_queries.h"
+#include "commands/texgfx_commands.h"
 #include "commands/water_commands.h"
 
 namespace commands {
@@ -30,7 +31,7 @@ constexpr KindVocabulary kVocabularies[] = {
     {1, listOf(kObjectKeywords), TargetRule::Indexed, CollectionKind::SceneObject,
      UnmatchedName::Unrecognised, &executeObjectCommand},
     {2, listOf(kTexGfxKeywords), TargetRule::Indexed, CollectionKind::TexGfx,
-     UnmatchedName::Accepted, nullptr},
+     UnmatchedName::Accepted, &executeTexGfxCommand},
     {3, listOf(kWaterKeywords), TargetRule::Indexed, CollectionKind::Water,
      UnmatchedName::Unrecognised, &executeWaterCommand},
     {4, listOf(kParticleKeywords), TargetRule::Indexed, CollectionKind::ParticleSystem,

@@ -10,9 +10,9 @@
 // count is recomputed by the table; the result is always 1, also for an empty entry or an
 // index outside the collection (which is left alone).
 //
-// `new` creates lights, particle systems, water and fluid surfaces, shadows and CSG operations
-// here; the other classes arrive with their own units, and until then `new` yields -1 for them
-// (nothing created).
+// `new` creates lights, particle systems, water and fluid surfaces, shadows, CSG operations and
+// texture effects here; the other classes arrive with their own units, and until then `new`
+// yields -1 for them (nothing created).
 #include "commands/creation_commands.h"
 
 #include <string>
@@ -28,6 +28,7 @@
 #include "effects/programs.h"
 #include "effects/shadow.h"
 #include "effects/skybox.h"
+#include "effects/texture_effects.h"
 #include "effects/water.h"
 #include "motion/deform.h"
 #include "motion/framer.h"
@@ -123,6 +124,9 @@ void executeNew(CommandCall& call) {
             break;
         case NewCommand::Skybox:
             call.result = createSkybox(call.engine);
+            break;
+        case NewCommand::TexGfx:
+            call.result = createTexGfx(call.engine, toInt(call.a[0]));
             break;
         default:
             call.result = -1;

@@ -13,6 +13,7 @@
 #include "effects/particles.h"
 #include "effects/shadow.h"
 #include "effects/skybox.h"
+#include "effects/texture_effects.h"
 #include "effects/water.h"
 #include "motion/deform.h"
 #include "motion/framer.h"
@@ -89,10 +90,12 @@ void executeStatusQuery(CommandCall& call) {
         case StatusQuery::Csg:
             call.result = activeFlag(csgAt(call.engine, toIndex(a[0])));
             break;
+        case StatusQuery::TexGfx:
+            call.result = activeFlag(texGfxAt(call.engine, toIndex(a[0])));
+            break;
         case StatusQuery::Bloom:
         case StatusQuery::Glow:
         case StatusQuery::Blur:
-        case StatusQuery::TexGfx:
             call.result = 0;
             break;
         case StatusQuery::Flare:

@@ -58,12 +58,6 @@ void recordEntry(TextureEntry& entry, const char* prefix, int index, int width, 
     std::snprintf(entry.name, sizeof(entry.name), "%s%d", prefix, index);
 }
 
-bool cubeMapsSupported(const Engine& engine) {
-    if (!engine.glContext) return false;
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    return extensions && hasExtension(extensions, "GL_ARB_texture_cube_map");
-}
-
 void setCubeWrap() {
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -71,6 +65,12 @@ void setCubeWrap() {
 }
 
 }  // namespace
+
+bool cubeMapsSupported(const Engine& engine) {
+    if (!engine.glContext) return false;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions && hasExtension(extensions, "GL_ARB_texture_cube_map");
+}
 
 void mirrorPixelRows(uint8_t* pixels, int width, int height, int bytesPerPixel) {
     if (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4) return;

@@ -19,6 +19,9 @@ struct CubeFace {
 // ORDER: the loading order of the faces.
 extern const CubeFace kCubeFaces[6];
 
+// Whether the driver offers cube maps ("GL_ARB_texture_cube_map"); false without a context.
+bool cubeMapsSupported(const Engine& engine);
+
 // Reverses the pixels of every row (1, 3 or 4 bytes per pixel; other layouts are left alone).
 void mirrorPixelRows(uint8_t* pixels, int width, int height, int bytesPerPixel);
 // Reverses the order of the rows.
