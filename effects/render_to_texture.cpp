@@ -108,6 +108,15 @@ void copyBackBuffer(GLenum bindTarget, GLenum image, GLuint id, int width, int h
     glCopyTexSubImage2D(image, 0, 0, 0, 0, 0, width, height);
 }
 
+// Only level 0 is copied into: the other mipmap levels would keep the old picture.
+void useLinearMinification(GLuint id) {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
 }  // namespace
 
 int renderTarget(const TexGfx& effect) {
@@ -153,9 +162,10 @@ void renderToTexture(TexGfx& effect) {
 
     drawOffscreenView(engine);
     copyBackBuffer(GL_TEXTURE_2D, GL_TEXTURE_2D, entry.id, width, height);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-
     leaveOffscreenView(engine, saved);
+    // After the attributes are back: popping them would restore the filter of a texture
+    // that was bound when they were pushed.
+    useLinearMinification(entry.id);
 }
 
 void renderCubeMap(TexGfx& effect) {
