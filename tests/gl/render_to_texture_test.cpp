@@ -11,10 +11,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "app/window_context.h"
-#include "commands/keyword_tables.h"
 #include "effects/render_to_texture.h"
 #include "effects/texture_effects.h"
 #include "gl/render_fixture.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr uint8_t kTexGfxKind = 2, kNewKind = 52;
+constexpr uint8_t kTexGfxKind = 2, kFlareKind = 5, kNewKind = 52;
 constexpr Rgb kRed = {255, 0, 0}, kGreen = {0, 255, 0};
 
 uint32_t fakeNow = 0;
@@ -185,6 +186,33 @@ TEST_F(RenderToTexture, RenderRunsAtStepSevenOfTheFrame) {
     EXPECT_TRUE(sameColour(texel(view, target, 0.5f, 0.5f), kRed));
     EXPECT_EQ(engine->offscreenPassFlag, 0);
     EXPECT_TRUE(sameColour(drawCentre(), kRed));
+}
+
+TEST_F(RenderToTexture, FlaresDrawNoLensChainInTheEffectsView) {
+    const int target = uniformTexture({0, 0, 255});
+    const float white = float(uniformTexture({255, 255, 255}));
+    // A flare drawn over everything, with a glare and no discs, where the effect looks.
+    const float flare = float(run(kNewKind, "cFlare", {-1, -1}));
+    for (auto [name, numbers] : std::initializer_list<std::pair<const char*, std::vector<float>>>{
+             {"texture", {flare, white}},
+             {"size", {flare, 1}},
+             {"color", {flare, 1, 0.5f, 0.25f, 1}},
+             {"position", {flare, 100, 0, 10}},
+             {"test", {flare, 0}},
+             {"lens", {flare, 1, 0.5f, 6, 0}},
+             {"set", {flare, 9}},
+             {"active", {flare, 1}}})
+        run(kFlareKind, name, numbers);
+    buildScreenScene(target);
+    renderTextureEffects(*engine);
+    std::vector<uint8_t> view = readTexture(GL_TEXTURE_2D, GL_TEXTURE_2D, target);
+    EXPECT_TRUE(sameColour(texel(view, target, 0.5f, 0.5f), {255, 128, 64})) << "the sprite";
+    EXPECT_TRUE(sameColour(texel(view, target, 0.05f, 0.05f), kBackground)) << "no glare";
+
+    // The same camera on the screen tints the whole view: the glare is there to be left out.
+    engine->cameraPosition[0] = -100;
+    drawFrame();
+    EXPECT_TRUE(sameColour(pixelAt(5, 5), {153, 77, 38}));
 }
 
 // Room walls at distance 10 in every direction, each in four quadrants; the colour says which
