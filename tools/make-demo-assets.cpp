@@ -344,6 +344,16 @@ Colour pond(float u, float v) {
     return {0.12f * ripple, 0.32f * ripple, 0.5f * ripple};
 }
 
+// Light caught by ripples, scrolled across the pond by a texture effect: periodic in u and v,
+// so the texture repeats without a seam however far it has moved.
+Colour ripples(float u, float v) {
+    const float turn = 6.2831853f;
+    float a = std::sin(turn * (2 * u + 0.35f * std::sin(turn * (u + v))));
+    float b = std::sin(turn * (3 * v + 0.3f * std::sin(turn * 2 * u)));
+    float caustic = std::pow(clamp01(0.5f + 0.25f * (a + b)), 3.0f);
+    return {0.12f + 0.3f * caustic, 0.32f + 0.35f * caustic, 0.5f + 0.3f * caustic};
+}
+
 // The pond's reflection: the mirror ball's sky, dimmed, so that the moving normals show as
 // drifting light rather than a white sheet.
 Colour pondEnvironment(float u, float v) {
@@ -395,7 +405,9 @@ constexpr SkyFaceSide kSkySides[] = {
     {"_front", {{-1, 1, -1}, {1, 1, -1}, {1, -1, -1}, {-1, -1, -1}}},
 };
 
-bool writeSky(const std::string& folder) {
+// The six faces of the sky, named prefix + suffix: the sky box, and the orb's cube map, which
+// a texture effect then redraws live from the scene.
+bool writeSky(const std::string& folder, const std::string& prefix) {
     for (const SkyFaceSide& side : kSkySides) {
         const auto& c = side.corners;
         Shader shade = [&c](float u, float v) {
@@ -404,7 +416,7 @@ bool writeSky(const std::string& folder) {
                 p[a] = c[3][a] + u * (c[2][a] - c[3][a]) + v * (c[0][a] - c[3][a]);
             return skyToward(p[0], p[1], p[2]);
         };
-        if (!writePng(folder + "sky" + side.suffix + ".png", shade)) return false;
+        if (!writePng(folder + prefix + side.suffix + ".png", shade)) return false;
     }
     return true;
 }
@@ -445,7 +457,8 @@ int main(int argc, char** argv) {
               writePng(folder + "pond.png", pond) &&
               writePng(folder + "pond_ENV.png", pondEnvironment) &&
               writePng(folder + "spark.png", spark) && writePng(folder + "halo.png", halo) &&
-              writeSky(folder);
+              writePng(folder + "ripples.png", ripples) && writeSky(folder, "sky") &&
+              writeSky(folder, "orb_CUBEMAP");
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }
