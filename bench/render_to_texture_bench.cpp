@@ -5,9 +5,9 @@
 // texture, clear, camera, the scene passes (every object culled again for the new camera),
 // the copy into the texture, and the window's viewport and projection back. "Engine" is the
 // TexGfx doing the same through renderToTexture / renderCubeMap, with everything it saves and
-// restores. Each iteration ends with glFinish, so the time includes the rasterisation and the
-// copies. The counter "allocations" is the number of operator new calls per iteration (0 is
-// the goal).
+// restores. Both run in turn in every iteration, each ending with glFinish, so the times
+// include the rasterisation and the copies; "ratio" is the engine's time over the raw one. The
+// counter "allocations" is the number of operator new calls per engine render (0 is the goal).
 //
 // Multisampling: VELORIN_SAMPLES=2 starts the window with two samples asked for (llvmpipe
 // gives four, and every copy then resolves them); without it the window has none. Run once
@@ -17,6 +17,7 @@
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -142,7 +143,43 @@ void restoreWindowView(Engine& e) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void runRender(benchmark::State& state, bool raw, bool cube) {
+// Thread CPU time in microseconds: with LP_NUM_THREADS=0 the rasteriser runs on this thread,
+// so it holds the whole render, and other programs on the machine do not count.
+double threadMicroseconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+void renderRaw(Engine& e, RenderSetup& setup, bool cube) {
+    const TextureEntry& entry = e.textures[setup.texture];
+    const float origin[3] = {0, 0, 0};
+    if (e.multisample) glDisable(GL_MULTISAMPLE);
+    if (cube) {
+        for (int face = 0; face < 6; ++face) {
+            setup.object->active = 0;
+            rawView(e, entry.width, kFaceAngles[face], origin, 90, GL_TEXTURE_CUBE_MAP,
+                    GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, entry.id);
+            setup.object->active = 1;
+        }
+    } else {
+        rawView(e, entry.width, origin, origin, e.fieldOfView, GL_TEXTURE_2D, GL_TEXTURE_2D,
+                entry.id);
+    }
+    restoreWindowView(e);
+    if (e.multisample) glEnable(GL_MULTISAMPLE);
+    glFinish();
+}
+
+void renderEngine(Engine& e, RenderSetup& setup) {
+    keepDue(e, setup);
+    renderTextureEffects(e);
+    glFinish();
+}
+
+// Raw and engine renders alternate inside one loop, so both meet the same machine; the
+// counters hold the CPU time of each per iteration and their ratio (the goal: at most 1.1).
+void runRender(benchmark::State& state, bool cube) {
     Engine* engine = benchEngine();
     if (!engine) {
         state.SkipWithError("no display: run under xvfb-run -a");
@@ -150,51 +187,36 @@ void runRender(benchmark::State& state, bool raw, bool cube) {
     }
     Engine& e = *engine;
     RenderSetup setup = buildSetup(e, int(state.range(0)), int(state.range(1)), cube);
-    const TextureEntry& entry = e.textures[setup.texture];
-    const float origin[3] = {0, 0, 0}, ahead[3] = {0, 0, 0};
-    // One render first: the texture's first copy and the face lists are made then.
-    keepDue(e, setup);
-    renderTextureEffects(e);
-    glFinish();
-    const long before = allocations.load();
+    // One render of each first: the texture's first copy and the face lists are made then.
+    renderEngine(e, setup);
+    renderRaw(e, setup, cube);
+    double raw = 0, engineTime = 0;
+    long engineAllocations = 0;
     for (auto _ : state) {
-        if (raw) {
-            if (e.multisample) glDisable(GL_MULTISAMPLE);
-            if (cube) {
-                for (int face = 0; face < 6; ++face) {
-                    setup.object->active = 0;
-                    rawView(e, entry.width, kFaceAngles[face], origin, 90, GL_TEXTURE_CUBE_MAP,
-                            GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, entry.id);
-                    setup.object->active = 1;
-                }
-            } else {
-                rawView(e, entry.width, ahead, origin, e.fieldOfView, GL_TEXTURE_2D,
-                        GL_TEXTURE_2D, entry.id);
-            }
-            restoreWindowView(e);
-            if (e.multisample) glEnable(GL_MULTISAMPLE);
-        } else {
-            keepDue(e, setup);
-            renderTextureEffects(e);
-        }
-        glFinish();
+        double t0 = threadMicroseconds();
+        renderRaw(e, setup, cube);
+        double t1 = threadMicroseconds();
+        const long before = allocations.load();
+        renderEngine(e, setup);
+        engineAllocations += allocations.load() - before;
+        engineTime += threadMicroseconds() - t1;
+        raw += t1 - t0;
     }
-    state.counters["allocations"] =
-        double(allocations.load() - before) / double(state.iterations() ? state.iterations() : 1);
+    const double n = double(state.iterations() ? state.iterations() : 1);
+    state.counters["raw_us"] = raw / n;
+    state.counters["engine_us"] = engineTime / n;
+    state.counters["ratio"] = raw > 0 ? engineTime / raw : 0;
+    state.counters["allocations"] = double(engineAllocations) / n;
     state.counters["samples"] = e.multisampleSamples;
-    state.counters["edge"] = entry.width;
+    state.counters["edge"] = e.textures[setup.texture].width;
 }
 
-void RawRenderToTexture(benchmark::State& state) { runRender(state, true, false); }
-void EngineRenderToTexture(benchmark::State& state) { runRender(state, false, false); }
-void RawCubeMap(benchmark::State& state) { runRender(state, true, true); }
-void EngineCubeMap(benchmark::State& state) { runRender(state, false, true); }
+void RenderToTexture(benchmark::State& state) { runRender(state, false); }
+void DynamicCubeMap(benchmark::State& state) { runRender(state, true); }
 
 // {objects, cells per side}: 2 x cells^2 triangles per object.
 #define RENDER_SIZES ->Args({20, 16})->Args({100, 16})->Unit(benchmark::kMicrosecond)->UseRealTime()
-BENCHMARK(RawRenderToTexture) RENDER_SIZES;
-BENCHMARK(EngineRenderToTexture) RENDER_SIZES;
-BENCHMARK(RawCubeMap) RENDER_SIZES;
-BENCHMARK(EngineCubeMap) RENDER_SIZES;
+BENCHMARK(RenderToTexture) RENDER_SIZES;
+BENCHMARK(DynamicCubeMap) RENDER_SIZES;
 
 }  // namespace
