@@ -82,6 +82,23 @@ class Collections {
     void put(CollectionKind kind, int index, T* element, void (*release)(T*)) {
         putRaw(kind, index, element, reinterpret_cast<void (*)(void*)>(release));
     }
+    // A new T in the lowest empty entry of `kind`, handed to `init(T&)` once it is in the
+    // table; the entry index, or -1 (nothing created) when every entry is taken. The entry
+    // releases it with `release`, a plain delete unless one is given.
+    template <typename T, typename Init>
+    int create(CollectionKind kind, Init&& init, void (*release)(T*) = deleteElement<T>) {
+        int index = lowestEmpty(kind);
+        if (index < 0) return -1;
+        T* element = new T;
+        put(kind, index, element, release);
+        init(*element);
+        return index;
+    }
+    template <typename T>
+    static void deleteElement(T* element) {
+        delete element;
+    }
+
     // Takes the element out without releasing it; the count is recomputed.
     void* take(CollectionKind kind, int index);
     // Releases the element of an entry (if any), empties it and recomputes the count.

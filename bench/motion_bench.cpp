@@ -59,7 +59,7 @@ void FramerAddKeys(benchmark::State& state) {
         Framer* path = framerAt(engine, createFramer(engine, -1));
         addKeys(*path, int32_t(state.range(0)), 1);
         benchmark::DoNotOptimize(path->keys.data());
-        destroyFramer(engine, 0);
+        engine.collections.remove(CollectionKind::Framer, 0);
     }
     state.SetComplexityN(state.range(0));
 }

@@ -148,16 +148,10 @@ void executeDelete(CommandCall& call) {
     }
     CollectionKind collection = kDeleteTargets[static_cast<int>(command)];
     int index = rangeOf(collection).counted ? toIndex(call.a[0]) : 0;
-    if (command == DeleteCommand::Framer || command == DeleteCommand::Deform) {
-        // Animators answer 0 for an index outside their entries: nothing was deleted.
-        if (index < 0 || index >= rangeOf(collection).size) {
-            call.result = 0;
-            return;
-        }
-        if (command == DeleteCommand::Framer)
-            destroyFramer(engine, index);
-        else
-            destroyDeform(engine, index);
+    // Animators answer 0 for an index outside their entries: nothing was deleted.
+    bool animator = command == DeleteCommand::Framer || command == DeleteCommand::Deform;
+    if (animator && (index < 0 || index >= rangeOf(collection).size)) {
+        call.result = 0;
         return;
     }
     engine.collections.remove(collection, index);

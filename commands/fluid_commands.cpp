@@ -54,8 +54,7 @@ void executeFluidCommand(CommandCall& call) {
             break;
         }
         case FluidCommand::SortFaces:
-            if (f.bound)
-                sortBoundFaces(call.engine, f.boundObject, f.boundGroup, f.vertexCount, f.gridSize);
+            sortBoundFaces(call.engine, f);
             break;
         case FluidCommand::Update:
             stepSimulation(f);

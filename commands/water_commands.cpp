@@ -40,8 +40,7 @@ void executeWaterCommand(CommandCall& call) {
             w.dropY = toShort(a[2]);
             break;
         case WaterCommand::SortFaces:
-            if (w.bound)
-                sortBoundFaces(call.engine, w.boundObject, w.boundGroup, w.vertexCount, w.gridSize);
+            sortBoundFaces(call.engine, w);
             break;
         case WaterCommand::Count:
             break;

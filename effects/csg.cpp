@@ -118,14 +118,14 @@ int csgCount(const Engine& engine) {
 }
 
 int createCsg(Engine& engine, int32_t object1, int32_t object2) {
-    int slot = engine.collections.lowestEmpty(CollectionKind::Csg);
-    if (slot < 0) return -1;
-    auto* csg = new Csg;
-    csg->engine = &engine;
-    csg->object1 = object1;
-    csg->object2 = object2;
-    engine.collections.put(CollectionKind::Csg, slot, csg, releaseCsg);
-    return slot;
+    return engine.collections.create<Csg>(
+        CollectionKind::Csg,
+        [&](Csg& csg) {
+            csg.engine = &engine;
+            csg.object1 = object1;
+            csg.object2 = object2;
+        },
+        releaseCsg);
 }
 
 void releaseCsg(Csg* csg) {

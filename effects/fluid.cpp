@@ -26,30 +26,15 @@ int fluidCount(const Engine& engine) {
 }
 
 int createFluid(Engine& engine, int32_t object) {
-    int slot = engine.collections.lowestEmpty(CollectionKind::Fluid);
-    if (slot < 0) return -1;
-    auto* fluid = new Fluid;
-    fluid->engine = &engine;
-    engine.collections.put(CollectionKind::Fluid, slot, fluid, releaseFluid);
-    bindGroup(*fluid, object, 0);
-    return slot;
-}
-
-void releaseFluid(Fluid* fluid) {
-    delete fluid;
+    return engine.collections.create<Fluid>(CollectionKind::Fluid, [&](Fluid& fluid) {
+        fluid.engine = &engine;
+        bindGroup(fluid, object, 0);
+    });
 }
 
 void bindGroup(Fluid& fluid, int32_t object, int32_t group) {
-    // The same group again keeps the state, as long as it is still the group that was bound.
-    if (fluid.bound && object == fluid.boundObject && group == fluid.boundGroup &&
-        findBoundGroup(*fluid.engine, object, group, fluid.vertexCount))
-        return;
-    fluid.boundObject = object;
-    fluid.boundGroup = group;
-    MeshGroup* found = findGroup(*fluid.engine, object, group);
-    fluid.bound = found != nullptr;
-    fluid.vertexCount = found ? found->vertexCount : 0;
-    fluid.gridSize = gridSizeFor(fluid.vertexCount);
+    MeshGroup* found = nullptr;
+    if (!rebindGrid(*fluid.engine, fluid, object, group, found)) return;
     fluid.cells.assign(static_cast<size_t>(fluid.vertexCount), FluidCell{});
     if (!found) return;
     const size_t normals = std::min(found->normals.size() / 3, fluid.cells.size());
@@ -61,19 +46,16 @@ void bindGroup(Fluid& fluid, int32_t object, int32_t group) {
 }
 
 int64_t fluidCellIndex(Fluid& fluid, int32_t row, int32_t column) {
-    if (!fluid.bound || row < 0 || column < 0) return -1;
-    if (!findBoundGroup(*fluid.engine, fluid.boundObject, fluid.boundGroup, fluid.vertexCount))
-        return -1;
+    if (row < 0 || column < 0 || !findBoundGroup(*fluid.engine, fluid)) return -1;
     int64_t index = static_cast<int64_t>(row) * fluid.gridSize + column;
     return index < fluid.vertexCount ? index : -1;
 }
 
 void stepSimulation(Fluid& fluid) {
-    if (!fluid.active || !fluid.bound) return;
+    if (!fluid.active) return;
     Engine& engine = *fluid.engine;
     SceneObject* object = nullptr;
-    MeshGroup* group =
-        findBoundGroup(engine, fluid.boundObject, fluid.boundGroup, fluid.vertexCount, &object);
+    MeshGroup* group = findBoundGroup(engine, fluid, &object);
     // A time step that is no number would put NaN into the clock and every vertex for good.
     if (!group || !object->active || !std::isfinite(fluid.timeStep)) return;
     const uint32_t now = engine.frameTime;

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "effects/grid_surface.h"
+
 struct Engine;
 
 constexpr int kFluidSlots = 199;
@@ -33,22 +35,17 @@ struct FluidCell {
     float frequency;
 };
 
-struct Fluid {
+struct Fluid : GridBinding {
     std::vector<FluidCell> cells;
     Engine* engine = nullptr;
     int32_t waveEndTime = 0;   // 0: set on the next update
     int32_t nextStepTime = 0;  // 0: set on the next update
     uint8_t wavesOn = 1;
     int32_t stepInterval = 10;  // ms
-    int32_t boundObject = 0;
-    int32_t boundGroup = 0;
-    int32_t vertexCount = 0;
-    int32_t gridSize = 0;
     int32_t waveDuration = 2000;  // ms
     float waveWeight = 0.0002f;
     float waveClock = 0;
     float timeStep = 0.004f;
-    uint8_t bound = 0;
     uint8_t active = 0;
 };
 
@@ -58,7 +55,6 @@ int fluidCount(const Engine& engine);
 // `new cFluide`: a fluid in the lowest empty entry, bound at once to group 0 of `object`
 // (unbound when there is no such group); the entry index, or -1 when every entry is taken.
 int createFluid(Engine& engine, int32_t object);
-void releaseFluid(Fluid* fluid);
 
 // Binds group `group` of object `object`: zeroed cells, every normal of the group (0, 1, 0).
 // Binding the bound group again changes nothing while it is still that group (its object may

@@ -21,6 +21,26 @@ MeshGroup* findBoundGroup(Engine& engine, int32_t object, int32_t group, int32_t
     return found;
 }
 
+bool rebindGrid(Engine& engine, GridBinding& binding, int32_t object, int32_t group,
+                MeshGroup*& found) {
+    if (object == binding.boundObject && group == binding.boundGroup &&
+        findBoundGroup(engine, binding))
+        return false;
+    binding.boundObject = object;
+    binding.boundGroup = group;
+    found = findGroup(engine, object, group);
+    binding.bound = found != nullptr;
+    binding.vertexCount = found ? found->vertexCount : 0;
+    binding.gridSize = gridSizeFor(binding.vertexCount);
+    return true;
+}
+
+MeshGroup* findBoundGroup(Engine& engine, const GridBinding& binding, SceneObject** objectOut) {
+    if (!binding.bound) return nullptr;
+    return findBoundGroup(engine, binding.boundObject, binding.boundGroup, binding.vertexCount,
+                          objectOut);
+}
+
 int32_t gridSizeFor(int32_t vertexCount) {
     return vertexCount > 0 ? static_cast<int32_t>(std::sqrt(static_cast<double>(vertexCount))) : 0;
 }
@@ -76,9 +96,8 @@ void sortFaces(SceneObject& object, MeshGroup& group, int32_t n) {
     object.dirty = 1;
 }
 
-void sortBoundFaces(Engine& engine, int32_t object, int32_t group, int32_t vertexCount,
-                    int32_t gridSize) {
+void sortBoundFaces(Engine& engine, const GridBinding& binding) {
     SceneObject* found = nullptr;
-    MeshGroup* bound = findBoundGroup(engine, object, group, vertexCount, &found);
-    if (bound) sortFaces(*found, *bound, gridSize);
+    MeshGroup* bound = findBoundGroup(engine, binding, &found);
+    if (bound) sortFaces(*found, *bound, binding.gridSize);
 }

@@ -13,6 +13,25 @@
 
 struct Engine;
 
+// The group a surface is bound to, and the grid it reads there.
+struct GridBinding {
+    int32_t boundObject = 0;
+    int32_t boundGroup = 0;
+    int32_t vertexCount = 0;  // of the group when it was bound
+    int32_t gridSize = 0;     // n
+    uint8_t bound = 0;        // a group was found when it was bound
+};
+
+// Binds group `group` of object `object`. False when that is the bound group already and still
+// is (the surface keeps its state); otherwise the binding is renewed, `found` is the group
+// (null when it does not exist, the binding then unbound) and the surface sizes its state
+// afresh from vertexCount.
+bool rebindGrid(Engine& engine, GridBinding& binding, int32_t object, int32_t group,
+                MeshGroup*& found);
+// The bound group while it is still the group that was bound; null otherwise or when unbound.
+MeshGroup* findBoundGroup(Engine& engine, const GridBinding& binding,
+                          SceneObject** objectOut = nullptr);
+
 // Group `group` of object `object` while the object exists and the group has `vertexCount`
 // vertices (its arrays holding them all); null otherwise. `objectOut` gets the object.
 MeshGroup* findBoundGroup(Engine& engine, int32_t object, int32_t group, int32_t vertexCount,
@@ -33,7 +52,6 @@ void recomputeGridNormals(MeshGroup& group, int32_t gridSize);
 // it lies inside the face count and its corners inside the vertex count; otherwise it keeps
 // its old corners. The object's normals and visible lists are rebuilt afterwards.
 void sortFaces(SceneObject& object, MeshGroup& group, int32_t gridSize);
-// sortFaces of a bound group ("sortfaces" of water and fluid), while it is still the group that
-// was bound.
-void sortBoundFaces(Engine& engine, int32_t object, int32_t group, int32_t vertexCount,
-                    int32_t gridSize);
+// sortFaces of the bound group ("sortfaces" of water and fluid), while it is still the group
+// that was bound.
+void sortBoundFaces(Engine& engine, const GridBinding& binding);

@@ -151,20 +151,13 @@ int particleSystemCount(const Engine& engine) {
 }
 
 int createParticleSystem(Engine& engine, int32_t object) {
-    int slot = engine.collections.lowestEmpty(CollectionKind::ParticleSystem);
-    if (slot < 0) return -1;
-    auto* system = new ParticleSystem;
-    system->engine = &engine;
-    system->nextUpdateTime = platform::tickAfter(engine.frameTime, 10);
-    resizePool(*system, system->particleCount);
-    system->attachedObject = object;
-    engine.collections.put(CollectionKind::ParticleSystem, slot, system, releaseParticleSystem);
-    return slot;
-}
-
-void releaseParticleSystem(ParticleSystem* system) {
-    system->active = 0;
-    delete system;
+    return engine.collections.create<ParticleSystem>(
+        CollectionKind::ParticleSystem, [&](ParticleSystem& system) {
+            system.engine = &engine;
+            system.nextUpdateTime = platform::tickAfter(engine.frameTime, 10);
+            resizePool(system, system.particleCount);
+            system.attachedObject = object;
+        });
 }
 
 void resizePool(ParticleSystem& system, int count) {

@@ -94,8 +94,6 @@ int particleSystemCount(const Engine& engine);
 // `new cParticle`: a system with the defaults in the lowest empty entry, attached to `object`
 // (-1: a free emitter); the entry index, or -1 when all 199 entries are occupied.
 int createParticleSystem(Engine& engine, int32_t object);
-// The release function kept in the collection table.
-void releaseParticleSystem(ParticleSystem* system);
 
 // "total": a new zeroed pool of `count` records (none for count <= 0); emitCursor is kept.
 void resizePool(ParticleSystem& system, int count);

@@ -211,16 +211,17 @@ int shadowCount(const Engine& engine) {
 }
 
 int createShadow(Engine& engine, int32_t caster, int32_t geometry) {
-    int slot = engine.collections.lowestEmpty(CollectionKind::Shadow);
-    if (slot < 0) return -1;
-    auto* shadow = new Shadow;
-    shadow->engine = &engine;
-    shadow->casterObject = caster;
-    shadow->geometryObject = geometry < 0 ? caster : geometry;
-    engine.collections.put(CollectionKind::Shadow, slot, shadow, releaseShadow);
-    if (SceneObject* object = objectAt(engine, shadow->geometryObject)) buildNeighbours(*object);
-    buildVolume(*shadow);
-    return slot;
+    return engine.collections.create<Shadow>(
+        CollectionKind::Shadow,
+        [&](Shadow& shadow) {
+            shadow.engine = &engine;
+            shadow.casterObject = caster;
+            shadow.geometryObject = geometry < 0 ? caster : geometry;
+            if (SceneObject* object = objectAt(engine, shadow.geometryObject))
+                buildNeighbours(*object);
+            buildVolume(shadow);
+        },
+        releaseShadow);
 }
 
 void releaseShadow(Shadow* shadow) {

@@ -54,34 +54,19 @@ int waterCount(const Engine& engine) {
 }
 
 int createWater(Engine& engine, int32_t object) {
-    int slot = engine.collections.lowestEmpty(CollectionKind::Water);
-    if (slot < 0) return -1;
-    auto* water = new Water;
-    water->engine = &engine;
-    water->nextDropTime = platform::tickAfter(engine.frameTime, 10);
-    water->nextStepTime = platform::tickAfter(engine.frameTime, 10);
-    engine.collections.put(CollectionKind::Water, slot, water, releaseWater);
-    bindGroup(*water, object, 0);
-    return slot;
-}
-
-void releaseWater(Water* water) {
-    delete water;
+    return engine.collections.create<Water>(CollectionKind::Water, [&](Water& water) {
+        water.engine = &engine;
+        water.nextDropTime = platform::tickAfter(engine.frameTime, 10);
+        water.nextStepTime = platform::tickAfter(engine.frameTime, 10);
+        bindGroup(water, object, 0);
+    });
 }
 
 void bindGroup(Water& water, int32_t object, int32_t group) {
-    // The same group again keeps the state, as long as it is still the group that was bound.
-    if (water.bound && object == water.boundObject && group == water.boundGroup &&
-        findBoundGroup(*water.engine, object, group, water.vertexCount))
-        return;
-    water.boundObject = object;
-    water.boundGroup = group;
+    MeshGroup* found = nullptr;
+    if (!rebindGrid(*water.engine, water, object, group, found)) return;
     if (water.stepInterval <= 0) water.stepInterval = 10;
     if (water.dropInterval <= 0) water.dropInterval = 10;
-    const MeshGroup* found = findGroup(*water.engine, object, group);
-    water.bound = found != nullptr;
-    water.vertexCount = found ? found->vertexCount : 0;
-    water.gridSize = static_cast<int16_t>(gridSizeFor(water.vertexCount));
     water.velocities.assign(static_cast<size_t>(water.vertexCount), 0.0f);
     water.forces.assign(static_cast<size_t>(water.vertexCount), 0.0f);
 }
@@ -117,11 +102,10 @@ void dropRain(Water& water, MeshGroup& group) {
 }
 
 void stepSimulation(Water& water) {
-    if (!water.active || !water.bound) return;
+    if (!water.active) return;
     Engine& engine = *water.engine;
     SceneObject* object = nullptr;
-    MeshGroup* group =
-        findBoundGroup(engine, water.boundObject, water.boundGroup, water.vertexCount, &object);
+    MeshGroup* group = findBoundGroup(engine, water, &object);
     if (!group || !object->active) return;
     const uint32_t now = engine.frameTime;
     if (!platform::tickReached(now, water.nextStepTime)) return;

@@ -19,17 +19,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "effects/grid_surface.h"
+
 struct Engine;
-struct MeshGroup;
 
 constexpr int kWaterSlots = 199;
 constexpr float kMaxStableStiffness = 0.2f;
 
-struct Water {
+struct Water : GridBinding {
+    Water() { gridSize = 16; }
     uint8_t active = 0;
-    int32_t boundObject = 0;
-    int32_t boundGroup = 0;
-    int16_t gridSize = 16;
     int16_t stepInterval = 10;  // ms
     int16_t dropInterval = 10;  // ms
     int16_t dropX = -1;         // negative: random every drop
@@ -37,10 +36,8 @@ struct Water {
     int16_t dropMode = 0;  // 0: four vertices, 1: a line, 2: one vertex
     float dropHeight = 30.0f;
     Engine* engine = nullptr;
-    int32_t vertexCount = 0;
     int32_t nextDropTime = 0;
     int32_t nextStepTime = 0;
-    uint8_t bound = 0;
     float stiffness = 0.02f;
     std::vector<float> velocities;
     std::vector<float> forces;
@@ -52,7 +49,6 @@ int waterCount(const Engine& engine);
 // `new cWater`: a water in the lowest empty entry, bound at once to group 0 of `object`
 // (unbound when there is no such group); the entry index, or -1 when every entry is taken.
 int createWater(Engine& engine, int32_t object);
-void releaseWater(Water* water);
 
 // Binds group `group` of object `object`: arrays of one value per vertex, zeroed. Binding the
 // bound group again changes nothing while it is still that group (its object may have been

@@ -15,23 +15,11 @@ int deformCount(const Engine& engine) {
 }
 
 int createDeform(Engine& engine, int16_t target) {
-    int slot = engine.collections.lowestEmpty(CollectionKind::Deform);
-    if (slot < 0) return -1;
-    auto* deform = new Deform;
-    deform->engine = &engine;
-    deform->target = target;
-    deform->nextTime = static_cast<int32_t>(engine.frameTime + 10u);
-    engine.collections.put(CollectionKind::Deform, slot, deform, releaseDeform);
-    return slot;
-}
-
-void releaseDeform(Deform* deform) {
-    delete deform;
-}
-
-void destroyDeform(Engine& engine, int slot) {
-    if (Deform* deform = deformAt(engine, slot)) deform->active = 0;
-    engine.collections.remove(CollectionKind::Deform, slot);
+    return engine.collections.create<Deform>(CollectionKind::Deform, [&](Deform& deform) {
+        deform.engine = &engine;
+        deform.target = target;
+        deform.nextTime = static_cast<int32_t>(engine.frameTime + 10u);
+    });
 }
 
 namespace {

@@ -43,9 +43,6 @@ int deformCount(const Engine& engine);
 // `new cDeform (target)`: an inactive deform of object `target` in the lowest empty entry; its
 // entry, or -1 when all are occupied.
 int createDeform(Engine& engine, int16_t target);
-// Clears `active`, frees the animator, empties the entry and recounts.
-void destroyDeform(Engine& engine, int slot);
-void releaseDeform(Deform* deform);
 
 // One step when it is due at `now`: scale, colour, spin, move, each when switched on.
 void stepDeform(Deform& deform, uint32_t now);

@@ -16,23 +16,11 @@ int framerCount(const Engine& engine) {
 }
 
 int createFramer(Engine& engine, int32_t target) {
-    int slot = engine.collections.lowestEmpty(CollectionKind::Framer);
-    if (slot < 0) return -1;
-    auto* framer = new Framer;
-    framer->target = target;
-    framer->engine = &engine;
-    framer->nextTime = static_cast<int32_t>(engine.frameTime);
-    engine.collections.put(CollectionKind::Framer, slot, framer, releaseFramer);
-    return slot;
-}
-
-void releaseFramer(Framer* framer) {
-    delete framer;
-}
-
-void destroyFramer(Engine& engine, int slot) {
-    if (Framer* framer = framerAt(engine, slot)) framer->active = 0;
-    engine.collections.remove(CollectionKind::Framer, slot);
+    return engine.collections.create<Framer>(CollectionKind::Framer, [&](Framer& framer) {
+        framer.target = target;
+        framer.engine = &engine;
+        framer.nextTime = static_cast<int32_t>(engine.frameTime);
+    });
 }
 
 namespace {

@@ -69,9 +69,6 @@ int framerCount(const Engine& engine);
 // `new cFramer (target)`: an inactive framer without keys in the lowest empty entry; its
 // entry, or -1 when all are occupied.
 int createFramer(Engine& engine, int32_t target);
-// Clears `active`, frees the keys, empties the entry and recounts.
-void destroyFramer(Engine& engine, int slot);
-void releaseFramer(Framer* framer);
 
 // "addkey": one key with zero pose, at frame 0 for the first key, else `totalFrames` + step
 // (which becomes the new `totalFrames`). Nothing is added past the 16-bit limits.

@@ -81,6 +81,45 @@ TEST(Collections, ReleaseAllReleasesEveryElementAndZeroesEveryCount) {
     EXPECT_EQ(Tracked::released, 4) << "the table releases what it still holds when it goes";
 }
 
+struct Counted {
+    static int destroyed;
+    int value = 0;
+    ~Counted() { ++destroyed; }
+};
+int Counted::destroyed = 0;
+
+TEST(Collections, CreateFillsTheLowestEmptyEntryAndDeletesByDefault) {
+    Collections table;
+    const CollectionKind kind = CollectionKind::Light;  // 8 entries
+    table.put(kind, 0, new Counted, Collections::deleteElement<Counted>);
+    table.put(kind, 2, new Counted, Collections::deleteElement<Counted>);
+    int seen = -1;
+    int index = table.create<Counted>(kind, [&](Counted& element) {
+        element.value = 7;
+        seen = table.get<Counted>(kind, 1) == &element ? 1 : 0;
+    });
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(seen, 1) << "init runs once the element is in its entry";
+    EXPECT_EQ(table.get<Counted>(kind, 1)->value, 7);
+    EXPECT_EQ(table.count(kind), 3);
+    for (int i = 3; i < 8; ++i) table.create<Counted>(kind, [](Counted&) {});
+    int calls = 0;
+    EXPECT_EQ(table.create<Counted>(kind, [&](Counted&) { ++calls; }), -1);
+    EXPECT_EQ(calls, 0) << "a full collection creates nothing";
+
+    Counted::destroyed = 0;
+    table.remove(kind, 1);
+    EXPECT_EQ(Counted::destroyed, 1);
+    Tracked::released = 0;
+    EXPECT_EQ(table.create<Tracked>(kind, [](Tracked& element) { element.value = 3; },
+                                    releaseTracked),
+              1);
+    table.remove(kind, 1);
+    EXPECT_EQ(Tracked::released, 1) << "a given release function replaces the delete";
+    table.releaseAll();
+    EXPECT_EQ(Counted::destroyed, 8);
+}
+
 TEST(Collections, TakeHandsTheElementOverWithoutReleasingIt) {
     Collections table;
     Tracked::released = 0;
