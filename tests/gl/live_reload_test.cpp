@@ -59,6 +59,7 @@ class LiveReloadTest : public ::testing::Test {
         platform::takeQuitRequest();
     }
 
+    // Call as ASSERT_NO_FATAL_FAILURE(start()): a failed start-up ends the test at once.
     void start() {
         StartOptions options;
         options.dataFolder = data.path();
@@ -97,7 +98,7 @@ class LiveReloadTest : public ::testing::Test {
 
 TEST_F(LiveReloadTest, AChangedScriptReplacesTheSceneAndABrokenOneKeepsIt) {
     data.write("script.txt", "scene color (1, 0, 0); print \"first\"; while (1) sleep 10;");
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(renderUntil([] { return reported("script print: first"); }));
     ASSERT_TRUE(renderUntil([&] { return centrePixel() == std::vector<int>{255, 0, 0}; }));
 
@@ -134,7 +135,7 @@ TEST_F(LiveReloadTest, FiftyReloadsLeaveNothingBehind) {
                "print \"ready\";\nwhile (1) { x = x + 1; sleep 1; }\n";
     };
     data.write("script.txt", scriptFor(0));
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(renderUntil([] { return reported("script print: ready"); }));
     auto texturesInUse = [&] {
         int used = 0;
@@ -162,7 +163,7 @@ TEST_F(LiveReloadTest, AChangedImageTheSceneLoadedReloadsIt) {
     std::vector<uint8_t> pixels(16 * 16 * 3, 10);
     writeImage(data, "wood.png", 16, 16, 3, pixels);
     data.write("script.txt", "t = load (\"wood\"); print t;");
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(renderUntil([] { return reported("script print: "); }));
     writeImage(data, "wood.png", 16, 16, 3, std::vector<uint8_t>(16 * 16 * 3, 250));
     EXPECT_TRUE(renderUntil([&] { return engine->liveReload->reloads() == 1; }));

@@ -10,27 +10,16 @@
 #include "commands/command_dispatch.h"
 #include "motion/deform.h"
 #include "objects/scene_object.h"
+#include "support/command_requests.h"
 
 using namespace commands;
 
 namespace {
 
-constexpr uint8_t kDeformKind = 9, kDeleteKind = 51, kNewKind = 52, kStatusKind = 53;
+constexpr uint8_t kDeformKind = 9;
 
-class Deforms : public ::testing::Test {
+class Deforms : public CommandRequests {
   protected:
-    void SetUp() override {
-        engine = std::make_unique<Engine>();
-        engine->frameTime = 1000;
-    }
-
-    int32_t request(uint8_t kind, const char* name, float a0 = 0, float a1 = 0, float a2 = 0,
-                    float a3 = 0, float a4 = 0) {
-        const float arguments[5] = {a0, a1, a2, a3, a4};
-        int32_t result = 777;
-        EXPECT_EQ(executeCommand(*engine, kind, name, arguments, result), 0) << name;
-        return result;
-    }
     int newDeform(float target) { return request(kNewKind, "cDeform", target, -1); }
     void deform(const char* name, int slot, float a1 = 0, float a2 = 0, float a3 = 0,
                 float a4 = 0) {
@@ -69,8 +58,6 @@ class Deforms : public ::testing::Test {
         engine->frameTime = now;
         updateScene(*engine);
     }
-
-    std::unique_ptr<Engine> engine;
 };
 
 TEST_F(Deforms, CommandsSetTheirPartsAndKeepThemOn) {

@@ -14,27 +14,16 @@
 #include "commands/command_dispatch.h"
 #include "motion/framer.h"
 #include "objects/scene_object.h"
+#include "support/command_requests.h"
 
 using namespace commands;
 
 namespace {
 
-constexpr uint8_t kFramerKind = 8, kDeleteKind = 51, kNewKind = 52, kStatusKind = 53;
+constexpr uint8_t kFramerKind = 8;
 
-class Framers : public ::testing::Test {
+class Framers : public CommandRequests {
   protected:
-    void SetUp() override {
-        engine = std::make_unique<Engine>();
-        engine->frameTime = 1000;
-    }
-
-    int32_t request(uint8_t kind, const char* name, float a0 = 0, float a1 = 0, float a2 = 0,
-                    float a3 = 0, float a4 = 0) {
-        const float arguments[5] = {a0, a1, a2, a3, a4};
-        int32_t result = 777;
-        EXPECT_EQ(executeCommand(*engine, kind, name, arguments, result), 0) << name;
-        return result;
-    }
     int newFramer(float target) { return request(kNewKind, "cFramer", target, -1); }
     void framer(const char* name, int slot, float a1 = 0, float a2 = 0, float a3 = 0,
                 float a4 = 0) {
@@ -56,8 +45,6 @@ class Framers : public ::testing::Test {
         engine->frameTime = now;
         updateScene(*engine);
     }
-
-    std::unique_ptr<Engine> engine;
 };
 
 // The path as a direct evaluation of its definition, in double: the end key appended, the

@@ -15,29 +15,22 @@
 #include "objects/scene_object.h"
 #include "objects/visibility.h"
 #include "platform/random.h"
+#include "support/command_requests.h"
 
 using namespace commands;
 
 namespace {
 
-constexpr uint8_t kParticleKind = 4, kDeleteKind = 51, kNewKind = 52, kStatusKind = 53;
+constexpr uint8_t kParticleKind = 4;
 const float kRight[3] = {1, 0, 0}, kUp[3] = {0, 1, 0};
 
-class Particles : public ::testing::Test {
+class Particles : public CommandRequests {
   protected:
     void SetUp() override {
-        engine = std::make_unique<Engine>();
-        engine->frameTime = 1000;
+        CommandRequests::SetUp();
         platform::seedRandom(7);
     }
 
-    int32_t request(uint8_t kind, const char* name, float a0 = 0, float a1 = 0, float a2 = 0,
-                    float a3 = 0, float a4 = 0) {
-        const float arguments[5] = {a0, a1, a2, a3, a4};
-        int32_t result = 777;
-        EXPECT_EQ(executeCommand(*engine, kind, name, arguments, result), 0) << name;
-        return result;
-    }
     ParticleSystem& newSystem(float object = -1) {
         int slot = request(kNewKind, "cParticle", object, -1);
         EXPECT_GE(slot, 0);
@@ -67,8 +60,6 @@ class Particles : public ::testing::Test {
         engine->collections.put(CollectionKind::SceneObject, slot, object, releaseObject);
         return *object;
     }
-
-    std::unique_ptr<Engine> engine;
 };
 
 TEST_F(Particles, NewSystemHasTheDefaultsAndBringsTwoParticlesIntoPlayPerSweep) {

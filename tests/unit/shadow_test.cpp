@@ -15,12 +15,13 @@
 #include "objects/light.h"
 #include "objects/scene_object.h"
 #include "support/box_mesh.h"
+#include "support/command_requests.h"
 
 using namespace commands;
 
 namespace {
 
-constexpr uint8_t kShadowKind = 13, kDeleteKind = 51, kNewKind = 52, kStatusKind = 53;
+constexpr uint8_t kShadowKind = 13;
 
 // The table as matching every pair of faces k < m, every edge of k against every edge of m,
 // leaves it: a later match overwrites an earlier one.
@@ -150,17 +151,8 @@ TEST(ShadowNeighbours, SharedEdgesByPositionWithTheHighestOtherFaceWinning) {
     }
 }
 
-class Shadows : public ::testing::Test {
+class Shadows : public CommandRequests {
   protected:
-    void SetUp() override { engine = std::make_unique<Engine>(); }
-
-    int32_t request(uint8_t kind, const char* name, float a0 = 0, float a1 = 0, float a2 = 0,
-                    float a3 = 0, float a4 = 0) {
-        const float arguments[5] = {a0, a1, a2, a3, a4};
-        int32_t result = 777;
-        EXPECT_EQ(executeCommand(*engine, kind, name, arguments, result), 0) << name;
-        return result;
-    }
     int newShadow(float caster = -1, float geometry = -1) {
         return request(kNewKind, "cShadow", caster, geometry);
     }
@@ -180,8 +172,6 @@ class Shadows : public ::testing::Test {
         stencilPass(shadow);
         return engine->trianglesDrawn / 2;
     }
-
-    std::unique_ptr<Engine> engine;
 };
 
 // Every silhouette quad, as the edge it stands on: (start, end) positions.

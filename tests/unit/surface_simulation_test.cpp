@@ -19,13 +19,13 @@
 #include "effects/water.h"
 #include "objects/scene_object.h"
 #include "platform/random.h"
+#include "support/command_requests.h"
 
 using namespace commands;
 
 namespace {
 
-constexpr uint8_t kWaterKind = 3, kFluidKind = 15, kDeleteKind = 51, kNewKind = 52,
-                  kStatusKind = 53;
+constexpr uint8_t kWaterKind = 3, kFluidKind = 15;
 
 // h(x, y) of an n x n grid: the y coordinate of vertex x + y n.
 float& heightOf(MeshGroup& group, int x, int y, int n) {
@@ -60,21 +60,13 @@ std::vector<float> heightsOf(const MeshGroup& group) {
     return h;
 }
 
-class Surfaces : public ::testing::Test {
+class Surfaces : public CommandRequests {
   protected:
     void SetUp() override {
-        engine = std::make_unique<Engine>();
-        engine->frameTime = 1000;
+        CommandRequests::SetUp();
         platform::seedRandom(11);
     }
 
-    int32_t request(uint8_t kind, const char* name, float a0 = 0, float a1 = 0, float a2 = 0,
-                    float a3 = 0, float a4 = 0) {
-        const float arguments[5] = {a0, a1, a2, a3, a4};
-        int32_t result = 777;
-        EXPECT_EQ(executeCommand(*engine, kind, name, arguments, result), 0) << name;
-        return result;
-    }
     void water(const char* name, float a1 = 0, float a2 = 0, float a3 = 0) {
         request(kWaterKind, name, 0, a1, a2, a3);
     }
@@ -124,8 +116,6 @@ class Surfaces : public ::testing::Test {
         engine->frameTime += uint32_t(milliseconds);
         updateScene(*engine);
     }
-
-    std::unique_ptr<Engine> engine;
 };
 
 TEST_F(Surfaces, BindingTakesTheGridSizeFromTheVertexCount) {
