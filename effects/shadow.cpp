@@ -21,6 +21,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -59,33 +60,58 @@ uint32_t canonicalBits(float value) {
     return bits;
 }
 
-uint64_t mixBits(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    return h;
-}
+// An open-addressing table of a power of two slots, at least twice `entries` for short probes;
+// a key's first slot is the top bits of its product with a large odd constant.
+struct HashShape {
+    size_t mask = 15;
+    int shift = 60;
+    explicit HashShape(size_t entries) {
+        while (mask + 1 < 2 * entries) {
+            mask = 2 * mask + 1;
+            --shift;
+        }
+    }
+    size_t firstSlot(uint64_t key) const {
+        return static_cast<size_t>((key * 0x9e3779b97f4a7c15ULL) >> shift);
+    }
+};
 
-// A power of two at least twice `entries`, for open addressing with short probes.
-size_t hashSizeFor(size_t entries) {
-    size_t size = 16;
-    while (size < 2 * entries) size <<= 1;
-    return size;
-}
+// The faces of one edge group: the highest face index and the highest one below it.
+struct EdgeGroup {
+    uint64_t key;
+    int32_t highest;  // -1: unused slot
+    int32_t second;
+};
+
+// Working arrays of the neighbour build and the silhouette, kept from call to call so that a
+// mesh rebuilt every frame allocates nothing once they have grown to its size.
+struct Scratch {
+    std::vector<int32_t> ids;        // position id per vertex
+    std::vector<int32_t> firsts;     // hash table: first vertex of each position
+    std::vector<EdgeGroup> groups;   // hash table: faces per unordered position pair
+    std::vector<int32_t> groupOf;    // slot in `groups` per (face, edge), -1 for none
+    std::vector<uint8_t> facing;     // faces-the-light per face of one material
+};
+thread_local Scratch scratch;
 
 // Per vertex of the group the index of the first vertex at the same position; -1 when a
 // coordinate is NaN (such a position equals nothing, not even itself).
 void assignPositionIds(const MeshGroup& group, std::vector<int32_t>& ids) {
     int count = usableVertexCount(group);
-    ids.assign(static_cast<size_t>(count), -1);
-    size_t mask = hashSizeFor(static_cast<size_t>(count)) - 1;
-    std::vector<int32_t> firsts(mask + 1, -1);
+    ids.resize(static_cast<size_t>(count));
+    const HashShape shape(static_cast<size_t>(count));
+    const size_t mask = shape.mask;
+    std::vector<int32_t>& firsts = scratch.firsts;
+    firsts.assign(mask + 1, -1);
     const float* vertices = group.vertices.data();
     for (int v = 0; v < count; ++v) {
         const float* p = vertices + 3 * v;
-        if (std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2])) continue;
+        if (std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2])) {
+            ids[v] = -1;
+            continue;
+        }
         uint64_t xy = (uint64_t{canonicalBits(p[0])} << 32) | canonicalBits(p[1]);
-        size_t slot = mixBits(xy ^ mixBits(canonicalBits(p[2]) + 0x9e3779b97f4a7c15ULL)) & mask;
+        size_t slot = shape.firstSlot(xy ^ (uint64_t{canonicalBits(p[2])} * 0xc2b2ae3d27d4eb4fULL));
         for (;; slot = (slot + 1) & mask) {
             int32_t first = firsts[slot];
             if (first < 0) {
@@ -101,61 +127,69 @@ void assignPositionIds(const MeshGroup& group, std::vector<int32_t>& ids) {
     }
 }
 
-// The faces of one edge group: the highest face index and the highest one below it.
-struct EdgeGroup {
-    uint64_t key;
-    int32_t highest;  // -1: unused slot
-    int32_t second;
-};
-
 void matchEdges(const std::vector<int32_t>& ids, MeshMaterial& material) {
     int faceCount = usableFaceCount(material);
     std::vector<int32_t>& table = material.neighbourTable;
-    // Refilled whole, so entries of an earlier geometry never survive a rebuild.
-    table.assign(static_cast<size_t>(faceCount) * 4, -1);
-    if (faceCount < 2) return;
+    // Every entry is written below, so entries of an earlier geometry never survive a rebuild.
+    table.resize(static_cast<size_t>(faceCount) * 4);
+    if (faceCount < 2) {
+        std::fill(table.begin(), table.end(), -1);
+        return;
+    }
 
     size_t edges = static_cast<size_t>(faceCount) * 3;
-    size_t mask = hashSizeFor(edges) - 1;
-    std::vector<EdgeGroup> groups(mask + 1, EdgeGroup{0, -1, -1});
-    std::vector<int32_t> groupOf(edges, -1);
+    const HashShape shape(edges);
+    const size_t mask = shape.mask;
+    std::vector<EdgeGroup>& groups = scratch.groups;
+    groups.assign(mask + 1, EdgeGroup{0, -1, -1});
+    std::vector<int32_t>& groupOf = scratch.groupOf;
+    groupOf.resize(edges);
     const uint16_t* faces = material.faces.data();
     const size_t idCount = ids.size();
+    const int32_t* id = ids.data();
+    // The group slot of the edge between positions a and b of face f, or -1 without one.
+    auto group = [&](int32_t a, int32_t b, int32_t f) -> int32_t {
+        if (a < 0 || b < 0) return -1;
+        if (a > b) std::swap(a, b);
+        uint64_t key = (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
+        for (size_t slot = shape.firstSlot(key);; slot = (slot + 1) & mask) {
+            EdgeGroup& entry = groups[slot];
+            if (entry.highest < 0) {
+                entry = EdgeGroup{key, f, -1};
+                return static_cast<int32_t>(slot);
+            }
+            if (entry.key == key) {
+                // Faces arrive in increasing order; a face naming the edge twice counts once.
+                if (entry.highest != f) {
+                    entry.second = entry.highest;
+                    entry.highest = f;
+                }
+                return static_cast<int32_t>(slot);
+            }
+        }
+    };
     for (int f = 0; f < faceCount; ++f) {
         const uint16_t* corners = faces + 3 * f;
-        for (int e = 0; e < 3; ++e) {
-            uint16_t from = corners[e], to = corners[(e + 1) % 3];
-            if (from >= idCount || to >= idCount) continue;
-            int32_t a = ids[from], b = ids[to];
-            if (a < 0 || b < 0) continue;
-            if (a > b) std::swap(a, b);
-            uint64_t key = (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
-            size_t slot = mixBits(key) & mask;
-            for (;; slot = (slot + 1) & mask) {
-                EdgeGroup& group = groups[slot];
-                if (group.highest < 0) {
-                    group = EdgeGroup{key, f, -1};
-                    break;
-                }
-                if (group.key == key) {
-                    // Faces arrive in increasing order; a face naming the edge twice counts once.
-                    if (group.highest != f) {
-                        group.second = group.highest;
-                        group.highest = f;
-                    }
-                    break;
-                }
-            }
-            groupOf[3 * static_cast<size_t>(f) + e] = static_cast<int32_t>(slot);
-        }
+        // A corner past the vertices has no position, like one with a NaN coordinate.
+        int32_t p[3];
+        for (int k = 0; k < 3; ++k) p[k] = corners[k] < idCount ? id[corners[k]] : -1;
+        int32_t* slots = &groupOf[3 * static_cast<size_t>(f)];
+        slots[0] = group(p[0], p[1], f);
+        slots[1] = group(p[1], p[2], f);
+        slots[2] = group(p[2], p[0], f);
     }
     for (int f = 0; f < faceCount; ++f) {
+        int32_t* entry = &table[4 * static_cast<size_t>(f)];
         for (int e = 0; e < 3; ++e) {
             int32_t slot = groupOf[3 * static_cast<size_t>(f) + e];
-            if (slot < 0) continue;
-            const EdgeGroup& group = groups[static_cast<size_t>(slot)];
-            table[4 * static_cast<size_t>(f) + e] = group.highest != f ? group.highest : group.second;
+            if (slot < 0) {
+                entry[e] = -1;
+                continue;
+            }
+            const EdgeGroup& edge = groups[static_cast<size_t>(slot)];
+            entry[e] = edge.highest != f ? edge.highest : edge.second;
         }
+        entry[3] = -1;  // the faces-the-light flag, set
     }
 }
 
@@ -239,17 +273,15 @@ void activateShadow(Shadow& shadow) {
 }
 
 void buildNeighbours(SceneObject& geometry) {
-    std::vector<int32_t> ids;
     for (MeshGroup& group : geometry.groups) {
-        assignPositionIds(group, ids);
-        for (MeshMaterial& material : group.materials) matchEdges(ids, material);
+        assignPositionIds(group, scratch.ids);
+        for (MeshMaterial& material : group.materials) matchEdges(scratch.ids, material);
     }
 }
 
 void buildNeighbourTable(const MeshGroup& group, MeshMaterial& material) {
-    std::vector<int32_t> ids;
-    assignPositionIds(group, ids);
-    matchEdges(ids, material);
+    assignPositionIds(group, scratch.ids);
+    matchEdges(scratch.ids, material);
 }
 
 void lightInModelSpace(const float m[16], const float light[3], float out[3]) {
@@ -261,7 +293,9 @@ void lightInModelSpace(const float m[16], const float light[3], float out[3]) {
 
 int appendSilhouetteQuads(SceneObject& geometry, const float light[3], float extrusion,
                           std::vector<float>& quads) {
-    int added = 0;
+    const size_t start = quads.size();
+    size_t used = start;
+    std::vector<uint8_t>& facing = scratch.facing;
     for (MeshGroup& group : geometry.groups) {
         const int vertexCount = usableVertexCount(group);
         const float* vertices = group.vertices.data();
@@ -275,40 +309,42 @@ int appendSilhouetteQuads(SceneObject& geometry, const float light[3], float ext
             const uint16_t* faces = material.faces.data();
             const bool normals = material.faceNormals.size() >= static_cast<size_t>(faceCount) * 3;
             const float* normal = material.faceNormals.data();
+            // The silhouette reads the flags from a byte per face (the neighbours' flags are then
+            // a few cache lines, not the whole table); the table gets them in the same sweep.
+            facing.resize(static_cast<size_t>(faceCount));
+            uint8_t* lit = facing.data();
+            const float lx = light[0], ly = light[1], lz = light[2];
             for (int f = 0; f < faceCount; ++f) {
                 const float* n = normal + 3 * f;
-                bool facing = normals && triangleInGroup(faces + 3 * f, vertexCount) &&
-                              n[0] * light[0] + n[1] * light[1] + n[2] * light[2] > 0;
-                int32_t& flag = entry[4 * f + 3];
-                flag = static_cast<int32_t>((static_cast<uint32_t>(flag) & ~0xFFu) |
-                                            (facing ? kFacingFlag : 0));
+                lit[f] = normals && triangleInGroup(faces + 3 * f, vertexCount) &&
+                         n[0] * lx + n[1] * ly + n[2] * lz > 0;
             }
             for (int f = 0; f < faceCount; ++f) {
-                if (!(entry[4 * f + 3] & kFacingFlag)) continue;
+                int32_t& flag = entry[4 * f + 3];
+                flag = static_cast<int32_t>((static_cast<uint32_t>(flag) & ~0xFFu) |
+                                            (lit[f] ? kFacingFlag : 0));
+                if (!lit[f]) continue;
                 const uint16_t* corners = faces + 3 * f;
                 for (int e = 0; e < 3; ++e) {
                     int32_t across = entry[4 * f + e];
-                    if (across >= 0 && across < faceCount && (entry[4 * across + 3] & kFacingFlag))
-                        continue;
+                    if (across >= 0 && across < faceCount && lit[across]) continue;
+                    if (quads.size() < used + 12) quads.resize(std::max(used + 12, 2 * used));
                     const float* p = vertices + 3 * corners[e];
                     const float* q = vertices + 3 * corners[(e + 1) % 3];
-                    const float corner[12] = {
-                        p[0], p[1], p[2],
-                        p[0] + extrusion * (p[0] - light[0]),
-                        p[1] + extrusion * (p[1] - light[1]),
-                        p[2] + extrusion * (p[2] - light[2]),
-                        q[0] + extrusion * (q[0] - light[0]),
-                        q[1] + extrusion * (q[1] - light[1]),
-                        q[2] + extrusion * (q[2] - light[2]),
-                        q[0], q[1], q[2],
-                    };
-                    quads.insert(quads.end(), corner, corner + 12);
-                    ++added;
+                    float* out = quads.data() + used;
+                    for (int axis = 0; axis < 3; ++axis) {
+                        out[axis] = p[axis];
+                        out[3 + axis] = p[axis] + extrusion * (p[axis] - light[axis]);
+                        out[6 + axis] = q[axis] + extrusion * (q[axis] - light[axis]);
+                        out[9 + axis] = q[axis];
+                    }
+                    used += 12;
                 }
             }
         }
     }
-    return added;
+    quads.resize(used);
+    return static_cast<int>((used - start) / 12);
 }
 
 void buildVolume(Shadow& shadow) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -109,6 +110,73 @@ TEST(ShadowNeighbours, MatchThePairwiseSearchOnRandomMeshes) {
             ASSERT_EQ(material.neighbourTable, pairwiseNeighbours(group, material))
                 << "mesh " << mesh << ", material " << m;
         }
+    }
+}
+
+// The silhouette as its definition reads, straight from the tables and the face normals:
+// every edge of a lit face whose neighbour is missing or unlit, P, P + k(P - L), Q + k(Q - L), Q.
+std::vector<float> directSilhouette(const SceneObject& object, const float light[3], float k) {
+    std::vector<float> quads;
+    for (const MeshGroup& group : object.groups)
+        for (const MeshMaterial& material : group.materials) {
+            const int faces = material.faceCount;
+            auto lit = [&](int f) {
+                const float* n = &material.faceNormals[3 * f];
+                return triangleInGroup(&material.faces[3 * f], group.vertexCount) &&
+                       n[0] * light[0] + n[1] * light[1] + n[2] * light[2] > 0;
+            };
+            for (int f = 0; f < faces; ++f) {
+                if (!lit(f)) continue;
+                for (int e = 0; e < 3; ++e) {
+                    int32_t across = material.neighbourTable[4 * f + e];
+                    if (across >= 0 && lit(across)) continue;
+                    const float* p = &group.vertices[3 * material.faces[3 * f + e]];
+                    const float* q = &group.vertices[3 * material.faces[3 * f + (e + 1) % 3]];
+                    for (const float* corner : {p, p, q, q}) {
+                        bool far = quads.size() % 12 == 3 || quads.size() % 12 == 6;
+                        for (int axis = 0; axis < 3; ++axis)
+                            quads.push_back(far ? corner[axis] + k * (corner[axis] - light[axis])
+                                                : corner[axis]);
+                    }
+                }
+            }
+        }
+    return quads;
+}
+
+TEST(ShadowSilhouette, MatchesTheDirectLoopAndFlagsTheLitFacesOnRandomMeshes) {
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> coordinate(-4, 4);
+    std::vector<float> quads;
+    for (int mesh = 0; mesh < 300; ++mesh) {
+        SceneObject object;
+        object.groups.push_back(randomMesh(random));
+        object.groups.push_back(randomMesh(random));
+        object.groupCount = 2;
+        computeNormals(object);
+        buildNeighbours(object);
+        const float light[3] = {coordinate(random), coordinate(random), coordinate(random)};
+        // Appended after what the vector holds already, as the volume does light after light.
+        quads.assign(static_cast<size_t>(mesh % 3) * 12, 7.0f);
+        const size_t before = quads.size();
+        int added = appendSilhouetteQuads(object, light, 50, quads);
+        std::vector<float> expected(before, 7.0f), direct = directSilhouette(object, light, 50);
+        expected.insert(expected.end(), direct.begin(), direct.end());
+        ASSERT_EQ(size_t(added), direct.size() / 12) << "mesh " << mesh;
+        // Bitwise: NaN corners of a NaN position compare unequal as floats.
+        ASSERT_EQ(quads.size(), expected.size()) << "mesh " << mesh;
+        ASSERT_EQ(std::memcmp(quads.data(), expected.data(), quads.size() * sizeof(float)), 0)
+            << "mesh " << mesh;
+        for (const MeshGroup& group : object.groups)
+            for (const MeshMaterial& material : group.materials)
+                for (int f = 0; f < material.faceCount; ++f) {
+                    const float* n = &material.faceNormals[3 * f];
+                    bool lit = triangleInGroup(&material.faces[3 * f], group.vertexCount) &&
+                               n[0] * light[0] + n[1] * light[1] + n[2] * light[2] > 0;
+                    ASSERT_EQ(facesLight(material, f), lit) << "mesh " << mesh << " face " << f;
+                    ASSERT_EQ(material.neighbourTable[4 * f + 3] | 0xFF, -1)
+                        << "only the low byte of the fourth entry is the flag";
+                }
     }
 }
 
