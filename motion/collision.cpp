@@ -22,6 +22,8 @@ int collideCamera(Engine& engine, float translation[3], const float previous[3])
     for (int slot = 0; slot < count; ++slot) {
         const SceneObject* object = objectAt(engine, slot);
         if (!object || !object->active) continue;
+        // The groups' common box first: an eye outside it is outside every group.
+        if (!inside(object->groupsBounds, eye)) continue;
         for (const MeshGroup& group : object->groups) {
             const WorldBounds& bounds = group.worldBounds;
             if (!inside(bounds, eye) || inside(bounds, oldEye)) continue;

@@ -6,6 +6,9 @@
 // alone would put the eye inside is undone, so the part of the move along the wall remains. A
 // step into a corner that is still inside after that is undone as a whole.
 //
+// An object's groups are tested only when the eye lies in the box of all of them (kept with the
+// object's transform), so a scene of many objects costs about one test per object.
+//
 // Every active object counts, whether or not it was in view last frame: a camera walking
 // backwards must stop at what it cannot see. A box that already holds the old eye (the eye was
 // put there by a command, a path or the orbit) is ignored, so the eye can always walk out

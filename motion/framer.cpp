@@ -1,5 +1,6 @@
 #include "motion/framer.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "app/engine.h"
@@ -72,6 +73,14 @@ void addKey(Framer& framer, int32_t step) {
 }
 
 void addKeys(Framer& framer, int32_t count, int32_t step) {
+    // Room for the whole run at once, but never less than double: scripts that add keys a few
+    // at a time still grow the array geometrically.
+    std::vector<FramerKey>& keys = framer.keys;
+    int64_t room = kFramerKeyLimit - static_cast<int64_t>(keys.size());
+    if (count > 0 && room > 0) {
+        size_t wanted = keys.size() + static_cast<size_t>(count < room ? count : room);
+        if (wanted > keys.capacity()) keys.reserve(std::max(wanted, 2 * keys.capacity()));
+    }
     // Bounded by the key limit whatever the count: a huge count stops at the first refusal.
     for (int32_t i = 0; i < count; ++i)
         if (!appendKey(framer, step)) break;

@@ -8,7 +8,9 @@
 // direct definition, in linear time.
 #include "objects/scene_object.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/engine.h"
 #include "objects/model_files.h"
@@ -145,8 +147,18 @@ void updateTransform(SceneObject& object) {
     }
     for (int i = 0; i < 16; ++i) object.modelMatrix[i] = static_cast<float>(m[i]);
     transformBox(object.modelMatrix, object.localBox, object.worldBox, object.worldBounds);
-    for (MeshGroup& group : object.groups)
+    WorldBounds& all = object.groupsBounds;
+    for (int axis = 0; axis < 3; ++axis) {
+        all.min[axis] = std::numeric_limits<float>::infinity();
+        all.max[axis] = -std::numeric_limits<float>::infinity();
+    }
+    for (MeshGroup& group : object.groups) {
         transformBox(object.modelMatrix, group.localBox, group.worldBox, group.worldBounds);
+        for (int axis = 0; axis < 3; ++axis) {
+            all.min[axis] = std::min(all.min[axis], group.worldBounds.min[axis]);
+            all.max[axis] = std::max(all.max[axis], group.worldBounds.max[axis]);
+        }
+    }
 }
 
 void computeBounds(SceneObject& object) {

@@ -128,6 +128,9 @@ struct SceneObject {
     Box localBox = {};
     Box worldBox = {};
     WorldBounds worldBounds;
+    // The extent of every group's worldBounds (empty without groups), kept by updateTransform:
+    // collision tests it before the groups.
+    WorldBounds groupsBounds;
     uint8_t dirty = 1;
     float bumpLevel = 0.008f;
     std::string name;  // at most 255 characters

@@ -294,6 +294,41 @@ TEST_F(Camera, WalkingCollidesWithEveryActiveObjectSeenOrNot) {
     expectTranslation(0, 0, 60, "and it can walk out");
 }
 
+TEST_F(Camera, CollisionFindsEveryGroupOfATurnedObjectAndNothingBetweenThem) {
+    // Groups -10..10 and 40..60 along x, and one without vertices (its box spans everything
+    // and holds every eye, so it never stops one); the object turned a quarter about y.
+    SceneObject& object = addBox(0, -10, 10);
+    MeshGroup far, empty;
+    far.vertices = {40, -10, -10, 60, 10, 10};
+    far.vertexCount = 2;
+    object.groups.push_back(far);
+    object.groups.push_back(empty);
+    object.groupCount = 3;
+    object.rotation[1] = 90;
+    computeBounds(object);
+    updateTransform(object);
+    auto centre = [&](int axis, int group) {
+        const WorldBounds& b = object.groups[group].worldBounds;
+        return (b.min[axis] + b.max[axis]) / 2;
+    };
+    const float between[3] = {(centre(0, 0) + centre(0, 1)) / 2, 0,
+                              (centre(2, 0) + centre(2, 1)) / 2};
+    const struct {
+        const char* what;
+        float x, z;
+        int hit;
+    } cases[] = {
+        {"down onto the near group", centre(0, 0), centre(2, 0), 1},
+        {"down onto the far group", centre(0, 1), centre(2, 1), 1},
+        {"down between them", between[0], between[2], 0},
+    };
+    for (const auto& c : cases) {
+        float previous[3] = {-c.x, -30, -c.z}, translation[3] = {-c.x, -5, -c.z};
+        EXPECT_EQ(collideCamera(*engine, translation, previous), c.hit) << c.what;
+        EXPECT_EQ(translation[1], c.hit ? -30 : -5) << c.what;
+    }
+}
+
 TEST_F(Camera, CollisionFollowsTheBoxWhenTheObjectMoves) {
     SceneObject& wall = addBox(0, -10, 10);
     float previous[3] = {0, 0, -120}, translation[3] = {0, 0, -95};

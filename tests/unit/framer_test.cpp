@@ -292,6 +292,26 @@ TEST_F(Framers, KeyCountsAndFramesStayInSixteenBitsWhateverTheCount) {
     EXPECT_EQ(backwards.keyCount, 2) << "frames 0 and -20000; -40000 would wrap";
 }
 
+TEST_F(Framers, KeyArraysGrowGeometricallyHoweverTheKeysArrive) {
+    // One key, short runs and long runs, interleaved: a few dozen moves of the array at most,
+    // never one per key or per run, and a huge count reserves no more than the key limit.
+    Framer& path = at(newFramer(0));
+    int moves = 0;
+    const FramerKey* last = nullptr;
+    for (int run = 0; path.keyCount < 20000; ++run) {
+        if (run % 3 == 0)
+            addKey(path, 1);
+        else
+            addKeys(path, run % 3 == 1 ? 2 : 700, 1);
+        if (path.keys.data() != last) ++moves;
+        last = path.keys.data();
+    }
+    EXPECT_LE(moves, 30);
+    Framer& huge = at(newFramer(0));
+    addKeys(huge, 2000000000, 1);
+    EXPECT_LE(huge.keys.capacity(), size_t(kFramerKeyLimit) + 1);
+}
+
 TEST_F(Framers, KeysOnOneFrameGiveTheLaterPoseNotNaN) {
     Framer& path = at(newFramer(-1));
     addKeys(path, 3, 0);  // every key on frame 0
