@@ -19,6 +19,7 @@
 #include "app/window_context.h"
 #include "commands/command_dispatch.h"
 #include "effects/fluid.h"
+#include "effects/post_effects.h"
 #include "effects/programs.h"
 #include "effects/render_to_texture.h"
 #include "effects/scene_passes.h"
@@ -170,6 +171,7 @@ int renderFrame() {
     savePendingScreenshot(e);
     if (e.recorder) e.recorder->recordFrame();
     platform::swapBuffers(e.window);
+    runPostSwapPasses(e);
     clearDirtyFlags(e);
 
     updateFrameCounters(e);
@@ -178,15 +180,18 @@ int renderFrame() {
 }
 
 void drawFrameContents(Engine& e) {
+    runPostEffectPrePasses(e);
     glDrawBuffer(GL_BACK);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    drawPostEffectBackground(e);
 
     applyCameraTransform(e);
     keepPickingView(e);
     mainPass(e);
     additivePass(e);
-    // The full-screen effects and the fade come before the overlay; a screenshot or a recorded
-    // frame is taken after all of them, just before the swap.
+    finishPostEffects(e);
+    // The overlay comes last; a screenshot or a recorded frame is taken after it, just before
+    // the swap.
     if (e.debugOverlay != 0) drawDebugOverlay(e);
 }
 

@@ -104,7 +104,7 @@ struct EngineSettings {
     uint8_t fadeActive = 0;
     float fadeColor[4] = {1, 1, 1, 1};
     float fadeStep = 0;
-    uint32_t fadeNextTime = 0;
+    int32_t fadeNextTime = 0;  // tick of the last step (effects/fade.h)
 
     // Off-screen rendering runs the scene passes with this set.
     uint8_t offscreenPassFlag = 0;
@@ -167,7 +167,7 @@ bool startUp(const StartOptions& options = {});
 int renderFrame();
 // Releases everything and destroys the Engine; safe after a half-failed start-up.
 void shutDown();
-// The drawing of one frame, from clearing the back buffer to the last overlay; no swap.
+// The drawing of one frame, from the off-screen pre-passes to the last overlay; no swap.
 void drawFrameContents(Engine& engine);
 // The camera on the modelview matrix (scene scale, rotations x, y, z, translation), read
 // back into `cameraMatrix`.

@@ -177,25 +177,28 @@ void resize(Engine& engine, float aspect, int32_t width, int32_t height) {
         engine.viewHeight = static_cast<int16_t>(h);
     }
     if (engine.glContext) {
-        glViewport(0, 0, engine.viewWidth, engine.viewHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        if (engine.orthographic) {
-            // y grows downwards: the origin is the top-left corner of the view
-            glOrtho(0, engine.viewWidth, engine.viewHeight, 0, engine.nearPlane, engine.farPlane);
-        } else {
-            double ratio =
-                aspect != 0.0f
-                    ? aspect
-                    : static_cast<double>(engine.viewWidth) /
-                          static_cast<double>(engine.viewHeight > 0 ? engine.viewHeight : 1);
-            gluPerspective(engine.fieldOfView, ratio, engine.nearPlane, engine.farPlane);
-        }
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        applyView(engine, aspect, engine.viewWidth, engine.viewHeight);
         glGetIntegerv(GL_VIEWPORT, engine.viewport);
     }
     markObjectsDirty(engine);
+}
+
+void applyView(const Engine& engine, float aspect, int32_t width, int32_t height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (engine.orthographic) {
+        // y grows downwards: the origin is the top-left corner of the view
+        glOrtho(0, engine.viewWidth, engine.viewHeight, 0, engine.nearPlane, engine.farPlane);
+    } else {
+        double ratio = aspect != 0.0f
+                           ? aspect
+                           : static_cast<double>(engine.viewWidth) /
+                                 static_cast<double>(engine.viewHeight > 0 ? engine.viewHeight : 1);
+        gluPerspective(engine.fieldOfView, ratio, engine.nearPlane, engine.farPlane);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
 }
 
 void applyFog(Engine& engine) {

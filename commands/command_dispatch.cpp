@@ -13,6 +13,7 @@
 #include "commands/light_commands.h"
 #include "commands/object_commands.h"
 #include "commands/particle_commands.h"
+#include "commands/post_effect_commands.h"
 #include "commands/scene_commands.h"
 #include "commands/shadow_commands.h"
 #include "commands/skybox_commands.h"
@@ -49,9 +50,9 @@ constexpr KindVocabulary kVocabularies[] = {
     {10, listOf(kRadioKeywords), TargetRule::Radiosity, CollectionKind::Unused,
      UnmatchedName::Unrecognised, nullptr},
     {11, listOf(kBloomKeywords), TargetRule::Single, CollectionKind::Bloom,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeBloomCommand},
     {12, listOf(kBlurKeywords), TargetRule::Single, CollectionKind::Blur,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeBlurCommand},
     {13, listOf(kShadowKeywords), TargetRule::Indexed, CollectionKind::Shadow,
      UnmatchedName::Unrecognised, &executeShadowCommand},
     {14, listOf(kCsgKeywords), TargetRule::Indexed, CollectionKind::Csg,
@@ -59,7 +60,7 @@ constexpr KindVocabulary kVocabularies[] = {
     {15, listOf(kFluidKeywords), TargetRule::Indexed, CollectionKind::Fluid,
      UnmatchedName::Unrecognised, &executeFluidCommand},
     {16, listOf(kGlowKeywords), TargetRule::Single, CollectionKind::Glow,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeGlowCommand},
     {50, KeywordList{nullptr, 0}, TargetRule::None, CollectionKind::Unused, UnmatchedName::PassedOn,
      &executeLoad},
     {51, listOf(kDeleteKeywords), TargetRule::None, CollectionKind::Unused,

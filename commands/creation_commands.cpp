@@ -10,9 +10,10 @@
 // count is recomputed by the table; the result is always 1, also for an empty entry or an
 // index outside the collection (which is left alone).
 //
-// `new` creates lights, particle systems, water and fluid surfaces, shadows, CSG operations and
-// texture effects here; the other classes arrive with their own units, and until then `new`
-// yields -1 for them (nothing created).
+// `new` creates lights, particle systems, water and fluid surfaces, shadows, CSG operations,
+// texture effects, animators and the single post effects (1 when made, 0 when one exists)
+// here; the other classes arrive with their own units, and until then `new` yields -1 for
+// them (nothing created).
 #include "commands/creation_commands.h"
 
 #include <string>
@@ -21,9 +22,12 @@
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "commands/scene_commands.h"
+#include "effects/bloom.h"
+#include "effects/blur.h"
 #include "effects/csg.h"
 #include "effects/flare.h"
 #include "effects/fluid.h"
+#include "effects/glow.h"
 #include "effects/particles.h"
 #include "effects/programs.h"
 #include "effects/shadow.h"
@@ -127,6 +131,15 @@ void executeNew(CommandCall& call) {
             break;
         case NewCommand::TexGfx:
             call.result = createTexGfx(call.engine, toInt(call.a[0]));
+            break;
+        case NewCommand::Bloom:
+            call.result = createBloom(call.engine);
+            break;
+        case NewCommand::Glow:
+            call.result = createGlow(call.engine);
+            break;
+        case NewCommand::Blur:
+            call.result = createBlur(call.engine);
             break;
         default:
             call.result = -1;

@@ -13,6 +13,7 @@
 #include "app/window_context.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
+#include "effects/fade.h"
 #include "effects/programs.h"
 #include "effects/text.h"
 #include "motion/camera.h"
@@ -179,8 +180,9 @@ void executeSceneCommand(CommandCall& call) {
         case SceneCommand::ShaderParam:
             setProgramParameterCommand(engine, call.name, a);
             break;
-        // Recognised now, built with its feature: the fade with the post effects.
         case SceneCommand::Fade:
+            startFade(engine, a[0], a[1], a[2], a[3], a[4]);
+            break;
         case SceneCommand::Count:
             break;
     }

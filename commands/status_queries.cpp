@@ -7,9 +7,12 @@
 #include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
+#include "effects/bloom.h"
+#include "effects/blur.h"
 #include "effects/csg.h"
 #include "effects/flare.h"
 #include "effects/fluid.h"
+#include "effects/glow.h"
 #include "effects/particles.h"
 #include "effects/shadow.h"
 #include "effects/skybox.h"
@@ -94,9 +97,13 @@ void executeStatusQuery(CommandCall& call) {
             call.result = activeFlag(texGfxAt(call.engine, toIndex(a[0])));
             break;
         case StatusQuery::Bloom:
+            call.result = activeFlag(bloomOf(call.engine));
+            break;
         case StatusQuery::Glow:
+            call.result = activeFlag(glowOf(call.engine));
+            break;
         case StatusQuery::Blur:
-            call.result = 0;
+            call.result = activeFlag(blurOf(call.engine));
             break;
         case StatusQuery::Flare:
             call.result = activeFlag(flareAt(call.engine, toIndex(a[0])));

@@ -544,7 +544,11 @@ void drawGlowPass(SceneObject& object) {
     if (!object.active || !object.engine) return;
     Engine& engine = *object.engine;
     applyPlacement(object);
-    updateVisibility(object);
+    // Drawn as in the frame (draw scale included), so the glow lies over the object. The glow
+    // view has the frame's frustum: a still object keeps its visible lists.
+    if (object.drawScaleEnabled)
+        glScalef(object.drawScale[0], object.drawScale[1], object.drawScale[2]);
+    if (object.dirty) updateVisibility(object);
     if (!object.inView) {
         glPopMatrix();
         return;

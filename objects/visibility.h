@@ -4,7 +4,8 @@
 //
 // The planes are extracted with the object's placement already on the modelview stack, so
 // they come out in object space and the vertices are tested as they are stored. Culling runs
-// only for dirty objects (and in the glow pre-pass); a static scene reuses last frame's lists.
+// only for dirty objects, in whichever pass draws them first; a static scene reuses last
+// frame's lists.
 // Render thread.
 #pragma once
 #include "objects/scene_object.h"

@@ -192,6 +192,21 @@ bool createRenderTexture(Engine& engine, int index, bool cube) {
     return true;
 }
 
+int createBlankTexture(Engine& engine, int width, int height) {
+    if (width <= 0 || height <= 0 || firstFreeEntry(engine) < 0) return 0;
+    std::unique_ptr<uint8_t[]> pixels(
+        new (std::nothrow) uint8_t[std::size_t(width) * std::size_t(height) * 3]());
+    if (!pixels) return 0;
+    SavedFilter saved = forceLinearFiltering(engine);
+    // A compressed texture cannot take copies of the frame.
+    uint8_t compression = engine.textureCompression;
+    engine.textureCompression = 0;
+    int index = createTexture(engine, pixels.get(), width, height);
+    engine.textureCompression = compression;
+    setFilterMode(engine, saved.textureFilter);
+    return index;
+}
+
 bool fitTextureSizeTo(int& size, int maxSize) {
     int fitted = 64;
     while (fitted < size && fitted < 4096) fitted *= 2;

@@ -46,6 +46,12 @@ int loadSkyFaces(Engine& engine, const std::string& name, int faces[6]);
 // outside the table or the memory for the first upload cannot be had.
 bool createRenderTexture(Engine& engine, int index, bool cube);
 
+// A blank (black) RGB texture of width x height in the lowest free entry, for effects that copy
+// the frame into it: linear filtering, no mipmaps and no compression, so that every later copy
+// fits its storage; the engine's settings are restored afterwards. The index, 0 when the table
+// is full or the memory cannot be had.
+int createBlankTexture(Engine& engine, int width, int height);
+
 // Brings `size` up to the next of 64..4096; false when it is above 4096 (size unchanged) or
 // above `maxSize` (size := maxSize).
 bool fitTextureSizeTo(int& size, int maxSize);

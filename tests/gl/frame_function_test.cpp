@@ -47,13 +47,16 @@ class FrameFunction : public RenderScene {
     }
 
     // A scene command as the script sends it, without waiting for it.
-    void submit(const char* name, float a0 = 0, float a1 = 0, float a2 = 0) {
+    void submit(const char* name, float a0 = 0, float a1 = 0, float a2 = 0, float a3 = 0,
+                float a4 = 0) {
         CommandSlot request;
         request.state = 0;  // kind: scene
         std::strncpy(request.name, name, kCommandNameSize - 1);
         request.a0 = a0;
         request.a1 = a1;
         request.a2 = a2;
+        request.a3 = a3;
+        request.a4 = a4;
         host->queue().submitCommand(request, false);
     }
 
@@ -132,6 +135,16 @@ TEST_F(FrameFunction, EverySaveOfABurstWritesItsOwnFile) {
     for (const char* file : {"screen1.png", "screen2.png", "screen3.png"})
         EXPECT_TRUE(sameColour(centreOf(file), kQuadColour)) << file;
     EXPECT_EQ(access(data.file("screen4.png").c_str(), F_OK), -1);
+}
+
+// The screenshot is the frame as shown: the fade (and every composite) comes before it. A fade
+// to half black with no step keeps the quad at half its colour.
+TEST_F(FrameFunction, ScreenshotShowsTheFade) {
+    submit("fade", 0, 0, 0, 0.5f, 0);
+    submit("save");
+    EXPECT_EQ(renderFrame(), 1);
+    EXPECT_TRUE(engine->fadeActive);
+    EXPECT_TRUE(sameColour(centreOf("screen1.png"), {25, 76, 127}, 3));
 }
 
 // --frames with --screenshot: a run the script stops early still leaves its picture.

@@ -140,8 +140,8 @@ TEST(SceneCommands, TextureFilterModesAndOutOfRangeAsMode2) {
 TEST(SceneCommands, FeaturesBuiltLaterAreRecognisedAndChangeNothing) {
     Engine engine;
     Engine untouched;
-    const char* names[] = {"fade",  "setspin",  "spincam", "cubemap", "shader",
-                           "vprog", "fprog",    "shadparm", "vpparm", "fpparm"};
+    const char* names[] = {"setspin", "spincam", "cubemap",  "shader", "vprog",
+                           "fprog",   "shadparm", "vpparm", "fpparm"};
     for (const char* name : names) run(engine, 0, name, 1, 2, 3);
     EXPECT_EQ(engine.fadeActive, untouched.fadeActive);
     EXPECT_EQ(engine.defaultCubeMap, untouched.defaultCubeMap);
