@@ -12,6 +12,7 @@
 #include "app/window_context.h"
 #include "effects/bloom.h"
 #include "effects/blur.h"
+#include "effects/flare.h"
 #include "effects/glow.h"
 #include "effects/post_effects.h"
 #include "render_fixture.h"
@@ -115,6 +116,27 @@ TEST_F(PostEffectRender, BloomHaloSurroundsBrightPartsOnly) {
         for (int dx : {-34, 44}) EXPECT_TRUE(sameColour(beside(kBright, 0, dx), kBackground));
         if (fullscreen) afterSwap();
     }
+}
+
+// The bloom pre-pass is an off-screen pass: a flare's full-screen glare is drawn once, on the
+// screen, and never reaches the bloom (which would add it a second time, doubled).
+TEST_F(PostEffectRender, BloomPrePassDrawsNoLensChain) {
+    Flare& flare = *flareAt(*engine, createFlare(*engine, -1));
+    flare.position[2] = -10;
+    flare.size = 0.1f;
+    flare.occlusionTest = 0;
+    flare.lensIntensity = 1;
+    for (int i = 0; i < 3; ++i) flare.colour[i] = 0.3f;
+    flare.active = 1;
+    frame();
+    const Rgb glare = pixelAt(10, 10);
+    ASSERT_GT(glare.r, 40) << "the glare covers the view";
+
+    run(kNewKind, "cBloom");
+    command(kBloomKind, "color", 0.1f, 0.1f, 0.1f, 1);
+    command(kBloomKind, "active", 1);
+    frame();
+    EXPECT_TRUE(sameColour(pixelAt(10, 10), glare));
 }
 
 TEST_F(PostEffectRender, FullScreenBloomCopiesTheWindowAreaOnly) {

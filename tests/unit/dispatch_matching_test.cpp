@@ -190,9 +190,9 @@ TEST_F(DispatchTest, DeleteEmptiesTheEntryRecountsAndAlwaysAnswersOne) {
 }
 
 TEST_F(DispatchTest, NewOfAClassThatIsNotBuiltYetCreatesNothing) {
-    EXPECT_EQ(execute(52, "cBloom", -1, -1), 0);
+    EXPECT_EQ(execute(52, "cRad", -1, -1), 0);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(engine.collections.count(CollectionKind::Bloom), 0);
+    EXPECT_EQ(engine.radiosity, nullptr);
 }
 
 }  // namespace
