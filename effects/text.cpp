@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -283,6 +284,70 @@ int layoutText(const Font& font, int width, int height, const char* text,
         }
     }
     return quads;
+}
+
+namespace {
+
+int powerOfTwoAtLeast(int value) {
+    int size = 1;
+    while (size < value) size *= 2;
+    return size;
+}
+
+}  // namespace
+
+TextImage composeTextImage(const Font& font, const uint8_t* fontCoverage, int fontWidth,
+                           int fontHeight, const char* text, int margin) {
+    std::vector<TextVertex> quads;
+    int quadCount = layoutText(font, fontWidth, fontHeight, text, quads);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    for (int q = 0; q < quadCount; ++q) {
+        const TextVertex& a = quads[q * 4];
+        const TextVertex& b = quads[q * 4 + 2];
+        int x0 = int(a.x), y0 = int(a.y), x1 = int(b.x), y1 = int(b.y);
+        if (x1 <= x0 || y1 <= y0) continue;  // a space marks nothing
+        if (!any) left = x0, top = y0, right = x1, bottom = y1;
+        any = true;
+        left = std::min(left, x0), top = std::min(top, y0);
+        right = std::max(right, x1), bottom = std::max(bottom, y1);
+    }
+    margin = std::max(0, margin);
+    TextImage image;
+    image.width = powerOfTwoAtLeast(right - left + 2 * margin);
+    image.height = powerOfTwoAtLeast(bottom - top + 2 * margin);
+    image.coverage.assign(std::size_t(image.width) * std::size_t(image.height), 0);
+    // Layout coordinates plus the shift are image pixels.
+    int shiftX = (image.width - (right - left)) / 2 - left;
+    int shiftY = (image.height - (bottom - top)) / 2 - top;
+    image.left = left + shiftX, image.top = top + shiftY;
+    image.right = right + shiftX, image.bottom = bottom + shiftY;
+
+    for (int q = 0; q < quadCount; ++q) {
+        const TextVertex& a = quads[q * 4];
+        const TextVertex& b = quads[q * 4 + 2];
+        // Back from texture coordinates to the glyph rectangle: exact for any image size
+        // that is a power of two, and rounded otherwise.
+        int sourceX = int(std::lround(a.s * float(fontWidth)));
+        int sourceY = fontHeight - int(std::lround(a.t * float(fontHeight)));
+        int x0 = int(a.x) + shiftX, y0 = int(a.y) + shiftY;
+        int width = int(b.x - a.x), height = int(b.y - a.y);
+        for (int row = 0; row < height; ++row) {
+            int fromY = sourceY + row;
+            if (fromY < 0 || fromY >= fontHeight) continue;
+            for (int column = 0; column < width; ++column) {
+                int fromX = sourceX + column;
+                if (fromX < 0 || fromX >= fontWidth) continue;
+                int over = fontCoverage[std::size_t(fromY) * fontWidth + fromX];
+                uint8_t& under =
+                    image.coverage[std::size_t(y0 + row) * image.width + std::size_t(x0 + column)];
+                // Source over destination in alpha alone: a kerned pair's overlap never
+                // loses coverage, and a lone glyph keeps its own.
+                under = uint8_t(over + (under * (255 - over) + 127) / 255);
+            }
+        }
+    }
+    return image;
 }
 
 void releaseFont(Engine& engine) {

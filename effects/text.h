@@ -65,6 +65,19 @@ struct TextVertex {
 int layoutText(const Font& font, int width, int height, const char* text,
                std::vector<TextVertex>& out);
 
+// `text` laid out with layoutText and printed into an image of its own, for text that lives
+// in a scene as a texture (the demo's caption): the coverage of each glyph rectangle of the
+// font image copied to its quad, overlapping glyphs composited over each other.
+struct TextImage {
+    int width = 0, height = 0;      // powers of two, at least 1
+    std::vector<uint8_t> coverage;  // width x height, rows from the top; 0 around the text
+    int left = 0, top = 0, right = 0, bottom = 0;  // the quads' bounding box, right/bottom open
+};
+// `fontCoverage` is the font image's alpha, fontWidth x fontHeight, rows from the top. The
+// text sits in the middle with at least `margin` empty pixels on every side.
+TextImage composeTextImage(const Font& font, const uint8_t* fontCoverage, int fontWidth,
+                           int fontHeight, const char* text, int margin);
+
 // Reads "FONT.fnt" and loads the image "FONT" into texture entry 0, replacing the font held
 // before. `running` is cleared for the duration and restored.
 void loadFont(Engine& engine);

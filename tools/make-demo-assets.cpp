@@ -15,16 +15,22 @@
 //   pond   a square grid of 48 x 48 vertices that a water surface ripples (pond + pond_ENV:
 //          deep blue, the sky reflected dimly)
 //   spark  a soft round blob for particles, white in the middle, black at the edge
+//   caption  a thin upright sign carrying the title, laid out with the engine's own font
+//          (FONT.fnt and FONT.png, which tools/make-font writes into the folder beforehand):
+//          white, the alpha the glyphs' coverage, transparent around the text
 #include <FreeImage.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "effects/text.h"
 #include "objects/model_files.h"
 #include "objects/scene_object.h"
 
@@ -436,6 +442,81 @@ bool writeModel(const std::string& folder, const SceneObject& object) {
     return false;
 }
 
+// --- the caption --------------------------------------------------------------------------
+
+constexpr const char* kCaption = "Velorin Engine 2.02";
+constexpr int kCaptionMargin = 4;  // texels: the mipmaps blur no glyph into the sign's edge
+constexpr float kSignWidth = 9;
+
+// The demo's font through the engine's reader, and its image's alpha, rows from the top.
+bool readFont(const std::string& folder, Font& font, std::vector<uint8_t>& coverage, int& width,
+              int& height) {
+    std::ifstream in(folder + "FONT.fnt", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    FIBITMAP* loaded = FreeImage_Load(FIF_PNG, (folder + "FONT.png").c_str(), 0);
+    FIBITMAP* image = loaded ? FreeImage_ConvertTo32Bits(loaded) : nullptr;
+    if (loaded) FreeImage_Unload(loaded);
+    if (bytes.empty() || !image) {
+        if (image) FreeImage_Unload(image);
+        std::fprintf(stderr, "make-demo-assets: cannot read the font (FONT.fnt, FONT.png) in %s\n",
+                     folder.c_str());
+        return false;
+    }
+    parseFontDescriptor(bytes.data(), bytes.size(), font);
+    width = static_cast<int>(FreeImage_GetWidth(image));
+    height = static_cast<int>(FreeImage_GetHeight(image));
+    coverage.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = FreeImage_GetScanLine(image, height - 1 - y);  // stored bottom-up
+        for (int x = 0; x < width; ++x) coverage[y * width + x] = row[x * 4 + FI_RGBA_ALPHA];
+    }
+    FreeImage_Unload(image);
+    return true;
+}
+
+bool writeCaption(const std::string& folder, const TextImage& caption) {
+    std::string path = folder + "caption.png";
+    FIBITMAP* image = FreeImage_Allocate(caption.width, caption.height, 32);
+    if (!image) return false;
+    for (int y = 0; y < caption.height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(image, caption.height - 1 - y);
+        for (int x = 0; x < caption.width; ++x) {
+            row[x * 4 + FI_RGBA_RED] = row[x * 4 + FI_RGBA_GREEN] = row[x * 4 + FI_RGBA_BLUE] = 255;
+            row[x * 4 + FI_RGBA_ALPHA] = caption.coverage[y * caption.width + x];
+        }
+    }
+    bool saved = FreeImage_Save(FIF_PNG, image, path.c_str(), 0);
+    FreeImage_Unload(image);
+    if (!saved) std::fprintf(stderr, "make-demo-assets: cannot write %s\n", path.c_str());
+    return saved;
+}
+
+// An upright rectangle standing on y = 0, centred on x, facing +z (towards the demo's
+// camera), carrying the whole texture the right way up.
+SceneObject makeSign(const std::string& name, float width, float height) {
+    MeshBuilder mesh;
+    float half = width / 2;
+    mesh.addVertex(-half, 0, 0, 0, 0);
+    mesh.addVertex(half, 0, 0, 1, 0);
+    mesh.addVertex(half, height, 0, 1, 1);
+    mesh.addVertex(-half, height, 0, 0, 1);
+    mesh.addQuad(0, 1, 2, 3);
+    return mesh.finish(name, name, {1, 1, 1}, 0);
+}
+
+bool writeCaptionAndSign(const std::string& folder) {
+    Font font;
+    std::vector<uint8_t> coverage;
+    int width = 0, height = 0;
+    if (!readFont(folder, font, coverage, width, height)) return false;
+    TextImage caption =
+        composeTextImage(font, coverage.data(), width, height, kCaption, kCaptionMargin);
+    float signHeight = kSignWidth * static_cast<float>(caption.height) / caption.width;
+    return writeCaption(folder, caption) &&
+           writeModel(folder, makeSign("caption", kSignWidth, signHeight));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -458,7 +539,7 @@ int main(int argc, char** argv) {
               writePng(folder + "pond_ENV.png", pondEnvironment) &&
               writePng(folder + "spark.png", spark) && writePng(folder + "halo.png", halo) &&
               writePng(folder + "ripples.png", ripples) && writeSky(folder, "sky") &&
-              writeSky(folder, "orb_CUBEMAP");
+              writeSky(folder, "orb_CUBEMAP") && writeCaptionAndSign(folder);
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }

@@ -1,11 +1,18 @@
-// The demo scene's generated models as committed in demo/Data: no degenerate triangle, and
+// The demo scene's generated assets as committed in demo/Data: no degenerate triangle, and
 // curved surfaces carry their own unit normals, so the two copies of a seam vertex agree and
-// neither a seam nor specks at the poles show under smooth lighting.
+// neither a seam nor specks at the poles show under smooth lighting. The caption is the title
+// laid out with the demo's own font.
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "effects/text.h"
 #include "objects/model_files.h"
 
 namespace {
@@ -23,6 +30,7 @@ TEST(DemoModels, HaveNoDegenerateTrianglesAndSmoothSeams) {
     const Case cases[] = {
         {"floor", false, false}, {"crate", false, false}, {"orb", true, true},
         {"ring", true, false},   {"lamp", true, true},   {"pond", false, false},
+        {"caption", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +80,98 @@ TEST(DemoModels, HaveNoDegenerateTrianglesAndSmoothSeams) {
             EXPECT_EQ(seamBreaks, 0) << "copies of one point with different normals";
         }
     }
+}
+
+const std::string kDemo = std::string(VELORIN_SOURCE_DIR) + "/demo/Data/";
+
+// Coverage (alpha), rows from the top, and whether every texel is white.
+struct AlphaImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> alpha;
+    bool white = true;
+};
+
+AlphaImage readAlpha(const std::string& path) {
+    AlphaImage result;
+    FIBITMAP* image = FreeImage_Load(FIF_PNG, path.c_str(), 0);
+    if (!image) return result;
+    if (FreeImage_GetBPP(image) == 32) {
+        result.width = int(FreeImage_GetWidth(image));
+        result.height = int(FreeImage_GetHeight(image));
+        for (int y = 0; y < result.height; ++y) {
+            const BYTE* row = FreeImage_GetScanLine(image, result.height - 1 - y);
+            for (int x = 0; x < result.width; ++x) {
+                const BYTE* texel = row + x * 4;
+                result.alpha.push_back(texel[FI_RGBA_ALPHA]);
+                if (texel[FI_RGBA_RED] != 255 || texel[FI_RGBA_GREEN] != 255 ||
+                    texel[FI_RGBA_BLUE] != 255)
+                    result.white = false;
+            }
+        }
+    }
+    FreeImage_Unload(image);
+    return result;
+}
+
+TEST(DemoCaption, IsTheTitleLaidOutWithTheDemoFontOnAMatchingSign) {
+    std::ifstream in(kDemo + "FONT.fnt", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    Font font;
+    parseFontDescriptor(bytes.data(), bytes.size(), font);
+    AlphaImage fontImage = readAlpha(kDemo + "FONT.png");
+    ASSERT_FALSE(fontImage.alpha.empty());
+    const char* title = "Velorin Engine 2.02";
+    auto compose = [&](const Font& with) {
+        return composeTextImage(with, fontImage.alpha.data(), fontImage.width, fontImage.height,
+                                title, 4);
+    };
+    TextImage caption = compose(font);
+
+    EXPECT_EQ(caption.width & (caption.width - 1), 0);
+    EXPECT_EQ(caption.height & (caption.height - 1), 0);
+    EXPECT_GE(caption.left, 4);
+    EXPECT_GE(caption.top, 4);
+    EXPECT_LE(caption.right, caption.width - 4);
+    EXPECT_LE(caption.bottom, caption.height - 4);
+    // Ink in every eighth of the box along the line (no glyph lost, none piled on another) and
+    // none outside it.
+    int inkByEighth[8] = {}, inkOutside = 0;
+    for (int y = 0; y < caption.height; ++y) {
+        for (int x = 0; x < caption.width; ++x) {
+            if (caption.coverage[y * caption.width + x] == 0) continue;
+            if (x < caption.left || x >= caption.right || y < caption.top || y >= caption.bottom)
+                ++inkOutside;
+            else
+                ++inkByEighth[(x - caption.left) * 8 / (caption.right - caption.left)];
+        }
+    }
+    EXPECT_EQ(inkOutside, 0);
+    for (int eighth = 0; eighth < 8; ++eighth) EXPECT_GT(inkByEighth[eighth], 20) << eighth;
+    EXPECT_EQ(compose(font).coverage, caption.coverage) << "the same image on every run";
+    Font unkerned = font;
+    unkerned.kerning.clear();
+    EXPECT_NE(compose(unkerned).coverage, caption.coverage) << "the font's kerning applies";
+
+    // The committed texture is exactly this, in white.
+    AlphaImage committed = readAlpha(kDemo + "caption.png");
+    EXPECT_EQ(committed.width, caption.width);
+    EXPECT_EQ(committed.height, caption.height);
+    EXPECT_TRUE(committed.white);
+    EXPECT_TRUE(committed.alpha == caption.coverage) << "caption.png is out of date";
+
+    // Its sign has the texture's proportions, so the letters keep theirs.
+    SceneObject sign;
+    ModelReadOptions options;
+    ASSERT_EQ(readModelCache(sign, kDemo + "caption.gfx", options), 1) << options.failure;
+    const std::vector<float>& v = sign.groups[0].vertices;
+    float minX = v[0], maxX = v[0], minY = v[1], maxY = v[1];
+    for (std::size_t i = 0; i < v.size(); i += 3) {
+        minX = std::min(minX, v[i]), maxX = std::max(maxX, v[i]);
+        minY = std::min(minY, v[i + 1]), maxY = std::max(maxY, v[i + 1]);
+    }
+    EXPECT_NEAR((maxX - minX) / (maxY - minY), float(caption.width) / caption.height, 1e-3f);
+    EXPECT_EQ(sign.groups[0].materials[0].textureName, "caption");
 }
 
 }  // namespace

@@ -337,3 +337,48 @@ TEST(MakeFont, WritesTheSameFilesOnEveryRunAndTheEngineReadsThem) {
     EXPECT_NE(runCommand(std::string(VELORIN_MAKE_FONT), output), 0) << "no folder: usage";
 }
 #endif
+
+TEST(TextImage, CopiesEachGlyphRectangleToItsQuadAndCompositesOverlaps) {
+    // A 16 x 8 font image (not square, so widths and heights cannot be swapped unseen): glyph A
+    // at (0, 0), 3 x 2, coverage 100 + 10 row + column; glyph B at (8, 4), 2 x 3, coverage 128;
+    // 7 everywhere else, so a rectangle read one texel off shows.
+    std::vector<uint8_t> coverage(16 * 8, 7);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+            coverage[row * 16 + column] = uint8_t(100 + 10 * row + column);
+    for (int row = 4; row < 7; ++row)
+        for (int column = 8; column < 10; ++column) coverage[row * 16 + column] = 128;
+    Font font;
+    Glyph a = glyph('A', 0, 3, 3), b = glyph('B', 8, 2, 2);
+    a.y = 0, a.height = 2, a.xOffset = 0, a.yOffset = 1;
+    b.y = 4, b.height = 3, b.xOffset = 0, b.yOffset = 0;
+    font.glyphs = {a, b, glyph(' ', 0, 5, 0)};
+    font.kerningPairs = {{'A', 'B', -1}};
+    indexFont(font);
+
+    // Quads A (0, 1)..(3, 3) and B (2, 0)..(4, 3) after the kerning: a 4 x 3 box, with a margin
+    // of 1 an 8 x 8 image, the box moved by (2, 2). B's first column lies over A's last:
+    // a + b - ab / 255.
+    TextImage image = composeTextImage(font, coverage.data(), 16, 8, "AB ", 1);
+    ASSERT_EQ(image.width, 8);
+    ASSERT_EQ(image.height, 8);
+    EXPECT_EQ(image.left, 2);
+    EXPECT_EQ(image.top, 2);
+    EXPECT_EQ(image.right, 6);
+    EXPECT_EQ(image.bottom, 5);
+    const uint8_t expected[8][8] = {
+        {0, 0, 0, 0, 0, 0, 0, 0},         {0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 128, 128, 0, 0},     {0, 0, 100, 101, 179, 128, 0, 0},
+        {0, 0, 110, 111, 184, 128, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0},         {0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(int(image.coverage[y * 8 + x]), int(expected[y][x])) << x << ", " << y;
+
+    // Nothing to draw: a single transparent texel.
+    TextImage empty = composeTextImage(font, coverage.data(), 16, 8, " ", 0);
+    EXPECT_EQ(empty.width, 1);
+    EXPECT_EQ(empty.height, 1);
+    EXPECT_EQ(empty.coverage, std::vector<uint8_t>{0});
+}
