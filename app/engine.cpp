@@ -21,6 +21,7 @@
 #include "effects/fluid.h"
 #include "effects/post_effects.h"
 #include "effects/programs.h"
+#include "effects/radiosity.h"
 #include "effects/render_to_texture.h"
 #include "effects/scene_passes.h"
 #include "effects/text.h"
@@ -71,6 +72,8 @@ void resetEngine(Engine& e) {
 }
 
 void releaseContents(Engine& e) {
+    // The baker first: finalising it restores and saves the objects it baked.
+    releaseRadiosity(e);
     // Every collection, the single entries (the script host among them) and the lights;
     // each element releases what it owns.
     e.collections.releaseAll();

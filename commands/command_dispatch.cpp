@@ -14,6 +14,7 @@
 #include "commands/object_commands.h"
 #include "commands/particle_commands.h"
 #include "commands/post_effect_commands.h"
+#include "commands/radiosity_commands.h"
 #include "commands/scene_commands.h"
 #include "commands/shadow_commands.h"
 #include "commands/skybox_commands.h"
@@ -48,7 +49,7 @@ constexpr KindVocabulary kVocabularies[] = {
     {9, listOf(kDeformKeywords), TargetRule::Indexed, CollectionKind::Deform,
      UnmatchedName::Unrecognised, &executeDeformCommand},
     {10, listOf(kRadioKeywords), TargetRule::Radiosity, CollectionKind::Unused,
-     UnmatchedName::Unrecognised, nullptr},
+     UnmatchedName::Unrecognised, &executeRadioCommand},
     {11, listOf(kBloomKeywords), TargetRule::Single, CollectionKind::Bloom,
      UnmatchedName::Unrecognised, &executeBloomCommand},
     {12, listOf(kBlurKeywords), TargetRule::Single, CollectionKind::Blur,

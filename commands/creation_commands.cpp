@@ -11,7 +11,8 @@
 // index outside the collection (which is left alone).
 //
 // `new` creates lights, particle systems, water and fluid surfaces, shadows, CSG operations,
-// texture effects, animators and the single post effects (1 when made, 0 when one exists)
+// texture effects, animators, the single post effects (1 when made, 0 when one exists) and
+// the radiosity baker (which answers 1, replacing any baker there was)
 // here; the other classes arrive with their own units, and until then `new` yields -1 for
 // them (nothing created).
 #include "commands/creation_commands.h"
@@ -30,6 +31,7 @@
 #include "effects/glow.h"
 #include "effects/particles.h"
 #include "effects/programs.h"
+#include "effects/radiosity.h"
 #include "effects/shadow.h"
 #include "effects/skybox.h"
 #include "effects/texture_effects.h"
@@ -141,6 +143,9 @@ void executeNew(CommandCall& call) {
         case NewCommand::Blur:
             call.result = createBlur(call.engine);
             break;
+        case NewCommand::Radio:
+            call.result = createRadiosity(call.engine);
+            break;
         default:
             call.result = -1;
             break;
@@ -156,7 +161,7 @@ void executeDelete(CommandCall& call) {
         return;
     }
     if (command == DeleteCommand::Radio) {
-        // The radiosity baker arrives with its unit; until then the pointer stays empty.
+        releaseRadiosity(engine);
         return;
     }
     CollectionKind collection = kDeleteTargets[static_cast<int>(command)];

@@ -230,7 +230,10 @@ void drawSystem(ParticleSystem& system) {
         if (!system.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
 
-    const bool stepDue = platform::tickReached(engine.frameTime, system.nextUpdateTime);
+    // Off-screen passes (radiosity samples above all, thousands within one frame) draw the
+    // particles as they are; only the screen's pass moves them on.
+    const bool stepDue = !engine.offscreenPassFlag &&
+                         platform::tickReached(engine.frameTime, system.nextUpdateTime);
     if (freeEmitter) {
         if (gl) {
             glPushMatrix();

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "app/engine.h"
+#include "effects/radiosity.h"
 #include "objects/model_files.h"
 #include "objects/object_resources.h"
 #include "platform/data_files.h"
@@ -34,12 +35,19 @@ void releaseObject(SceneObject* object) {
     delete object;
 }
 
+uint64_t nextObjectSerial() {
+    // Objects are made on the render thread, and in tools and tests on one thread too.
+    static uint64_t last = 0;
+    return ++last;
+}
+
 int createObject(Engine& engine, const std::string& name) {
     int slot = engine.collections.lowestEmpty(CollectionKind::SceneObject);
     if (slot < 0) return -1;
     auto* object = new SceneObject;
     object->engine = &engine;
     object->drawMode = engine.sceneDrawMode;
+    applyBakeDefaults(engine, *object);
     engine.collections.put(CollectionKind::SceneObject, slot, object, releaseObject);
     loadModel(*object, name);
     return slot;

@@ -94,7 +94,12 @@ struct MeshGroup {
     std::string name;  // at most 8 characters
 };
 
+// A number no other object constructed in this process has (objects may reuse an address).
+uint64_t nextObjectSerial();
+
 struct SceneObject {
+    // Tells a record kept across deletes and loads (the radiosity bake's) which object it saw.
+    uint64_t serial = nextObjectSerial();
     float drawScale[3] = {1, 1, 1};
     float position[3] = {0, 0, 0};  // script z stored negated
     float rotation[3] = {0, 0, 0};  // degrees; script z angle stored negated

@@ -124,6 +124,14 @@ void clientSize(PlatformWindow* window, int& width, int& height) {
     SDL_GL_GetDrawableSize(window->window, &width, &height);
 }
 
+void setWindowTitle(PlatformWindow* window, const char* title) {
+    if (window) SDL_SetWindowTitle(window->window, title);
+}
+
+const char* windowTitle(PlatformWindow* window) {
+    return window ? SDL_GetWindowTitle(window->window) : "";
+}
+
 void windowSize(PlatformWindow* window, int& width, int& height) {
     SDL_GetWindowSize(window->window, &width, &height);
     int top = 0, left = 0, bottom = 0, right = 0;

@@ -32,6 +32,8 @@ void releaseCurrent();
 void swapBuffers(PlatformWindow* window);
 void showWindow(PlatformWindow* window);
 void clientSize(PlatformWindow* window, int& width, int& height);
+void setWindowTitle(PlatformWindow* window, const char* title);
+const char* windowTitle(PlatformWindow* window);  // "" without a window
 void windowSize(PlatformWindow* window, int& width, int& height);
 
 // GL entry point by name, null when missing.
