@@ -59,6 +59,8 @@ Engine::Engine() {
 Engine::~Engine() {
     collections.releaseAll();
     delete font;
+    // Shut-down has finalised a baker; one left here belongs to an Engine that never started.
+    delete radiosity;
 }
 
 void resetEngine(Engine& e) {

@@ -86,6 +86,9 @@ class RadiosityBaker {
     BakeTextureLayer textures = textureTableBakeLayer();
     std::vector<BakedMaterial> record;
     bool finalized = false;
+    // The last calc's samples and the views it rendered for them (the rest were memoised).
+    int64_t lastSamples = 0;
+    int64_t lastViews = 0;
 };
 
 // The baker of the engine, null when none exists.

@@ -173,6 +173,8 @@ bool Bake::begin() {
 
 void Bake::end() {
     showProgress(true);
+    baker_.lastSamples = done_;
+    baker_.lastViews = rendered_;
     Framebuffer::bindWindow();
     std::copy(sceneScale_, sceneScale_ + 3, engine_.sceneScale);
     // The screen goes on from the camera it had; the bake's views were its own.
@@ -269,6 +271,7 @@ void Bake::sampleTriangle(const Point& p0, const Point& p1, const Point& p2, con
 void Bake::takeSample(const Point& eye, const Point& target) {
     uint8_t* out = &samples_[nextSample_];
     nextSample_ += 3;
+    if (quit_) return;
     ++done_;
     const ViewKey key = keyOf(eye, target, fieldOfView_);
     auto found = views_.find(key);

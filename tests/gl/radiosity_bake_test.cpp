@@ -1,0 +1,231 @@
+// Radiosity bakes under Xvfb, in scenes where every sample view is uniform so that every
+// lightmap texel is known exactly: the background alone, or one unlit surface filling the
+// view of a wall and of a floor. Also: lightmaps larger than the window and of odd sizes,
+// memoised views, the weighting quad in front of a near surface, who frees "lambert", a quit
+// during a bake, and a baked model loaded again with its lightmap.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "app/engine.h"
+#include "effects/radiosity.h"
+#include "gl/render_fixture.h"
+#include "objects/scene_object.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "support/box_mesh.h"
+#include "textures/texture_table.h"
+
+namespace {
+
+constexpr uint8_t kRadioKind = 10, kDeleteKind = 51, kNewKind = 52;
+constexpr int kGlClampToEdge = 0x812F;
+
+class RadiosityBake : public RenderScene {
+  protected:
+    void setBackground(Rgb colour) {
+        engine->backgroundColor[0] = colour.r / 255.0f;
+        engine->backgroundColor[1] = colour.g / 255.0f;
+        engine->backgroundColor[2] = colour.b / 255.0f;
+    }
+    SceneObject* litQuad(int slot, const char* name) {
+        SceneObject* quad = addQuad(slot, {1, 1, 1, 1}, 0);
+        quad->unlit = 0;
+        quad->name = name;
+        return quad;
+    }
+    // A large unlit square of `colour` at `distance` in front of the lit quad's face, facing it.
+    SceneObject* emitter(int slot, Rgb colour, float distance, const float normal[3]) {
+        SceneObject* surface =
+            addQuad(slot, {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1}, 0, 1000);
+        for (int axis = 0; axis < 3; ++axis) surface->position[axis] = normal[axis] * distance;
+        return surface;
+    }
+    // The texels of the first baked lightmap, counted by colour: the expected one, black, other.
+    void countTexels(Rgb expected, int& matching, int& black, int& other, int tolerance = 0) {
+        const BakedMaterial& entry = engine->radiosity->record.at(0);
+        matching = black = other = 0;
+        for (size_t i = 0; i + 2 < entry.pixels.size(); i += 3) {
+            Rgb texel{entry.pixels[i], entry.pixels[i + 1], entry.pixels[i + 2]};
+            if (near(texel, expected, tolerance))
+                ++matching;
+            else if (texel.r == 0 && texel.g == 0 && texel.b == 0)
+                ++black;
+            else
+                ++other;
+        }
+    }
+    Rgb texel(int x, int y) {
+        const BakedMaterial& entry = engine->radiosity->record.at(0);
+        const uint8_t* p = &entry.pixels[(static_cast<size_t>(y) * entry.size + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+TEST_F(RadiosityBake, TheBackgroundAloneGivesItsColourScaledInEveryPaintedTexel) {
+    struct Case {
+        int lightmapSize, viewSize;
+    };
+    // 1024 is taller than the window; 30 and 10 are not multiples of 4.
+    for (Case c : {Case{1024, 16}, Case{30, 10}}) {
+        SceneObject* box = addBoxObject(*engine, 0, {0, 0, -10}, {1, 1, 1});
+        box->unlit = 0;
+        box->name = "box";
+        box->viewTest = 1;
+        engine->fogOn = 1;
+        setBackground({64, 32, 8});
+        run(kNewKind, "cRad");
+        run(kRadioKind, "savemode", {0});
+        run(kRadioKind, "lmsize", {float(c.lightmapSize)});
+        run(kRadioKind, "scrsize", {float(c.viewSize)});
+        run(kRadioKind, "calc");
+        int matching = 0, black = 0, other = 0;
+        countTexels({255, 128, 32}, matching, black, other);
+        EXPECT_EQ(other, 0) << c.lightmapSize;
+        EXPECT_GT(matching, c.lightmapSize * c.lightmapSize / 3) << c.lightmapSize;
+        if (c.lightmapSize == 1024) {
+            EXPECT_TRUE(sameColour(texel(100, 900), {255, 128, 32}, 0)) << "above the window";
+        }
+        EXPECT_EQ(box->viewTest, 1);
+        EXPECT_EQ(engine->fogOn, 1);
+        EXPECT_EQ(engine->radiosity->lastSamples, 12 * 3);
+        run(kDeleteKind, "cRadio");
+        engine->collections.remove(CollectionKind::SceneObject, 0);
+    }
+}
+
+TEST_F(RadiosityBake, ASurfaceFillingTheViewOfAWallOrAFloorGivesItsColour) {
+    struct Case {
+        const char* what;
+        float rotationX;  // of the lit quad, whose face looks along +z before turning
+        float normal[3];
+    };
+    for (Case c : {Case{"wall", 0, {0, 0, 1}}, Case{"floor", -90, {0, 1, 0}},
+                   Case{"ceiling", 90, {0, -1, 0}}}) {
+        SceneObject* quad = litQuad(0, "quad");
+        quad->rotation[0] = c.rotationX;
+        updateTransform(*quad);
+        SceneObject* light = emitter(1, {40, 60, 20}, 10, c.normal);
+        // Turned to face the lit quad.
+        light->rotation[0] = c.normal[1] != 0 ? 90.0f * c.normal[1] : 0.0f;
+        light->rotation[1] = c.normal[2] != 0 ? 180.0f : 0.0f;
+        updateTransform(*light);
+        run(kNewKind, "cRad");
+        run(kRadioKind, "savemode", {0});
+        run(kRadioKind, "litpower", {2});
+        run(kRadioKind, "lmsize", {64});
+        run(kRadioKind, "scrsize", {16});
+        run(kRadioKind, "calc");
+        int matching = 0, black = 0, other = 0;
+        countTexels({80, 120, 40}, matching, black, other);
+        EXPECT_EQ(other, 0) << c.what;
+        EXPECT_GT(matching, 64 * 64 / 5) << c.what;
+        run(kDeleteKind, "cRadio");
+        engine->collections.remove(CollectionKind::SceneObject, 0);
+        engine->collections.remove(CollectionKind::SceneObject, 1);
+    }
+}
+
+TEST_F(RadiosityBake, SharedCornersAreRenderedOnce) {
+    litQuad(0, "quad");
+    setBackground({10, 20, 30});
+    run(kNewKind, "cRad");
+    run(kRadioKind, "savemode", {0});
+    run(kRadioKind, "scrsize", {8});
+    run(kRadioKind, "lmsize", {32});
+    run(kRadioKind, "polydiv", {2});
+    run(kRadioKind, "calc");
+    EXPECT_EQ(engine->radiosity->lastSamples, 2 * 15);
+    // Two faces of 6 points each, sharing the 3 points of their common edge.
+    EXPECT_EQ(engine->radiosity->lastViews, 9);
+    const std::vector<uint8_t> first = engine->radiosity->record.at(0).pixels;
+    run(kRadioKind, "calc");
+    EXPECT_EQ(engine->radiosity->record.at(0).pixels, first);
+}
+
+TEST_F(RadiosityBake, TheWeightingCoversANearSurfaceAndOnlyItsOwnLambertIsFreed) {
+    // Black with alpha 128 everywhere: every view keeps 127/255 of its colour.
+    std::vector<uint8_t> weighting;
+    for (int i = 0; i < 64 * 64; ++i) weighting.insert(weighting.end(), {0, 0, 0, 128});
+    writeImage(data, "lambert.png", 64, 64, 4, weighting);
+    SceneObject* quad = litQuad(0, "quad");
+    (void)quad;
+    const float normal[3] = {0, 0, 1};
+    SceneObject* light = emitter(1, {200, 100, 50}, 1.2f, normal);  // nearer than the quad's depth
+    light->rotation[1] = 180;
+    updateTransform(*light);
+    run(kNewKind, "cRad");
+    int lambert = engine->radiosity->lambertTexture;
+    ASSERT_GT(lambert, 0);
+    run(kRadioKind, "savemode", {0});
+    run(kRadioKind, "darklevel", {255});
+    run(kRadioKind, "lmsize", {32});
+    run(kRadioKind, "scrsize", {8});
+    run(kRadioKind, "calc");
+    int matching = 0, black = 0, other = 0;
+    countTexels({100, 50, 25}, matching, black, other, 2);
+    EXPECT_EQ(other, 0);
+    EXPECT_GT(matching, 32 * 32 / 5);
+    run(kDeleteKind, "cRadio");
+    EXPECT_EQ(engine->textures[lambert].inUse, 0) << "the baker's own lambert is freed";
+    EXPECT_EQ(engine->textures[0].inUse, 1) << "entry 0 stays reserved";
+
+    int mine = loadTexture(*engine, "lambert", kGlClampToEdge);
+    run(kNewKind, "cRad");
+    EXPECT_EQ(engine->radiosity->lambertTexture, mine);
+    run(kDeleteKind, "cRadio");
+    EXPECT_EQ(engine->textures[mine].inUse, 1) << "the script's lambert stays the script's";
+}
+
+uint32_t fakeTick = 0;
+uint32_t steppingClock() {
+    return fakeTick += 100;
+}
+
+TEST_F(RadiosityBake, AQuitEndsTheBakeAfterTheCurrentSampleAndSavesNothing) {
+    litQuad(0, "quad");
+    run(kNewKind, "cRad");
+    run(kRadioKind, "scrsize", {8});
+    run(kRadioKind, "lmsize", {32});
+    platform::setClockForTesting(&steppingClock, nullptr);
+    platform::postQuit();
+    run(kRadioKind, "calc");
+    platform::setClockForTesting(nullptr, nullptr);
+    platform::takeQuitRequest();
+    EXPECT_EQ(engine->radiosity->lastSamples, 1);
+    EXPECT_EQ(engine->running, 0);
+    EXPECT_FALSE(engine->radiosity->record.at(0).complete);
+    run(kDeleteKind, "cRadio");
+    EXPECT_FALSE(std::filesystem::exists(data.file("quad_00_lite.png")));
+    EXPECT_FALSE(std::filesystem::exists(data.file("quad.gfx")));
+}
+
+TEST_F(RadiosityBake, ABakedModelLoadsAgainWithItsLightmap) {
+    litQuad(0, "tile");
+    setBackground({64, 64, 64});
+    run(kNewKind, "cRad");
+    run(kRadioKind, "lmsize", {64});
+    run(kRadioKind, "scrsize", {8});
+    run(kRadioKind, "calc");
+    run(kDeleteKind, "cRadio");
+    ASSERT_TRUE(std::filesystem::exists(data.file("tile_00_lite.png")));
+    ASSERT_TRUE(std::filesystem::exists(data.file("tile.gfx")));
+    const std::vector<int32_t> corners = materialOf(objectAt(*engine, 0)).lightmapCoords;
+    int slot = createObject(*engine, "tile");
+    SceneObject* reloaded = objectAt(*engine, slot);
+    ASSERT_NE(reloaded, nullptr);
+    ASSERT_EQ(reloaded->groupCount, 1);
+    const MeshMaterial& material = materialOf(reloaded);
+    EXPECT_EQ(material.lightmapCoords, corners);
+    ASSERT_GT(material.lightMap, 0);
+    EXPECT_EQ(engine->textures[material.lightMap].width, 64);
+    ImagePixels image;
+    ASSERT_TRUE(loadImagePixels(*engine, "tile_00_lite", image));
+    // Texel (5, 20) lies inside the first face: 64 scaled by 4, clamped.
+    const uint8_t* p = &image.data[(20 * 64 + 5) * image.bytesPerPixel];
+    EXPECT_TRUE(sameColour({p[0], p[1], p[2]}, {255, 255, 255}, 0));
+}
+
+}  // namespace
