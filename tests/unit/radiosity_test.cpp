@@ -33,16 +33,21 @@ constexpr uint8_t kRadioKind = 10, kDeleteKind = 51, kNewKind = 52;
 // The layout with the starting cell count only, written out as directly as it reads.
 std::vector<int32_t> directLayout(int faceCount, int size) {
     std::vector<int32_t> corners;
+    corners.reserve(static_cast<size_t>(faceCount) * 12);
+    auto corner = [&](int x, int y) { corners.insert(corners.end(), {x, y, 0, size}); };
     int cells = startingCellCount(faceCount);
     int a = size / cells;
     int cx = 0, b = a + 1, d = 1;
     for (int face = 0; face < faceCount; ++face) {
-        std::vector<int32_t> mine;
         if (face % 2 == 0) {
-            mine = {cx, b, 0, size, cx + a + 1, b, 0, size, cx, b - a - 1, 0, size};
+            corner(cx, b);
+            corner(cx + a + 1, b);
+            corner(cx, b - a - 1);
             cx = cx + 1;
         } else {
-            mine = {cx + a, d, 0, size, cx, d, 0, size, cx + a, b, 0, size};
+            corner(cx + a, d);
+            corner(cx, d);
+            corner(cx + a, b);
             cx = cx + a;
             if (size < cx + a) {
                 cx = 0;
@@ -50,7 +55,6 @@ std::vector<int32_t> directLayout(int faceCount, int size) {
                 d = d + a;
             }
         }
-        corners.insert(corners.end(), mine.begin(), mine.end());
     }
     return corners;
 }
