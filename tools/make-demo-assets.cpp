@@ -18,6 +18,9 @@
 //   caption  a thin upright sign carrying the title, laid out with the engine's own font
 //          (FONT.fnt and FONT.png, which tools/make-font writes into the folder beforehand):
 //          white, the alpha the glyphs' coverage, transparent around the text
+//   lambert  the radiosity baker's weighting: black, transparent in the middle (see below)
+//   plinth a low stone slab (stone); tools/bake-demo-lightmap.sh then bakes its lightmap with
+//          the engine itself and rewrites plinth.gfx with the lightmap corners
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -81,6 +84,38 @@ bool writePng(const std::string& path, const Shader& shade) {
             row[x * 3 + FI_RGBA_RED] = static_cast<BYTE>(clamp01(c.r) * 255.0f + 0.5f);
             row[x * 3 + FI_RGBA_GREEN] = static_cast<BYTE>(clamp01(c.g) * 255.0f + 0.5f);
             row[x * 3 + FI_RGBA_BLUE] = static_cast<BYTE>(clamp01(c.b) * 255.0f + 0.5f);
+        }
+    }
+    bool saved = FreeImage_Save(FIF_PNG, image, path.c_str(), 0);
+    FreeImage_Unload(image);
+    if (!saved) std::fprintf(stderr, "make-demo-assets: cannot write %s\n", path.c_str());
+    return saved;
+}
+
+// The radiosity baker's weighting image, drawn over every sample view before it is averaged.
+//
+// A sample view looks along a face's normal through a square field of view of 120 degrees (the
+// baker's default angle), so the pixel at (x, y) in -1..1 sees the direction d = (x t, y t, -1)
+// with t = tan 60 degrees. That pixel covers a solid angle proportional to 1 / |d|^3, and light
+// from it reaches the face with the cosine 1 / |d|, so its share of the face's irradiance is
+// proportional to 1 / |d|^4 = 1 / (1 + t^2 (x^2 + y^2))^2: 1 at the centre, 1/49 in the
+// corners. Blending black with alpha a over a pixel leaves (1 - a) of it, so a = 1 - that
+// weight turns the plain average of the view into the cosine-weighted gather. The weights
+// average about 0.21 over the view, which the baker's default light power of 4 gives back.
+bool writeLambert(const std::string& path) {
+    constexpr int kSize = 256;
+    const float t2 = 3.0f;  // tan^2 60 degrees
+    FIBITMAP* image = FreeImage_Allocate(kSize, kSize, 32);
+    if (!image) return false;
+    for (int y = 0; y < kSize; ++y) {
+        BYTE* row = FreeImage_GetScanLine(image, y);
+        for (int x = 0; x < kSize; ++x) {
+            float px = (x + 0.5f) / kSize * 2 - 1, py = (y + 0.5f) / kSize * 2 - 1;
+            float spread = 1 + t2 * (px * px + py * py);
+            float weight = 1 / (spread * spread);
+            BYTE* pixel = row + x * 4;
+            pixel[FI_RGBA_RED] = pixel[FI_RGBA_GREEN] = pixel[FI_RGBA_BLUE] = 0;
+            pixel[FI_RGBA_ALPHA] = static_cast<BYTE>(clamp01(1 - weight) * 255.0f + 0.5f);
         }
     }
     bool saved = FreeImage_Save(FIF_PNG, image, path.c_str(), 0);
@@ -178,7 +213,9 @@ SceneObject makeFloor(float size, int cells) {
 }
 
 // A cube of edge 2 * half around the origin; every face carries the whole texture.
-SceneObject makeCrate(float half) {
+// A box of half-extents `half`, each side mapped once with its own four vertices.
+SceneObject makeBox(const std::string& name, const std::string& texture, const float (&half)[3],
+                    float shininess) {
     MeshBuilder mesh;
     // Per face: the outward axis and two in-plane axes (u to the right, v up seen from outside).
     const float faces[6][3][3] = {
@@ -193,13 +230,17 @@ SceneObject makeCrate(float half) {
             float s = corner[0] * 2 - 1, t = corner[1] * 2 - 1;
             float p[3];
             for (int axis = 0; axis < 3; ++axis) {
-                p[axis] = half * (face[0][axis] + s * face[1][axis] + t * face[2][axis]);
+                p[axis] = half[axis] * (face[0][axis] + s * face[1][axis] + t * face[2][axis]);
             }
             mesh.addVertex(p[0], p[1], p[2], corner[0], corner[1]);
         }
         mesh.addQuad(first, first + 1, first + 2, first + 3);
     }
-    return mesh.finish("crate", "crate", {1, 1, 1}, 0.15f);
+    return mesh.finish(name, texture, {1, 1, 1}, shininess);
+}
+
+SceneObject makeCrate(float half) {
+    return makeBox("crate", "crate", {half, half, half}, 0.15f);
 }
 
 // A latitude-longitude sphere. Each pole is a fan of triangles around one pole vertex per
@@ -322,6 +363,11 @@ Colour crateLightmap(float u, float v) {
     float edge = std::min(std::min(u, 1 - u), std::min(v, 1 - v));
     float light = 0.55f + 0.45f * clamp01(edge * 6);
     return {light, light, light};
+}
+
+Colour stone(float u, float v) {
+    float grain = 0.75f + 0.15f * smoothNoise(u * 30, v * 30) + 0.1f * smoothNoise(u * 7, v * 7);
+    return {0.78f * grain, 0.74f * grain, 0.68f * grain};
 }
 
 Colour chrome(float u, float v) {
@@ -527,6 +573,7 @@ int main(int argc, char** argv) {
               writeModel(folder, makeSphere("orb", "chrome", {1, 1, 1}, 0.9f, 2.2f, 32, 20)) &&
               writeModel(folder, makeSphere("lamp", "", {0.55f, 0.75f, 1}, 0, 0.35f, 12, 8)) &&
               writeModel(folder, makeRing(2.4f, 0.6f, 40, 16)) &&
+              writeModel(folder, makeBox("plinth", "stone", {3.0f, 0.6f, 1.5f}, 0.05f)) &&
               writeModel(folder, makeGrid("pond", "pond", 12, 47, {0.8f, 0.9f, 1.0f}, 0.6f)) &&
               writePng(folder + "tiles.png", tiles) &&
               writePng(folder + "tiles_LITE.png", tilesLightmap) &&
@@ -534,12 +581,13 @@ int main(int argc, char** argv) {
               writePng(folder + "crate_LITE.png", crateLightmap) &&
               writePng(folder + "chrome.png", chrome) &&
               writePng(folder + "chrome_ENV.png", chromeEnvironment) &&
-              writePng(folder + "copper.png", copper) &&
+              writePng(folder + "copper.png", copper) && writePng(folder + "stone.png", stone) &&
               writePng(folder + "pond.png", pond) &&
               writePng(folder + "pond_ENV.png", pondEnvironment) &&
               writePng(folder + "spark.png", spark) && writePng(folder + "halo.png", halo) &&
               writePng(folder + "ripples.png", ripples) && writeSky(folder, "sky") &&
-              writeSky(folder, "orb_CUBEMAP") && writeCaptionAndSign(folder);
+              writeSky(folder, "orb_CUBEMAP") && writeCaptionAndSign(folder) &&
+              writeLambert(folder + "lambert.png");
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }
