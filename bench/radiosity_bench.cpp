@@ -1,0 +1,196 @@
+// Radiosity bake speed: samples per second of "calc" against a raw-GL loop that renders the
+// same vertex arrays into a framebuffer object of the same size and reads back the same
+// pixels, view after view (the limit of this machine for a gather). Two scenes: the demo's
+// models (floor, crate, orb, ring, pond; the crate is baked, the rest light it) and twelve
+// thousand triangles (30 grids of 400; one small grid is baked). The engine's figure counts
+// every sample, memoised views included; "views/s" counts the views it really rendered.
+// Needs a display: run under xvfb-run.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/engine.h"
+#include "bench/bench_scene.h"
+#include "effects/radiosity.h"
+#include "objects/scene_object.h"
+#include "textures/framebuffer.h"
+
+namespace {
+using namespace bench;
+
+constexpr int kViewSize = 64;
+
+// The scene to bake; the first object is the one baked, every other is unlit.
+void buildDemoScene(Engine& engine) {
+    engine.collections.releaseKind(CollectionKind::SceneObject);
+    const std::string keep = engine.dataFolder;
+    engine.dataFolder = std::string(VELORIN_SOURCE_DIR) + "/demo/Data/";
+    struct Placed {
+        const char* name;
+        float x, y, z;
+    };
+    for (Placed p :
+         {Placed{"crate", -7, 2, 0}, Placed{"floor", 0, 0, 0}, Placed{"orb", 7, 2.2f, -2},
+          Placed{"ring", 0, 4, 3}, Placed{"pond", 0, 0.3f, 13}}) {
+        SceneObject* object = objectAt(engine, createObject(engine, p.name));
+        object->position[0] = p.x;
+        object->position[1] = p.y;
+        object->position[2] = p.z;
+        object->active = 1;
+        object->unlit = std::string(p.name) != "crate";
+        updateTransform(*object);
+    }
+    engine.dataFolder = keep;
+}
+
+void buildLargeScene(Engine& engine) {
+    buildScene(engine, 31, 14);  // 30 x 392 triangles are kept
+    // Turned to face the grids, 20 units in front of them.
+    SceneObject* baked = buildGrid(engine, 2);
+    baked->position[2] = -40;
+    baked->rotation[1] = 180;
+    updateTransform(*baked);
+    engine.collections.remove(CollectionKind::SceneObject, 0);
+    engine.collections.put(CollectionKind::SceneObject, 0, baked, releaseObject);
+    for (int slot = 0; slot < objectCount(engine); ++slot) {
+        SceneObject* object = objectAt(engine, slot);
+        object->active = 1;
+        object->unlit = slot != 0;
+        object->dirty = 1;
+    }
+}
+
+int sceneTriangles(Engine& engine) {
+    int triangles = 0;
+    for (int slot = 0; slot < objectCount(engine); ++slot)
+        if (SceneObject* object = objectAt(engine, slot))
+            for (const MeshGroup& group : object->groups)
+                for (const MeshMaterial& material : group.materials)
+                    triangles += material.faceCount;
+    return triangles;
+}
+
+void build(Engine& engine, int scene) {
+    if (scene == 0)
+        buildDemoScene(engine);
+    else
+        buildLargeScene(engine);
+}
+
+void EngineBake(benchmark::State& state) {
+    Engine* engine = sharedEngine();
+    if (!engine) {
+        state.SkipWithError("no display: run under xvfb-run -a");
+        return;
+    }
+    build(*engine, int(state.range(0)));
+    createRadiosity(*engine);
+    RadiosityBaker& baker = *engine->radiosity;
+    baker.saveMode = 0;
+    baker.sampleViewSize = kViewSize;
+    int64_t samples = 0, views = 0;
+    for (auto _ : state) {
+        bakeRadiosity(baker);
+        glFinish();
+        samples += baker.lastSamples;
+        views += baker.lastViews;
+    }
+    state.counters["triangles"] = sceneTriangles(*engine);
+    state.counters["samples/s"] = benchmark::Counter(double(samples), benchmark::Counter::kIsRate);
+    state.counters["views/s"] = benchmark::Counter(double(views), benchmark::Counter::kIsRate);
+    releaseRadiosity(*engine);
+    engine->collections.releaseKind(CollectionKind::SceneObject);
+}
+
+// The same arrays drawn from the same eyes into the same framebuffer, read back the same way.
+void RawGlViews(benchmark::State& state) {
+    Engine* engine = sharedEngine();
+    if (!engine) {
+        state.SkipWithError("no display: run under xvfb-run -a");
+        return;
+    }
+    build(*engine, int(state.range(0)));
+    Framebuffer target;
+    if (!target.create(kViewSize, kViewSize)) {
+        state.SkipWithError("no framebuffer objects");
+        return;
+    }
+    std::vector<uint8_t> pixels(kViewSize * kViewSize * 3);
+    // The views a bake of depth 1 takes: every corner of every baked face, along its normal.
+    const SceneObject& baked = *objectAt(*engine, 0);
+    const float* m = baked.modelMatrix;
+    auto world = [m](const float* p, float w) {
+        return std::vector<float>{m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12] * w,
+                                  m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13] * w,
+                                  m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14] * w};
+    };
+    std::vector<float> eyes, directions;
+    for (const MeshGroup& group : baked.groups)
+        for (const MeshMaterial& material : group.materials)
+            for (int f = 0; f < material.faceCount; ++f)
+                for (int k = 0; k < 3; ++k) {
+                    std::vector<float> eye =
+                        world(&group.vertices[3 * material.faces[3 * f + k]], 1);
+                    std::vector<float> direction = world(&material.faceNormals[3 * f], 0);
+                    eyes.insert(eyes.end(), eye.begin(), eye.end());
+                    directions.insert(directions.end(), direction.begin(), direction.end());
+                }
+    target.bind();
+    glViewport(0, 0, kViewSize, kViewSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(120, 1, engine->nearPlane, engine->farPlane);
+    glMatrixMode(GL_MODELVIEW);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    int64_t views = 0;
+    for (auto _ : state) {
+        for (size_t e = 0; e < eyes.size(); e += 3) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            glLoadIdentity();
+            const float* d = &directions[e];
+            const bool vertical = std::fabs(d[1]) > 0.99f;
+            gluLookAt(eyes[e], eyes[e + 1], eyes[e + 2], eyes[e] + d[0], eyes[e + 1] + d[1],
+                      eyes[e + 2] + d[2], 0, vertical ? 0 : 1, vertical ? 1 : 0);
+            for (int slot = 0; slot < objectCount(*engine); ++slot) {
+                const SceneObject* object = objectAt(*engine, slot);
+                if (!object) continue;
+                glPushMatrix();
+                glMultMatrixf(object->modelMatrix);
+                for (const MeshGroup& group : object->groups) {
+                    glVertexPointer(3, GL_FLOAT, 0, group.vertices.data());
+                    glTexCoordPointer(2, GL_FLOAT, 0, group.texCoords.data());
+                    glNormalPointer(GL_FLOAT, 0, group.normals.data());
+                    for (const MeshMaterial& material : group.materials) {
+                        glColor4fv(material.diffuse);
+                        glDrawElements(GL_TRIANGLES, material.faceCount * 3, GL_UNSIGNED_SHORT,
+                                       material.faces.data());
+                    }
+                }
+                glPopMatrix();
+            }
+            glReadPixels(0, 0, kViewSize, kViewSize, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+            ++views;
+        }
+    }
+    Framebuffer::bindWindow();
+    state.counters["triangles"] = sceneTriangles(*engine);
+    state.counters["views/s"] = benchmark::Counter(double(views), benchmark::Counter::kIsRate);
+    engine->collections.releaseKind(CollectionKind::SceneObject);
+}
+
+// 0: the demo scene, 1: twelve thousand triangles.
+BENCHMARK(RawGlViews)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EngineBake)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
