@@ -189,10 +189,12 @@ TEST_F(DispatchTest, DeleteEmptiesTheEntryRecountsAndAlwaysAnswersOne) {
     EXPECT_EQ(engine.collections.count(CollectionKind::Shadow), 0);
 }
 
-TEST_F(DispatchTest, NewOfAClassThatIsNotBuiltYetCreatesNothing) {
-    EXPECT_EQ(execute(52, "cRad", -1, -1), 0);
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(engine.radiosity, nullptr);
+TEST_F(DispatchTest, NewOfANameThatIsNoClassIsNotRecognisedAndCreatesNothing) {
+    for (const char* name : {"cNothing", "cObject"}) {
+        EXPECT_EQ(execute(52, name, 0, 0), 1) << name;
+        EXPECT_EQ(engine.radiosity, nullptr) << name;
+        EXPECT_EQ(engine.collections.count(CollectionKind::Light), 0) << name;
+    }
 }
 
 }  // namespace
