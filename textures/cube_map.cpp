@@ -203,6 +203,11 @@ int createBlankTexture(Engine& engine, int width, int height) {
     engine.textureCompression = 0;
     int index = createTexture(engine, pixels.get(), width, height);
     engine.textureCompression = compression;
+    if (index != 0) {
+        // Edge texels, not the border colour, beyond the copied area: also the cheaper sampler.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     setFilterMode(engine, saved.textureFilter);
     return index;
 }
