@@ -165,7 +165,9 @@ TEST(ShadowSilhouette, MatchesTheDirectLoopAndFlagsTheLitFacesOnRandomMeshes) {
         ASSERT_EQ(size_t(added), direct.size() / 12) << "mesh " << mesh;
         // Bitwise: NaN corners of a NaN position compare unequal as floats.
         ASSERT_EQ(quads.size(), expected.size()) << "mesh " << mesh;
-        ASSERT_EQ(std::memcmp(quads.data(), expected.data(), quads.size() * sizeof(float)), 0)
+        // memcmp must not see the null data of two empty vectors.
+        ASSERT_TRUE(quads.empty() ||
+                    std::memcmp(quads.data(), expected.data(), quads.size() * sizeof(float)) == 0)
             << "mesh " << mesh;
         for (const MeshGroup& group : object.groups)
             for (const MeshMaterial& material : group.materials)
