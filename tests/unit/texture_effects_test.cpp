@@ -17,27 +17,16 @@
 #include "effects/texture_effects.h"
 #include "objects/scene_object.h"
 #include "script/numbers.h"
+#include "support/command_requests.h"
 
 using namespace commands;
 
 namespace {
 
-constexpr uint8_t kTexGfxKind = 2, kDeleteKind = 51, kNewKind = 52, kStatusKind = 53;
+constexpr uint8_t kTexGfxKind = 2;
 
-class TextureEffects : public ::testing::Test {
+class TextureEffects : public CommandRequests {
   protected:
-    void SetUp() override {
-        engine = std::make_unique<Engine>();
-        engine->frameTime = 1000;
-    }
-
-    int32_t request(uint8_t kind, const char* name, float a0 = 0, float a1 = 0, float a2 = 0,
-                    float a3 = 0, float a4 = 0) {
-        const float arguments[5] = {a0, a1, a2, a3, a4};
-        int32_t result = 777;
-        EXPECT_EQ(executeCommand(*engine, kind, name, arguments, result), 0) << name;
-        return result;
-    }
     void texgfx(const char* name, float a1 = 0, float a2 = 0, float a3 = 0) {
         EXPECT_EQ(request(kTexGfxKind, name, 0, a1, a2, a3), 0) << name;
     }
@@ -82,8 +71,6 @@ class TextureEffects : public ::testing::Test {
         entry.width = int16_t(w);
         entry.height = int16_t(h);
     }
-
-    std::unique_ptr<Engine> engine;
 };
 
 TEST_F(TextureEffects, NewDeleteStatusAndEntryReuse) {
