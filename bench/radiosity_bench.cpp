@@ -92,6 +92,9 @@ void EngineBake(benchmark::State& state) {
     RadiosityBaker& baker = *engine->radiosity;
     baker.saveMode = 0;
     baker.sampleViewSize = kViewSize;
+    // Depth 3 (63 samples a face) as a real bake asks: the costs of a calc that do not grow
+    // with its samples (making and uploading the lightmap) stay small beside them.
+    setSubdivisionAll(baker, 3);
     int64_t samples = 0, views = 0;
     for (auto _ : state) {
         bakeRadiosity(baker);
