@@ -1,5 +1,6 @@
 // Radiosity bake speed: samples per second of "calc" against a raw-GL loop that renders the
-// same vertex arrays into a framebuffer object of the same size and reads back the same
+// same vertex arrays, with each object's culling and each material's texture, into a
+// framebuffer object of the same size, blends the same weighting over them and reads back the same
 // pixels, view after view (the limit of this machine for a gather). Two scenes: the demo's
 // models (floor, crate, orb, ring, pond; the crate is baked, the rest light it) and twelve
 // thousand triangles (30 grids of 400; one small grid is baked). The engine's figure counts
@@ -9,7 +10,10 @@
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,9 @@ namespace {
 using namespace bench;
 
 constexpr int kViewSize = 64;
+// 63 samples a face, as a real bake asks: the costs of a calc that do not grow with its
+// samples (making and uploading the lightmap) stay small beside them.
+constexpr int kDepth = 3;
 
 // The scene to bake; the first object is the one baked, every other is unlit.
 void buildDemoScene(Engine& engine) {
@@ -92,9 +99,7 @@ void EngineBake(benchmark::State& state) {
     RadiosityBaker& baker = *engine->radiosity;
     baker.saveMode = 0;
     baker.sampleViewSize = kViewSize;
-    // Depth 3 (63 samples a face) as a real bake asks: the costs of a calc that do not grow
-    // with its samples (making and uploading the lightmap) stay small beside them.
-    setSubdivisionAll(baker, 3);
+    setSubdivisionAll(baker, kDepth);
     int64_t samples = 0, views = 0;
     for (auto _ : state) {
         bakeRadiosity(baker);
@@ -103,6 +108,7 @@ void EngineBake(benchmark::State& state) {
         views += baker.lastViews;
     }
     state.counters["triangles"] = sceneTriangles(*engine);
+    state.counters["views/calc"] = double(baker.lastViews);
     state.counters["samples/s"] = benchmark::Counter(double(samples), benchmark::Counter::kIsRate);
     state.counters["views/s"] = benchmark::Counter(double(views), benchmark::Counter::kIsRate);
     releaseRadiosity(*engine);
@@ -123,51 +129,83 @@ void RawGlViews(benchmark::State& state) {
         return;
     }
     std::vector<uint8_t> pixels(kViewSize * kViewSize * 3);
-    // The views a bake of depth 1 takes: every corner of every baked face, along its normal.
+    // The distinct views a bake of kDepth takes: every corner of every sub-triangle of every
+    // baked face, along the face's normal, each rendered once as the engine's memo does.
     const SceneObject& baked = *objectAt(*engine, 0);
     const float* m = baked.modelMatrix;
+    using Vec = std::array<float, 3>;
     auto world = [m](const float* p, float w) {
-        return std::vector<float>{m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12] * w,
-                                  m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13] * w,
-                                  m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14] * w};
+        return Vec{m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12] * w,
+                   m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13] * w,
+                   m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14] * w};
     };
+    std::set<std::array<float, 6>> distinct;
     std::vector<float> eyes, directions;
+    std::function<void(Vec, Vec, Vec, const Vec&, int)> sample = [&](Vec a, Vec b, Vec c,
+                                                                      const Vec& d, int depth) {
+        for (const Vec& eye : {a, b, c})
+            if (distinct.insert({eye[0], eye[1], eye[2], d[0], d[1], d[2]}).second) {
+                eyes.insert(eyes.end(), eye.begin(), eye.end());
+                directions.insert(directions.end(), d.begin(), d.end());
+            }
+        if (--depth < 1) return;
+        auto mid = [](const Vec& p, const Vec& q) {
+            return Vec{(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2};
+        };
+        const Vec ab = mid(a, b), ac = mid(a, c), bc = mid(b, c);
+        sample(a, ab, ac, d, depth);
+        sample(b, bc, ab, d, depth);
+        sample(c, ac, bc, d, depth);
+        sample(ab, bc, ac, d, depth);
+    };
     for (const MeshGroup& group : baked.groups)
         for (const MeshMaterial& material : group.materials)
-            for (int f = 0; f < material.faceCount; ++f)
-                for (int k = 0; k < 3; ++k) {
-                    std::vector<float> eye =
-                        world(&group.vertices[3 * material.faces[3 * f + k]], 1);
-                    std::vector<float> direction = world(&material.faceNormals[3 * f], 0);
-                    eyes.insert(eyes.end(), eye.begin(), eye.end());
-                    directions.insert(directions.end(), direction.begin(), direction.end());
-                }
+            for (int f = 0; f < material.faceCount; ++f) {
+                const uint16_t* face = &material.faces[3 * f];
+                sample(world(&group.vertices[3 * face[0]], 1),
+                       world(&group.vertices[3 * face[1]], 1),
+                       world(&group.vertices[3 * face[2]], 1),
+                       world(&material.faceNormals[3 * f], 0), kDepth);
+            }
+    // The weighting a sample view is blended with, made here as the baker makes it.
+    createRadiosity(*engine);
+    const RadiosityBaker& baker = *engine->radiosity;
+    const GLuint lambert =
+        baker.lambertTexture > 0 ? engine->textures[baker.lambertTexture].id : 0;
     target.bind();
     glViewport(0, 0, kViewSize, kViewSize);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(120, 1, engine->nearPlane, engine->farPlane);
-    glMatrixMode(GL_MODELVIEW);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
-    glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glShadeModel(GL_SMOOTH);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     int64_t views = 0;
     for (auto _ : state) {
         for (size_t e = 0; e < eyes.size(); e += 3) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            gluPerspective(120, 1, engine->nearPlane, engine->farPlane);
+            glMatrixMode(GL_MODELVIEW);
             glLoadIdentity();
             const float* d = &directions[e];
             const bool vertical = std::fabs(d[1]) > 0.99f;
             gluLookAt(eyes[e], eyes[e + 1], eyes[e + 2], eyes[e] + d[0], eyes[e + 1] + d[1],
                       eyes[e + 2] + d[2], 0, vertical ? 0 : 1, vertical ? 1 : 0);
+            glEnable(GL_DEPTH_TEST);
+            // Each object's own culling and each material's own texture: the same pixels.
             for (int slot = 0; slot < objectCount(*engine); ++slot) {
                 const SceneObject* object = objectAt(*engine, slot);
                 if (!object) continue;
+                if (object->frontFace == kFrontFaceNoCulling) {
+                    glDisable(GL_CULL_FACE);
+                } else {
+                    glEnable(GL_CULL_FACE);
+                    glFrontFace(GLenum(object->frontFace));
+                }
                 glPushMatrix();
                 glMultMatrixf(object->modelMatrix);
                 for (const MeshGroup& group : object->groups) {
@@ -175,6 +213,13 @@ void RawGlViews(benchmark::State& state) {
                     glTexCoordPointer(2, GL_FLOAT, 0, group.texCoords.data());
                     glNormalPointer(GL_FLOAT, 0, group.normals.data());
                     for (const MeshMaterial& material : group.materials) {
+                        if (material.baseTexture > 0) {
+                            glEnable(GL_TEXTURE_2D);
+                            glBindTexture(GL_TEXTURE_2D,
+                                          engine->textures[material.baseTexture].id);
+                        } else {
+                            glDisable(GL_TEXTURE_2D);
+                        }
                         glColor4fv(material.diffuse);
                         glDrawElements(GL_TRIANGLES, material.faceCount * 3, GL_UNSIGNED_SHORT,
                                        material.faces.data());
@@ -182,12 +227,38 @@ void RawGlViews(benchmark::State& state) {
                 }
                 glPopMatrix();
             }
+            if (lambert) {
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+                glDisable(GL_DEPTH_TEST);
+                glDisable(GL_CULL_FACE);
+                glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, lambert);
+                glColor4f(1, 1, 1, 1);
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glBegin(GL_QUADS);
+                glTexCoord2f(0, 0);
+                glVertex2f(-1, -1);
+                glTexCoord2f(1, 0);
+                glVertex2f(1, -1);
+                glTexCoord2f(1, 1);
+                glVertex2f(1, 1);
+                glTexCoord2f(0, 1);
+                glVertex2f(-1, 1);
+                glEnd();
+                glDisable(GL_BLEND);
+            }
             glReadPixels(0, 0, kViewSize, kViewSize, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
             ++views;
         }
     }
+    releaseRadiosity(*engine);
     Framebuffer::bindWindow();
     state.counters["triangles"] = sceneTriangles(*engine);
+    state.counters["views/calc"] = double(eyes.size() / 3);
     state.counters["views/s"] = benchmark::Counter(double(views), benchmark::Counter::kIsRate);
     engine->collections.releaseKind(CollectionKind::SceneObject);
 }
