@@ -112,7 +112,24 @@ void transformPoint(const float m[16], const float in[3], float out[3]) {
     for (int k = 0; k < 3; ++k) out[k] = m[k] * in[0] + m[4 + k] * in[1] + m[8 + k] * in[2] + m[12 + k];
 }
 
-void drawAttached(ParticleSystem& system, bool stepDue) {
+// An off-screen pass (radiosity samples above all, thousands within one frame, and the views
+// rendered to textures) draws the living particles as they are: no births, no steps.
+void drawLiving(ParticleSystem& system, const float right[3], const float up[3]) {
+    system.quadCount = 0;
+    for (const Particle& p : system.particles)
+        if (p.life > 0) addQuad(system, p, right, up);
+    flushQuads(system);
+}
+
+void sweep(ParticleSystem& system, const float right[3], const float up[3], bool screenPass,
+           bool stepDue) {
+    if (screenPass)
+        stepAndDraw(system, right, up, stepDue);
+    else
+        drawLiving(system, right, up);
+}
+
+void drawAttached(ParticleSystem& system, bool screenPass, bool stepDue) {
     Engine& engine = *system.engine;
     SceneObject* object = objectAt(engine, system.attachedObject);
     if (!object || !object->active || !object->inView) return;
@@ -131,7 +148,7 @@ void drawAttached(ParticleSystem& system, bool stepDue) {
             transformPoint(object->modelMatrix, point, system.emitterPosition);
         else
             std::copy(point, point + 3, system.emitterPosition);
-        stepAndDraw(system, right, up, stepDue);
+        sweep(system, right, up, screenPass, stepDue);
     }
     if (pushed) glPopMatrix();
 }
@@ -230,10 +247,10 @@ void drawSystem(ParticleSystem& system) {
         if (!system.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
 
-    // Off-screen passes (radiosity samples above all, thousands within one frame) draw the
-    // particles as they are; only the screen's pass moves them on.
-    const bool stepDue = !engine.offscreenPassFlag &&
-                         platform::tickReached(engine.frameTime, system.nextUpdateTime);
+    // Only the screen's pass moves the particles on.
+    const bool screenPass = !engine.offscreenPassFlag;
+    const bool stepDue =
+        screenPass && platform::tickReached(engine.frameTime, system.nextUpdateTime);
     if (freeEmitter) {
         if (gl) {
             glPushMatrix();
@@ -243,10 +260,10 @@ void drawSystem(ParticleSystem& system) {
         }
         float right[3], up[3];
         cameraAxes(system, right, up);
-        stepAndDraw(system, right, up, stepDue);
+        sweep(system, right, up, screenPass, stepDue);
         if (gl) glPopMatrix();
     } else {
-        drawAttached(system, stepDue);
+        drawAttached(system, screenPass, stepDue);
     }
     if (stepDue) system.nextUpdateTime = platform::tickAfter(engine.frameTime, system.updateInterval);
 

@@ -6,21 +6,27 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "app/engine.h"
+#include "effects/particles.h"
 #include "effects/radiosity.h"
 #include "gl/render_fixture.h"
 #include "objects/scene_object.h"
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/window.h"
 #include "support/box_mesh.h"
 #include "textures/texture_table.h"
 
 namespace {
 
-constexpr uint8_t kRadioKind = 10, kDeleteKind = 51, kNewKind = 52;
+constexpr uint8_t kParticleKind = 4, kRadioKind = 10, kDeleteKind = 51, kNewKind = 52;
 constexpr int kGlClampToEdge = 0x812F;
 
 class RadiosityBake : public RenderScene {
@@ -200,6 +206,102 @@ TEST_F(RadiosityBake, AQuitEndsTheBakeAfterTheCurrentSampleAndSavesNothing) {
     run(kDeleteKind, "cRadio");
     EXPECT_FALSE(std::filesystem::exists(data.file("quad_00_lite.png")));
     EXPECT_FALSE(std::filesystem::exists(data.file("quad.gfx")));
+}
+
+// A clock that moves 250 ms at every reading and notes the window title it is read under.
+uint32_t slowTick = 0;
+std::vector<std::string> titlesSeen;
+platform::PlatformWindow* titledWindow = nullptr;
+uint32_t slowClock() {
+    titlesSeen.push_back(platform::windowTitle(titledWindow));
+    return slowTick += 250;
+}
+
+TEST_F(RadiosityBake, ProgressIsReportedAboutOnceASecondOnStderrAndInTheTitle) {
+    litQuad(0, "quad");
+    run(kNewKind, "cRad");
+    run(kRadioKind, "savemode", {0});
+    run(kRadioKind, "scrsize", {8});
+    run(kRadioKind, "lmsize", {32});
+    run(kRadioKind, "polydiv", {3});  // 2 faces x 63 samples, 25 distinct views
+    platform::setWindowTitle(engine->window, "scene");
+    titledWindow = engine->window;
+    titlesSeen.clear();
+    slowTick = 0;
+    platform::setClockForTesting(&slowClock, nullptr);
+    testing::internal::CaptureStderr();
+    run(kRadioKind, "calc");
+    std::string messages = testing::internal::GetCapturedStderr();
+    const uint32_t elapsed = slowTick;
+    platform::setClockForTesting(nullptr, nullptr);
+
+    std::istringstream lines(messages);
+    std::string line, last;
+    int progress = 0, previousDone = 0;
+    const std::regex progressLine(R"(radiosity: (\d+)/126 samples, \d+ s left)");
+    while (std::getline(lines, line)) {
+        std::smatch match;
+        if (std::regex_match(line, match, progressLine)) {
+            ++progress;
+            EXPECT_GT(std::stoi(match[1]), previousDone) << line;
+            previousDone = std::stoi(match[1]);
+        }
+        last = line;
+    }
+    // One line for each whole second that passed, give or take the one the bake ends in.
+    EXPECT_GE(progress, int(elapsed / 1000) - 1) << messages;
+    EXPECT_LE(progress, int(elapsed / 1000) + 1) << messages;
+    EXPECT_GE(progress, 2) << messages;
+    EXPECT_TRUE(std::regex_match(
+        last, std::regex(R"(radiosity: 126 samples \(25 views rendered\) in \d+\.\d s, \d+ samples/s)")))
+        << last;
+    bool titled = false;
+    for (const std::string& title : titlesSeen)
+        titled = titled || title.rfind("scene - radiosity: ", 0) == 0;
+    EXPECT_TRUE(titled) << "the title shows the progress while the bake runs";
+    EXPECT_STREQ(platform::windowTitle(engine->window), "scene") << "and is restored after";
+    run(kDeleteKind, "cRadio");
+}
+
+TEST_F(RadiosityBake, ParticlesStayStillWhileTheSampleViewsDrawThem) {
+    litQuad(0, "quad");
+    engine->frameTime = 1000;
+    int slot = run(kNewKind, "cParticle", {-1, -1});
+    ASSERT_EQ(slot, 0);
+    auto particle = [&](const char* name, std::vector<float> numbers) {
+        numbers.insert(numbers.begin(), float(slot));
+        run(kParticleKind, name, numbers);
+    };
+    particle("total", {8});
+    particle("speed", {10});
+    particle("direct", {0, 1, 0});
+    particle("position", {0, 0, 5});
+    particle("active", {1});
+    engine->frameTime = 1010;
+    drawFrame();  // born
+    engine->frameTime = 1020;
+    drawFrame();  // and stepped
+    const ParticleSystem& system = *particleSystemAt(*engine, slot);
+    const std::vector<Particle> before = system.particles;
+    const int32_t cursor = system.emitCursor;
+    const int32_t nextUpdate = system.nextUpdateTime;
+    ASSERT_FALSE(before.empty());
+
+    engine->frameTime = 2000;  // a step is due in this frame
+    run(kNewKind, "cRad");
+    run(kRadioKind, "savemode", {0});
+    run(kRadioKind, "scrsize", {8});
+    run(kRadioKind, "lmsize", {32});
+    run(kRadioKind, "calc");
+    ASSERT_GT(engine->radiosity->lastViews, 0);
+    EXPECT_EQ(system.nextUpdateTime, nextUpdate);
+    EXPECT_EQ(system.emitCursor, cursor) << "and gave no new ones life";
+    ASSERT_EQ(system.particles.size(), before.size());
+    EXPECT_EQ(std::memcmp(system.particles.data(), before.data(), before.size() * sizeof(Particle)), 0)
+        << "the sample views drew the particles without moving them";
+    drawFrame();
+    EXPECT_NE(system.nextUpdateTime, nextUpdate) << "the screen's own pass still steps them";
+    run(kDeleteKind, "cRadio");
 }
 
 TEST_F(RadiosityBake, ABakedModelLoadsAgainWithItsLightmap) {

@@ -5,7 +5,10 @@
 #include "effects/radiosity.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cmath>
@@ -450,6 +453,86 @@ TEST_F(RadiosityRecord, AReadOnlyDataFolderKeepsItsFiles) {
     std::filesystem::permissions(data.path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(filesInData(), 1u);
     EXPECT_NE(messages.find("cannot be written"), std::string::npos) << messages;
+}
+
+// While alive, no file grows past `bytes`: writes fail with EFBIG as on a full disk, for root
+// too. Standard error goes to a pipe meanwhile (a pipe has no size limit); `messages` reads it.
+class FullDisk {
+  public:
+    explicit FullDisk(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        if (pipe(pipe_) == 0) {
+            std::fflush(stderr);
+            savedStderr_ = dup(STDERR_FILENO);
+            dup2(pipe_[1], STDERR_FILENO);
+        }
+    }
+    ~FullDisk() { end(); }
+    std::string messages() {
+        end();
+        std::string text;
+        char buffer[4096];
+        ssize_t got;
+        while (pipe_[0] >= 0 && (got = read(pipe_[0], buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<size_t>(got));
+        return text;
+    }
+
+  private:
+    void end() {
+        if (ended_) return;
+        ended_ = true;
+        std::fflush(stderr);
+        if (savedStderr_ >= 0) {
+            dup2(savedStderr_, STDERR_FILENO);
+            close(savedStderr_);
+            close(pipe_[1]);
+        }
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    rlimit saved_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+    int pipe_[2] = {-1, -1};
+    int savedStderr_ = -1;
+    bool ended_ = false;
+};
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(RadiosityRecord, AFullDiskKeepsTheOldFilesWhole) {
+    SceneObject* box = addLitBox(0, "box", 1);
+    { std::ofstream(data.file("box_00_lite.png")) << "old lightmap"; }
+    { std::ofstream(data.file("box.gfx")) << "old cache"; }
+    newBaker();
+    run(kRadioKind, "calc");
+    std::string messages;
+    {
+        FullDisk full(16);  // below a PNG header
+        run(kDeleteKind, "cRadio");
+        messages = full.messages();
+    }
+    EXPECT_EQ(contentsOf(data.file("box_00_lite.png")), "old lightmap");
+    EXPECT_EQ(contentsOf(data.file("box.gfx")), "old cache");
+    EXPECT_EQ(filesInData(), 2u) << "no temporary file is left";
+    EXPECT_NE(messages.find("box_00_lite.png: cannot be written"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("box.gfx: not rewritten"), std::string::npos) << messages;
+
+    // The cache on its own: a write that fails half way leaves the old one whole.
+    std::string path = data.file("box.gfx");
+    {
+        FullDisk full(16);
+        EXPECT_EQ(writeModelCache(*box, path), 0);
+    }
+    EXPECT_EQ(contentsOf(data.file("box.gfx")), "old cache");
+    EXPECT_EQ(filesInData(), 2u);
 }
 
 TEST_F(RadiosityRecord, MaterialsBeyondTheLimitKeepTheirTextures) {
