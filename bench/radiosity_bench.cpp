@@ -227,7 +227,7 @@ void RawGlViews(benchmark::State& state) {
                 }
                 glPopMatrix();
             }
-            if (lambert) {
+            if (lambert && baker.quadList) {
                 glMatrixMode(GL_PROJECTION);
                 glLoadIdentity();
                 glMatrixMode(GL_MODELVIEW);
@@ -239,16 +239,7 @@ void RawGlViews(benchmark::State& state) {
                 glColor4f(1, 1, 1, 1);
                 glEnable(GL_BLEND);
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glBegin(GL_QUADS);
-                glTexCoord2f(0, 0);
-                glVertex2f(-1, -1);
-                glTexCoord2f(1, 0);
-                glVertex2f(1, -1);
-                glTexCoord2f(1, 1);
-                glVertex2f(1, 1);
-                glTexCoord2f(0, 1);
-                glVertex2f(-1, 1);
-                glEnd();
+                glCallList(baker.quadList);
                 glDisable(GL_BLEND);
             }
             glReadPixels(0, 0, kViewSize, kViewSize, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
