@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/engine.h"
+#include "effects/view_quad.h"
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"
 #include "objects/visibility.h"
@@ -178,38 +179,24 @@ void drawLensChain(Flare& flare, const float modelview[16], const float point[3]
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
     glShadeModel(GL_SMOOTH);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
-    if (flare.glare != 0) {
-        glColor4f(flare.colour[0], flare.colour[1], flare.colour[2], flare.glare * f);
-        glBegin(GL_QUADS);
-        glVertex3f(-1, 1, 0);
-        glVertex3f(1, 1, 0);
-        glVertex3f(1, -1, 0);
-        glVertex3f(-1, -1, 0);
-        glEnd();
-    }
-    if (flare.lensStyle >= 0 && flare.lensStyle < kLensStyles) {
-        const LensStyle& style = kLensStyleTable[flare.lensStyle];
-        for (const DiscSpan& run : style.runs) {
-            for (int i = 0; i < run.count; ++i) {
-                const LensDisc& disc = run.discs[i];
-                if (disc.solid >= 0) flare.solidCentre = static_cast<uint8_t>(disc.solid);
-                drawLensDisc(flare, disc, x, y, f);
-            }
+    {
+        IdentityMatrices identity;
+        if (flare.glare != 0) {
+            glColor4f(flare.colour[0], flare.colour[1], flare.colour[2], flare.glare * f);
+            drawViewQuad();
         }
-        if (style.setsSolid) flare.solidCentre = 0;
+        if (flare.lensStyle >= 0 && flare.lensStyle < kLensStyles) {
+            const LensStyle& style = kLensStyleTable[flare.lensStyle];
+            for (const DiscSpan& run : style.runs) {
+                for (int i = 0; i < run.count; ++i) {
+                    const LensDisc& disc = run.discs[i];
+                    if (disc.solid >= 0) flare.solidCentre = static_cast<uint8_t>(disc.solid);
+                    drawLensDisc(flare, disc, x, y, f);
+                }
+            }
+            if (style.setsSolid) flare.solidCentre = 0;
+        }
     }
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
     if (depthTested) glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, textureName(engine, flare.textures[flare.currentFrame]));

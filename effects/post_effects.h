@@ -15,6 +15,8 @@
 #pragma once
 #include <cstdint>
 
+#include "effects/view_quad.h"
+
 struct Engine;
 struct TextureEntry;
 
@@ -61,6 +63,9 @@ class ScreenPass {
     ~ScreenPass();
     ScreenPass(const ScreenPass&) = delete;
     ScreenPass& operator=(const ScreenPass&) = delete;
+
+  private:
+    IdentityMatrices identity_;
 };
 
 // One quad at z = 0 from (-halfWidth, -halfHeight) to (halfWidth, halfHeight) in device units

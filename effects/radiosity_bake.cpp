@@ -18,6 +18,7 @@
 #include "effects/radiosity.h"
 #include "effects/radiosity_packing.h"
 #include "effects/scene_passes.h"
+#include "effects/view_quad.h"
 #include "motion/camera.h"
 #include "objects/scene_object.h"
 #include "platform/clock.h"
@@ -328,12 +329,7 @@ void Bake::renderSampleView(const Point& eye, const Point& target) {
 
     if (baker_.lambertTexture > 0 && baker_.quadList) {
         // The weighting covers the whole view whatever lies in front.
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
+        IdentityMatrices identity;
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
@@ -347,10 +343,6 @@ void Bake::renderSampleView(const Point& eye, const Point& target) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glCallList(baker_.quadList);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
     }
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);

@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include "app/engine.h"
+#include "effects/view_quad.h"
 #include "objects/light.h"
 #include "objects/object_renderer.h"
 
@@ -217,23 +218,6 @@ void compileVolume(Shadow& shadow) {
     glEndList();
 }
 
-// Identity on both matrices, so a quad can be given in normalised device coordinates.
-void pushIdentityMatrices() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-}
-
-void popMatrices() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
-
 }  // namespace
 
 Shadow* shadowAt(Engine& engine, int slot) {
@@ -419,14 +403,10 @@ void darkenShadowed(const float color[4]) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // The depth test stays on: the quad lies at depth 0 in device coordinates and darkens only
     // what lies at least that far.
-    pushIdentityMatrices();
-    glBegin(GL_QUADS);
-    glVertex3f(-1, 1, 0);
-    glVertex3f(1, 1, 0);
-    glVertex3f(1, -1, 0);
-    glVertex3f(-1, -1, 0);
-    glEnd();
-    popMatrices();
+    {
+        IdentityMatrices identity;
+        drawViewQuad();
+    }
     glDisable(GL_BLEND);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_STENCIL_TEST);

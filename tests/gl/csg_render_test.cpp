@@ -26,16 +26,6 @@ class CsgRender : public RenderScene {
         activateCsg(csg);
         return csg;
     }
-    Rgb colourAt(std::array<float, 3> point) {
-        applyCameraTransform(*engine);
-        double modelview[16], projection[16], x, y, z;
-        GLint viewport[4];
-        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-        glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        gluProject(point[0], point[1], point[2], modelview, projection, viewport, &x, &y, &z);
-        return pixelAt(static_cast<int>(x), static_cast<int>(y));
-    }
 
     SceneObject* slab = nullptr;
     SceneObject* tool = nullptr;

@@ -3,6 +3,7 @@
 // whose pixels are read back from the back buffer before any swap.
 #pragma once
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -109,6 +110,21 @@ class RenderScene : public StartedEngine {
         return {rgba[0], rgba[1], rgba[2]};
     }
     Rgb centre() { return pixelAt(engine->viewWidth / 2, engine->viewHeight / 2); }
+    // The window pixel of a point of the scene (engine axes) under the engine's camera.
+    std::array<int, 2> pixelOf(std::array<float, 3> point) {
+        applyCameraTransform(*engine);
+        double modelview[16], projection[16], x, y, z;
+        GLint viewport[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        gluProject(point[0], point[1], point[2], modelview, projection, viewport, &x, &y, &z);
+        return {static_cast<int>(x), static_cast<int>(y)};
+    }
+    Rgb colourAt(std::array<float, 3> point) {
+        auto pixel = pixelOf(point);
+        return pixelAt(pixel[0], pixel[1]);
+    }
     // Draws a frame, clears the dirty flags as a presented frame does, and reads the centre.
     Rgb drawCentre() {
         drawFrame();

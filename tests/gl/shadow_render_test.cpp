@@ -25,21 +25,6 @@ class ShadowRender : public RenderScene {
         addLight(0, 0, 5);
     }
 
-    // The window pixel of a point of the scene (engine axes).
-    std::array<int, 2> pixelOf(std::array<float, 3> point) {
-        applyCameraTransform(*engine);
-        double modelview[16], projection[16], x, y, z;
-        GLint viewport[4];
-        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-        glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        gluProject(point[0], point[1], point[2], modelview, projection, viewport, &x, &y, &z);
-        return {static_cast<int>(x), static_cast<int>(y)};
-    }
-    Rgb colourAt(std::array<float, 3> point) {
-        auto pixel = pixelOf(point);
-        return pixelAt(pixel[0], pixel[1]);
-    }
     int stencilAt(std::array<float, 3> point) {
         auto pixel = pixelOf(point);
         uint8_t value = 0;
