@@ -1,12 +1,14 @@
 // Radiosity bake speed: samples per second of "calc" against a raw-GL loop that renders the
 // same vertex arrays, with each object's culling and each material's texture, into a
-// framebuffer object of the same size, blends the same weighting over them and reads back the same
-// pixels, view after view (the limit of this machine for a gather). Two scenes: the demo's
-// models (floor, crate, orb, ring, pond; the crate is baked, the rest light it) and twelve
-// thousand triangles (30 grids of 400; one small grid is baked). The engine's figure counts
-// every sample, memoised views included; "views/s" counts the views it really rendered.
+// framebuffer object of the same size, blends the same weighting over them and reads back the
+// same pixels, view after view (the limit of this machine for a gather). Three scenes: the
+// demo's models (floor, crate, orb, ring, pond; the crate is baked, the rest light it), twelve
+// thousand triangles (30 grids of 400; one small grid is baked), and a real-world model from
+// the test corpus on the demo floor. The engine's figure counts every sample, memoised views
+// included; "views/s" counts the views it really rendered.
 // Needs a display: run under xvfb-run.
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
 
@@ -81,11 +83,33 @@ int sceneTriangles(Engine& engine) {
     return triangles;
 }
 
+// A real-world model on the demo floor: boss01.3DS from the test corpus (900 faces), whose
+// surfaces lie edge-on to many of its own sample points.
+void buildCorpusScene(Engine& engine) {
+    engine.collections.releaseKind(CollectionKind::SceneObject);
+    const std::string keep = engine.dataFolder;
+    engine.dataFolder = std::string(VELORIN_SOURCE_DIR) + "/tests/data/corpus/3ds/";
+    SceneObject* boss = objectAt(engine, createObject(engine, "boss01"));
+    engine.dataFolder = std::string(VELORIN_SOURCE_DIR) + "/demo/Data/";
+    SceneObject* floor = objectAt(engine, createObject(engine, "floor"));
+    engine.dataFolder = keep;
+    if (!boss || !floor) return;
+    boss->position[0] = 4;
+    boss->position[2] = -5;
+    for (SceneObject* object : {boss, floor}) {
+        object->active = 1;
+        object->unlit = object != boss;
+        updateTransform(*object);
+    }
+}
+
 void build(Engine& engine, int scene) {
     if (scene == 0)
         buildDemoScene(engine);
-    else
+    else if (scene == 1)
         buildLargeScene(engine);
+    else
+        buildCorpusScene(engine);
 }
 
 void EngineBake(benchmark::State& state) {
@@ -172,6 +196,16 @@ void RawGlViews(benchmark::State& state) {
     const RadiosityBaker& baker = *engine->radiosity;
     const GLuint lambert =
         baker.lambertTexture > 0 ? engine->textures[baker.lambertTexture].id : 0;
+    // Plain filtering, as the bake's views have it: they are averaged to one colour.
+    auto setAnisotropy = [&](bool plain) {
+        for (const TextureEntry& entry : engine->textures)
+            if (entry.inUse && entry.id != 0 && entry.anisotropy > 1.0f) {
+                glBindTexture(GL_TEXTURE_2D, entry.id);
+                glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                                plain ? 1.0f : entry.anisotropy);
+            }
+    };
+    setAnisotropy(true);
     target.bind();
     glViewport(0, 0, kViewSize, kViewSize);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -246,6 +280,7 @@ void RawGlViews(benchmark::State& state) {
             ++views;
         }
     }
+    setAnisotropy(false);
     releaseRadiosity(*engine);
     Framebuffer::bindWindow();
     state.counters["triangles"] = sceneTriangles(*engine);
@@ -254,8 +289,8 @@ void RawGlViews(benchmark::State& state) {
     engine->collections.releaseKind(CollectionKind::SceneObject);
 }
 
-// 0: the demo scene, 1: twelve thousand triangles.
-BENCHMARK(RawGlViews)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(EngineBake)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 0: the demo scene, 1: twelve thousand triangles, 2: a corpus model on the demo floor.
+BENCHMARK(RawGlViews)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EngineBake)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "effects/radiosity_bake.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 #include <unistd.h>
 
@@ -99,6 +100,7 @@ class Bake {
     void paintTriangle(const int32_t* c0, const int32_t* c1, const int32_t* c2, int depth);
     void showProgress(bool last);
     void pumpEvents();
+    void setTextureAnisotropy(bool plain);
 
     RadiosityBaker& baker_;
     Engine& engine_;
@@ -169,10 +171,25 @@ bool Bake::begin() {
     engine_.multisample = 0;
     glDisable(GL_MULTISAMPLE);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    setTextureAnisotropy(true);
     return true;
 }
 
+// A sample view is averaged into one colour, so anisotropic filtering adds nothing to it; and
+// it costs most exactly there, because the surfaces around a sample point lie edge-on to its
+// eye (a software rasteriser spent up to a second on one such view). The textures keep their
+// own setting everywhere else.
+void Bake::setTextureAnisotropy(bool plain) {
+    for (const TextureEntry& entry : engine_.textures) {
+        if (!entry.inUse || entry.id == 0 || entry.anisotropy <= 1.0f) continue;
+        glBindTexture(GL_TEXTURE_2D, entry.id);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                        plain ? 1.0f : entry.anisotropy);
+    }
+}
+
 void Bake::end() {
+    setTextureAnisotropy(false);
     showProgress(true);
     baker_.lastSamples = done_;
     baker_.lastViews = rendered_;

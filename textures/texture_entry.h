@@ -13,4 +13,5 @@ struct TextureEntry {
     uint8_t inUse = 0;
     int16_t height = 0;
     int16_t width = 0;
+    float anisotropy = 0;  // GL_TEXTURE_MAX_ANISOTROPY of a 2D texture, 0 when not set
 };

@@ -103,7 +103,8 @@ void fillEntry(Engine& engine, TextureEntry& entry, const uint8_t* pixels, int b
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     }
-    uploadPixels(engine, pixels, bytesPerPixel, format, width, height, GL_TEXTURE_2D);
+    entry.anisotropy =
+        uploadPixels(engine, pixels, bytesPerPixel, format, width, height, GL_TEXTURE_2D);
     entry.width = static_cast<int16_t>(width);
     entry.height = static_cast<int16_t>(height);
     entry.components = static_cast<uint8_t>(components);
@@ -284,15 +285,16 @@ bool loadTextureAt(Engine& engine, int index, const std::string& name, int wrap,
     return true;
 }
 
-void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format, int width,
-                  int height, int target) {
-    if (!pixels) return;
+float uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format,
+                   int width, int height, int target) {
+    if (!pixels) return 0;
     makeContextCurrent(engine);
 
     engine.textureFilter =
         adjustFilterMode(engine.textureFilter, engine.anisotropic, engine.forceTrilinear);
     GLenum parameterTarget = target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
     bool mipmaps = false;
+    float applied = 0;
     if (engine.textureFilter >= 0 && engine.textureFilter <= 6) {
         const FilterSettings& mode = kFilterModes[engine.textureFilter];
         glTexParameteri(parameterTarget, GL_TEXTURE_MIN_FILTER, mode.minFilter);
@@ -303,6 +305,7 @@ void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int
                                                                   : 0.0f;
         if (anisotropy >= 1.0f) {
             glTexParameterf(parameterTarget, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
+            applied = anisotropy;
         }
         mipmaps = mode.mipmaps;
     }
@@ -318,6 +321,7 @@ void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int
     } else {
         glTexImage2D(target, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
     }
+    return applied;
 }
 
 void setFilterMode(Engine& engine, int mode) {

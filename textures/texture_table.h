@@ -48,8 +48,10 @@ int loadTexture(Engine& engine, const std::string& name, int wrap,
 // image cannot be loaded.
 bool loadTextureAt(Engine& engine, int index, const std::string& name, int wrap,
                    Presence presence = Presence::Expected);
-void uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format, int width,
-                  int height, int target);
+// Uploads into the texture bound to `target` with the engine's filter mode; answers the
+// maximum anisotropy it set (0 for none).
+float uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format,
+                   int width, int height, int target);
 void setFilterMode(Engine& engine, int mode);
 int createTexture(Engine& engine, const uint8_t* pixels, int width, int height);
 // Entry 0 also stands for "no texture"; 0 is ignored when it is the reserved entry, and a

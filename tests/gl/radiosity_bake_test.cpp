@@ -4,6 +4,7 @@
 // memoised views, the weighting quad in front of a near surface, who frees "lambert", a quit
 // during a bake, and a baked model loaded again with its lightmap.
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -260,6 +261,46 @@ TEST_F(RadiosityBake, ProgressIsReportedAboutOnceASecondOnStderrAndInTheTitle) {
         titled = titled || title.rfind("scene - radiosity: ", 0) == 0;
     EXPECT_TRUE(titled) << "the title shows the progress while the bake runs";
     EXPECT_STREQ(platform::windowTitle(engine->window), "scene") << "and is restored after";
+    run(kDeleteKind, "cRadio");
+}
+
+// A clock that notes the maximum anisotropy of one texture each time it is read.
+GLuint watchedTexture = 0;
+std::vector<float> anisotropySeen;
+uint32_t anisotropyClock() {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, watchedTexture);
+    float value = 0;
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    anisotropySeen.push_back(value);
+    return slowTick += 10;
+}
+
+TEST_F(RadiosityBake, SampleViewsFilterWithoutAnisotropyAndTexturesGetItBack) {
+    SceneObject* quad = litQuad(0, "quad");
+    const int texture = uniformTexture({90, 90, 90});
+    const TextureEntry& entry = engine->textures[texture];
+    if (entry.anisotropy < 2.0f) GTEST_SKIP() << "no anisotropic filtering here";
+    materialOf(quad).baseTexture = static_cast<int16_t>(texture);
+    run(kNewKind, "cRad");
+    run(kRadioKind, "savemode", {0});
+    run(kRadioKind, "scrsize", {8});
+    run(kRadioKind, "lmsize", {32});
+    watchedTexture = entry.id;
+    anisotropySeen.clear();
+    platform::setClockForTesting(&anisotropyClock, nullptr);
+    run(kRadioKind, "calc");
+    platform::setClockForTesting(nullptr, nullptr);
+    ASSERT_GT(anisotropySeen.size(), 2u);
+    // The first reading is the bake's start, before its views.
+    for (size_t i = 1; i + 1 < anisotropySeen.size(); ++i)
+        EXPECT_EQ(anisotropySeen[i], 1.0f) << "reading " << i;
+    glBindTexture(GL_TEXTURE_2D, entry.id);
+    float after = 0;
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &after);
+    EXPECT_EQ(after, entry.anisotropy);
     run(kDeleteKind, "cRadio");
 }
 
