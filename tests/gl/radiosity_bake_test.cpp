@@ -282,7 +282,8 @@ TEST_F(RadiosityBake, SampleViewsFilterWithoutAnisotropyAndTexturesGetItBack) {
     SceneObject* quad = litQuad(0, "quad");
     const int texture = uniformTexture({90, 90, 90});
     const TextureEntry& entry = engine->textures[texture];
-    if (entry.anisotropy < 2.0f) GTEST_SKIP() << "no anisotropic filtering here";
+    if (!engine->anisotropic) GTEST_SKIP() << "no anisotropic filtering here";
+    ASSERT_EQ(entry.anisotropy, 2.0f) << "the start-up filter mode's level, as uploaded";
     materialOf(quad).baseTexture = static_cast<int16_t>(texture);
     run(kNewKind, "cRad");
     run(kRadioKind, "savemode", {0});
