@@ -50,9 +50,12 @@ class CommandQueue {
     // request, sleep or loop turn.
     void requestStop() { stop_.raise(); }
 
-    // Render thread: executes every consecutive pending request in ring order.
+    // Render thread: executes the consecutive pending requests in ring order, those that were
+    // pending when it began: what the script submits meanwhile (into slots freed by this very
+    // call) waits for the next call, so how much one call takes does not depend on how fast the
+    // script thread refills the ring.
     // `execute(kind, name, arguments, result)` returns false when it does not recognise the
-    // name; the slot then stays pending and is returned. Null when the ring ran empty.
+    // name; the slot then stays pending and is returned. Null otherwise.
     // A request with an empty name completes with result 0 without being executed.
     template <typename Execute>
     const RingSlot* executePending(Execute&& execute);
@@ -71,7 +74,13 @@ class CommandQueue {
 
 template <typename Execute>
 const RingSlot* CommandQueue::executePending(Execute&& execute) {
-    for (;;) {
+    int pending = 0;
+    while (pending < kSlotCount &&
+           slots_[(readIndex_ + pending) % kSlotCount].state.load(std::memory_order_acquire) !=
+               kSlotFree) {
+        ++pending;
+    }
+    for (; pending > 0; --pending) {
         RingSlot& slot = slots_[readIndex_];
         uint8_t kind = slot.state.load(std::memory_order_acquire);
         if (kind == kSlotFree) return nullptr;
@@ -86,4 +95,5 @@ const RingSlot* CommandQueue::executePending(Execute&& execute) {
         slot.state.store(kSlotFree, std::memory_order_release);
         readIndex_ = readIndex_ + 1 == kSlotCount ? 0 : readIndex_ + 1;
     }
+    return nullptr;
 }

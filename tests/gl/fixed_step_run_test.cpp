@@ -142,6 +142,44 @@ TEST(FixedStepRun, TheSameCommandLineGivesTheSameFrames) {
     }
 }
 
+// A triangle facing the camera, for scripts that only need some object to move.
+const char* const kTriangleObj = "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nf 1 2 3\n";
+
+// The script keeps the ring full, so the render thread frees slots while the script refills
+// them: what a frame takes must still depend on the script alone.
+TEST(FixedStepRun, AScriptThatFillsTheRingRepeatsExactly) {
+    const std::string script =
+        "c = load (\"tri\"); object c active (1);\n"
+        "i = 0; while (i < 5000) { object c position (i / 1000, 0, 8); i = i + 1; }\n"
+        "print time;\nscene stop;\n";
+    std::vector<std::string> printed[3];
+    std::vector<std::string> recorded[3];
+    for (int run = 0; run < 3; ++run) {
+        TempFolder data("fixed_full_ring");
+        TempFolder frames("fixed_full_ring_frames");
+        data.write("tri.obj", kTriangleObj);
+        std::string output;
+        ASSERT_EQ(runScript(data, script,
+                            "--fixed-step 16 --seed 1 --frames 80 --record " + frames.path(),
+                            output),
+                  0)
+            << output;
+        printed[run] = printedValues(output);
+        ASSERT_EQ(printed[run].size(), 1u) << output;
+        for (int n = 1; std::filesystem::exists(frameName(frames, n)); ++n) {
+            recorded[run].push_back(fileContents(frameName(frames, n)));
+        }
+    }
+    for (int run = 1; run < 3; ++run) {
+        EXPECT_EQ(printed[run], printed[0]) << "run " << run + 1;
+        ASSERT_EQ(recorded[run].size(), recorded[0].size()) << "run " << run + 1;
+        for (std::size_t n = 0; n < recorded[0].size(); ++n) {
+            EXPECT_TRUE(recorded[run][n] == recorded[0][n])
+                << "frame " << n + 1 << " differs in run " << run + 1;
+        }
+    }
+}
+
 TEST(FixedStepRun, TheDemoGivesByteIdenticalScreenshots) {
     std::string pictures[2];
     for (std::string& picture : pictures) {

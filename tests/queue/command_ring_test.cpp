@@ -101,6 +101,27 @@ TEST(CommandRing, OnePollRunsEveryConsecutivePendingRequestAndWrapsAround) {
     EXPECT_EQ(queue.readIndex(), 5);
 }
 
+// A script blocked on a full ring refills each slot as soon as it is freed: those requests
+// belong to the next poll, or what one poll takes would depend on the threads' timing.
+TEST(CommandRing, APollLeavesWhatIsSubmittedWhileItRunsToTheNextPoll) {
+    CommandQueue queue;
+    for (int i = 0; i < CommandQueue::kSlotCount; ++i) {
+        queue.submitCommand(makeRequest(1, "position", static_cast<float>(i)), false);
+    }
+    std::vector<int> executed;
+    auto execute = [&](uint8_t, const char*, const float* a, int32_t&) {
+        executed.push_back(static_cast<int>(a[0]));
+        // Slot 0 is free again from the second request on: the script refills it at once.
+        if (executed.size() == 2) queue.submitCommand(makeRequest(1, "position", 100), false);
+        return true;
+    };
+    EXPECT_EQ(queue.executePending(execute), nullptr);
+    EXPECT_EQ(executed.size(), 100u);
+    EXPECT_EQ(queue.slot(0).state.load(), 1) << "the refill waits for the next poll";
+    EXPECT_EQ(queue.executePending(execute), nullptr);
+    EXPECT_EQ(executed.back(), 100);
+}
+
 TEST(CommandRing, WaitingRequestGetsTheResultBackThroughA0) {
     ShortSleeps sleeps;
     CommandQueue queue;
