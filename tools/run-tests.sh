@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the engine and runs the whole test suite:
 #   1. every test of the normal build (GL tests on a virtual X server when no display is set)
-#   2. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer
+#   2. the unit, script and command-queue tests again under AddressSanitizer +
+#      UndefinedBehaviorSanitizer
 #   3. the command-queue tests under ThreadSanitizer
 #   4. a short smoke run of every fuzz target (tools/fuzz.sh all 30)
 # Exits non-zero when any test fails.
@@ -31,12 +32,12 @@ echo "== build and test =="
 build build ""
 (cd build && ctest --output-on-failure -j"$jobs") || status=1
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests =="
-build build-asan "velorin_unit_tests velorin_script_tests" -DVELORIN_SANITIZE=ON -DVELORIN_BENCH=OFF
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit, script and queue tests =="
+build build-asan "velorin_unit_tests velorin_script_tests velorin_queue_tests" -DVELORIN_SANITIZE=ON -DVELORIN_BENCH=OFF
 # AddressSanitizer's frames are several times larger: the deepest nesting the script parser
 # accepts, compiled recursively, needs more than the default 8 MiB of stack there.
 (cd build-asan && { ulimit -s 65536 2>/dev/null || true; } &&
-    ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -L 'script|unit') || status=1
+    ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -L 'script|unit|queue') || status=1
 
 echo "== ThreadSanitizer: command queue =="
 build build-tsan velorin_queue_tests -DVELORIN_TSAN=ON -DVELORIN_BENCH=OFF

@@ -2,7 +2,9 @@
 // executor in place of the command dispatch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +136,51 @@ TEST(CommandRing, WaitingRequestGetsTheResultBackThroughA0) {
     });
     script.join();
     EXPECT_EQ(answer.load(), -7);
+}
+
+// Every answer must be the one written for its own request: a render side that marked a slot
+// free before writing the result would now and then hand back the request's own a0. The
+// script side looks again without resting, so it reads a slot the moment it is freed. The ring
+// has one writer, so each ring has one script thread; several rings run side by side (one per
+// two cores, so that none of the threads waits for a core) to give the race more chances.
+TEST(CommandRing, ThousandsOfWaitingRequestsEachGetTheirOwnAnswer) {
+    platform::setClockForTesting(nullptr, [](uint32_t) {});
+    constexpr int kRequests = 100000;
+    const int rings = std::max(1, std::min(4, static_cast<int>(std::thread::hardware_concurrency()) / 2));
+    std::vector<std::unique_ptr<CommandQueue>> queues;
+    std::vector<std::vector<int>> wrong(rings);
+    std::vector<std::thread> threads;
+    for (int r = 0; r < rings; ++r) queues.push_back(std::make_unique<CommandQueue>());
+    for (int r = 0; r < rings; ++r) {
+        CommandQueue& queue = *queues[r];
+        std::vector<int>& wrongHere = wrong[r];
+        auto scriptDone = std::make_shared<std::atomic<bool>>(false);
+        threads.emplace_back([&queue, &wrongHere, scriptDone] {
+            for (int i = 0; i < kRequests; ++i) {
+                // Some statements between the waits, so that answers come from all over the ring.
+                if (i % 7 == 0) queue.submitCommand(makeRequest(1, "position", -1), false);
+                int32_t answer = queue.submitCommand(
+                    makeRequest(53, "cObjPX", static_cast<float>(i), static_cast<float>(i % 5)),
+                    true);
+                if (answer != i * 3 + i % 5 + 1) wrongHere.push_back(i);
+            }
+            *scriptDone = true;
+        });
+        threads.emplace_back([&queue, scriptDone] {
+            auto answer = [](uint8_t, const char*, const float* a, int32_t& result) {
+                result = static_cast<int32_t>(a[0]) * 3 + static_cast<int32_t>(a[1]) + 1;
+                return true;
+            };
+            while (!scriptDone->load()) queue.executePending(answer);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    platform::setClockForTesting(nullptr, nullptr);
+    for (int r = 0; r < rings; ++r) {
+        EXPECT_TRUE(wrong[r].empty()) << "ring " << r << ": " << wrong[r].size()
+                                      << " wrong answers, the first for request "
+                                      << wrong[r].front();
+    }
 }
 
 TEST(CommandRing, EmptyNameCompletesWithZeroWithoutExecuting) {

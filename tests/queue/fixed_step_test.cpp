@@ -14,6 +14,10 @@
 
 namespace {
 
+// How long the render side waits for the script before a test calls it stuck: long enough that
+// only a script that never rests reaches it, even on a loaded machine. Nothing here is timed.
+constexpr uint32_t kGenerousWait = 60000;
+
 class FixedStep : public ::testing::Test {
   protected:
     void TearDown() override {
@@ -22,10 +26,10 @@ class FixedStep : public ::testing::Test {
     }
 
     // Renders `frames` frames the way the engine does under lockstep: wait for quiet, then
-    // advance. Fails the test when the script does not come to rest within a second.
+    // advance. Fails the test when the script does not come to rest at all.
     void renderFrames(int frames) {
         for (int i = 0; i < frames; ++i) {
-            ASSERT_TRUE(platform::waitForQuietScript(1000)) << "frame " << i;
+            ASSERT_TRUE(platform::waitForQuietScript(kGenerousWait)) << "frame " << i;
             platform::advanceFixedStep();
         }
     }
@@ -76,15 +80,15 @@ TEST_F(FixedStep, BlockedOnTheRenderSideCountsAsQuietUntilReleased) {
         progress = 2;
         platform::noteScriptFinished();
     });
-    ASSERT_TRUE(platform::waitForQuietScript(1000));
+    ASSERT_TRUE(platform::waitForQuietScript(kGenerousWait));
     EXPECT_EQ(progress.load(), 0);  // quiet while waiting for the answer
     answered = true;
     // Released, the script runs to its sleep before the render side may go on: the same
     // frame sees what the script did after the answer.
-    ASSERT_TRUE(platform::waitForQuietScript(1000));
+    ASSERT_TRUE(platform::waitForQuietScript(kGenerousWait));
     EXPECT_EQ(progress.load(), 1);
     platform::advanceFixedStep();
-    ASSERT_TRUE(platform::waitForQuietScript(1000));
+    ASSERT_TRUE(platform::waitForQuietScript(kGenerousWait));
     EXPECT_EQ(progress.load(), 2);
 }
 

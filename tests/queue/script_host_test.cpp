@@ -194,10 +194,12 @@ TEST(ScriptHostLifetime, ThreadSleepingInTheRingOutlivesItsEngine) {
         finished = true;
         sink.submit(makeRequest(0, "wantfps", 100), false);
     }));
+    int before = runningScriptThreads();
     engine.reset();  // shut-down: releases the host while its thread waits to start
     proceed = true;
     EXPECT_TRUE(waitUntil([] { return finished.load(); }));
     EXPECT_EQ(submitted.load(), 100);
+    EXPECT_TRUE(waitUntil([before] { return runningScriptThreads() == before - 1; }));
 }
 
 TEST(ScriptHostLifetime, StartScriptWithoutAScriptFileRunsNoScriptAndSaysNothing) {
@@ -257,12 +259,17 @@ class StartScriptTest : public ::testing::Test {
         platform::setReportSinkForTesting(&collectReport);
         platform::takeQuitRequest();
         engine.dataFolder = data.path();
+        threadsBefore = runningScriptThreads();
     }
+    // Every script thread a test started has ended before the next test counts threads.
     void TearDown() override {
+        engine.collections.remove(CollectionKind::ScriptHost, 0);
+        EXPECT_TRUE(waitUntil([this] { return runningScriptThreads() == threadsBefore; }));
         platform::setReportSinkForTesting(nullptr);
         platform::takeQuitRequest();
     }
 
+    int threadsBefore = 0;
     ShortSleeps sleeps;
     TempFolder data{"script-host"};
     Engine engine;
@@ -328,10 +335,11 @@ TEST_F(StartScriptTest, ShutDownWhileTheScriptRunsForever) {
     auto owned = std::make_unique<Engine>();
     owned->dataFolder = data.path();
     startScript(*owned, &commands::executeCommand);
+    ASSERT_EQ(runningScriptThreads(), threadsBefore + 1);
     ASSERT_TRUE(pollUntil(*owned, [&] { return owned->wantedFps > 200; }));
     owned.reset();
-    // The thread now sleeps on a full ring whose host is gone; give it time to look again.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The thread was blocked on a full ring whose host is gone: it must end by itself.
+    EXPECT_TRUE(waitUntil([this] { return runningScriptThreads() == threadsBefore; }));
 }
 
 }  // namespace
