@@ -158,7 +158,7 @@ int renderFrame() {
     // submits after an answer still lands in this frame.
     if (e.liveReload) e.liveReload->poll();
     keepScriptInStep();
-    pollScriptHost(e);
+    noteServeEnd(pollScriptHost(e, scriptServeLimit()));
     keepScriptInStep();
     if (!e.running || !e.glContext) return 0;
     platform::makeCurrent(e.window);

@@ -8,6 +8,17 @@ namespace {
 // Render thread only.
 bool suspended = false;
 bool warned = false;
+
+void suspendLockstep() {
+    suspended = true;
+    if (!warned) {
+        warned = true;
+        std::fprintf(stderr,
+                     "velorin: the script ran for %u ms without sleeping or waiting; frames go "
+                     "on without waiting for it, so this run may not repeat exactly\n",
+                     kQuietTimeoutMilliseconds);
+    }
+}
 }  // namespace
 
 void keepScriptInStep() {
@@ -17,12 +28,15 @@ void keepScriptInStep() {
         suspended = false;
     }
     if (platform::waitForQuietScript(kQuietTimeoutMilliseconds)) return;
-    suspended = true;
-    if (!warned) {
-        warned = true;
-        std::fprintf(stderr,
-                     "velorin: the script ran for %u ms without sleeping or waiting; frames go "
-                     "on without waiting for it, so this run may not repeat exactly\n",
-                     kQuietTimeoutMilliseconds);
-    }
+    suspendLockstep();
+}
+
+ServeLimit scriptServeLimit() {
+    if (!platform::fixedStepActive()) return ServeLimit{kServeBudgetMilliseconds, false};
+    if (suspended) return ServeLimit{};
+    return ServeLimit{kQuietTimeoutMilliseconds, true};
+}
+
+void noteServeEnd(ServeEnd end) {
+    if (platform::fixedStepActive() && end == ServeEnd::Limit && !suspended) suspendLockstep();
 }

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "platform/clock.h"
 
@@ -117,12 +116,11 @@ void noteScriptFinished() {
     quietChanged.notify_all();
 }
 
-void waitUntil(WaitCondition done, const void* argument, uint32_t pollMilliseconds) {
-    if (!active.load()) {
-        while (!done(argument)) sleepMilliseconds(pollMilliseconds);
+void waitUntil(WaitCondition done, const void* argument, WaitPoint& point) {
+    if (!active.load() || done(argument)) {
+        point.wait(done, argument);
         return;
     }
-    if (done(argument)) return;
     {
         std::lock_guard<std::mutex> lock(mutex);
         condition = done;
@@ -130,9 +128,7 @@ void waitUntil(WaitCondition done, const void* argument, uint32_t pollMillisecon
         activity = Activity::Waiting;
     }
     quietChanged.notify_all();
-    // The render thread answers within its frame; polling in real time keeps the script from
-    // missing that frame.
-    while (!done(argument)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    point.wait(done, argument);
     std::lock_guard<std::mutex> lock(mutex);
     if (activity == Activity::Waiting) activity = Activity::Running;
 }

@@ -15,6 +15,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/wait_point.h"
+
 namespace platform {
 
 constexpr uint32_t kFixedStepOrigin = 0;
@@ -43,11 +45,11 @@ void sleepFixedStep(uint32_t milliseconds);
 void noteScriptStarted();
 void noteScriptFinished();
 
-// Waits until `done(argument)` holds. Under the fixed step the script counts as quiet while it
-// waits here and `done` is false, and the wait polls in real time; otherwise it sleeps
-// `pollMilliseconds` between looks through sleepMilliseconds (so a fake clock drives it).
+// Script thread: waits at `point` until `done(argument)` holds; whoever makes it true notifies
+// `point`. Under the fixed step the script counts as quiet while it waits here and `done` is
+// false.
 using WaitCondition = bool (*)(const void* argument);
-void waitUntil(WaitCondition done, const void* argument, uint32_t pollMilliseconds);
+void waitUntil(WaitCondition done, const void* argument, WaitPoint& point);
 
 // Render thread: true once the script is quiet, false when it is not quiet within
 // `realTimeoutMilliseconds` of real time. True at once without a fixed step.

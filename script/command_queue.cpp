@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/clock.h"
 #include "platform/fixed_step.h"
 #include "script/numbers.h"
 
@@ -23,7 +22,7 @@ bool isFreeOrStopped(const void* argument) {
 int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
     RingSlot& slot = slots_[writeIndex_];
     const SlotWait slotWait{&slot, &stop_};
-    platform::waitUntil(&isFreeOrStopped, &slotWait, kWaitMilliseconds);
+    platform::waitUntil(&isFreeOrStopped, &slotWait, scriptWaits_);
     if (stop_.raised()) return 0;
     std::memcpy(slot.name, request.name, kCommandNameSize);
     slot.name[kCommandNameSize - 1] = '\0';  // the render thread reads it as a C string
@@ -33,15 +32,37 @@ int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
     slot.a3 = request.a3;
     slot.a4 = request.a4;
     slot.state.store(request.state, std::memory_order_release);
+    renderWaits_.notify();
 
     int32_t result = 0;
     if (wait) {
-        platform::waitUntil(&isFreeOrStopped, &slotWait, kWaitMilliseconds);
+        platform::waitUntil(&isFreeOrStopped, &slotWait, scriptWaits_);
         if (stop_.raised()) return 0;
         result = toInt(slot.a0);
     }
     writeIndex_ = writeIndex_ + 1 == kSlotCount ? 0 : writeIndex_ + 1;
     return result;
+}
+
+void CommandQueue::requestStop() {
+    stop_.raise();
+    scriptWaits_.notify();
+    renderWaits_.notify();
+}
+
+void CommandQueue::setPace(Pace pace) {
+    pace_.store(pace, std::memory_order_release);
+    renderWaits_.notify();
+}
+
+void CommandQueue::restThroughSink(void* queue, bool resting) {
+    static_cast<CommandQueue*>(queue)->setPace(resting ? Pace::Resting : Pace::Busy);
+}
+
+bool CommandQueue::hasWorkOrRest(const void* argument) {
+    const auto* queue = static_cast<const CommandQueue*>(argument);
+    return queue->pendingAtRead() || queue->pace_.load(std::memory_order_acquire) != Pace::Busy ||
+           queue->stop_.raised();
 }
 
 int32_t CommandQueue::submitThroughSink(void* queue, const CommandSlot& request, bool wait) {

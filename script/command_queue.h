@@ -7,12 +7,20 @@
 // into a0 and stores 99, again last and with release. Each side reads the state with acquire
 // ordering, so neither ever sees a state before the rest of the slot. Each index has one
 // writer: `writeIndex` belongs to the script thread, `readIndex` to the render thread. Nothing
-// is locked; the script thread waits by sleeping 10 ms between looks.
+// is locked around the slots. Each side waits for the other at a wait point (platform/
+// wait_point.h) that the other side notifies after its store of the state byte, so a waiting
+// expression returns as soon as its answer is written.
+//
+// Serving: while the script keeps submitting without resting (a sleep, or its end), one poll
+// of the render thread keeps serving the ring, within a limit the caller gives, so a script
+// that sets up its scene with waiting expressions has it built within one frame.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/wait_point.h"
 #include "script/command_slot.h"
 
 // One slot of the ring: the layout of CommandSlot with an atomic state byte.
@@ -28,10 +36,21 @@ static_assert(offsetof(RingSlot, name) == offsetof(CommandSlot, name), "name at 
 static_assert(offsetof(RingSlot, a0) == offsetof(CommandSlot, a0), "a0 at byte 24");
 static_assert(offsetof(RingSlot, a4) == offsetof(CommandSlot, a4), "a4 at byte 40");
 
+// How long one poll may go on serving the ring while the script is busy.
+struct ServeLimit {
+    // 0: only the requests pending when the poll begins.
+    uint32_t milliseconds = 0;
+    // False: the whole poll's budget of real time. True: how long the poll may wait for the
+    // script's next request; the script alone then decides what a poll serves.
+    bool perWait = false;
+};
+
+// What a poll ended on.
+enum class ServeEnd { Rested, Limit, Unrecognised };
+
 class CommandQueue {
   public:
     static constexpr int kSlotCount = 100;
-    static constexpr uint32_t kWaitMilliseconds = 10;
 
     CommandQueue() = default;
     CommandQueue(const CommandQueue&) = delete;
@@ -43,12 +62,17 @@ class CommandQueue {
     int32_t submitCommand(const CommandSlot& request, bool wait);
 
     // The interpreter's view of submitCommand, with the queue's stop signal.
-    CommandSink sink() { return CommandSink(&submitThroughSink, this, &stop_); }
+    CommandSink sink() { return CommandSink(&submitThroughSink, this, &stop_, &restThroughSink); }
 
     // Any thread: ends the script that uses this queue. Its waits on the ring end at once (a
     // submission then does nothing and answers 0), and the interpreter ends at its next
     // request, sleep or loop turn.
-    void requestStop() { stop_.raise(); }
+    void requestStop();
+
+    // Script thread (and whoever starts it): whether a script is busy, resting in a sleep, or
+    // absent (not started, or ended). A queue starts with no script.
+    enum class Pace : uint8_t { Absent, Busy, Resting };
+    void setPace(Pace pace);
 
     // Render thread: executes the consecutive pending requests in ring order, those that were
     // pending when it began: what the script submits meanwhile (into slots freed by this very
@@ -60,14 +84,28 @@ class CommandQueue {
     template <typename Execute>
     const RingSlot* executePending(Execute&& execute);
 
+    // Render thread: executes the pending requests and, while the script is busy, waits for its
+    // next ones and executes them too, until the script rests or is absent or stopped, or
+    // `limit` runs out. `unrecognised` is set to the stuck slot on ServeEnd::Unrecognised.
+    template <typename Execute>
+    ServeEnd serve(Execute&& execute, ServeLimit limit, const RingSlot*& unrecognised);
+
     const RingSlot& slot(int index) const { return slots_[index]; }
     int readIndex() const { return readIndex_; }
 
   private:
     static int32_t submitThroughSink(void* queue, const CommandSlot& request, bool wait);
+    static void restThroughSink(void* queue, bool resting);
+    static bool hasWorkOrRest(const void* queue);
+    bool pendingAtRead() const {
+        return slots_[readIndex_].state.load(std::memory_order_acquire) != kSlotFree;
+    }
 
     RingSlot slots_[kSlotCount];
     platform::StopSignal stop_;
+    platform::WaitPoint scriptWaits_;  // the script waits here for a free slot or an answer
+    platform::WaitPoint renderWaits_;  // the render thread waits here for a request or a rest
+    std::atomic<Pace> pace_{Pace::Absent};
     int writeIndex_ = 0;  // script thread only
     int readIndex_ = 0;   // render thread only
 };
@@ -93,7 +131,27 @@ const RingSlot* CommandQueue::executePending(Execute&& execute) {
         }
         slot.a0 = static_cast<float>(result);
         slot.state.store(kSlotFree, std::memory_order_release);
+        scriptWaits_.notify();
         readIndex_ = readIndex_ + 1 == kSlotCount ? 0 : readIndex_ + 1;
     }
     return nullptr;
+}
+
+template <typename Execute>
+ServeEnd CommandQueue::serve(Execute&& execute, ServeLimit limit, const RingSlot*& unrecognised) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point budgetEnd = Clock::now() + std::chrono::milliseconds(limit.milliseconds);
+    for (;;) {
+        // The pace is read before the ring: a script stores its request before it rests, so a
+        // rest seen here comes with every request made before it.
+        Pace pace = pace_.load(std::memory_order_acquire);
+        unrecognised = executePending(execute);
+        if (unrecognised) return ServeEnd::Unrecognised;
+        if (pendingAtRead()) continue;
+        if (pace != Pace::Busy || stop_.raised()) return ServeEnd::Rested;
+        if (limit.milliseconds == 0) return ServeEnd::Limit;
+        Clock::time_point deadline =
+            limit.perWait ? Clock::now() + std::chrono::milliseconds(limit.milliseconds) : budgetEnd;
+        if (!renderWaits_.waitUntil(&hasWorkOrRest, this, deadline)) return ServeEnd::Limit;
+    }
 }

@@ -26,19 +26,27 @@ static_assert(offsetof(CommandSlot, a4) == 40, "a4 at byte 40");
 
 // Where the interpreter sends its requests: returns the result (0 unless `wait`). A sink may
 // carry a stop signal: once it is raised the interpreter ends at its next request, sleep or
-// loop turn, and its sleeps end early (the script of a replaced scene).
+// loop turn, and its sleeps end early (the script of a replaced scene). It may also want to
+// know when the script rests in a sleep, so that the render thread stops waiting for requests.
 class CommandSink {
   public:
     using SubmitFunction = int32_t (*)(void* context, const CommandSlot& request, bool wait);
-    CommandSink(SubmitFunction submit, void* context, const platform::StopSignal* stop = nullptr)
-        : submit_(submit), context_(context), stop_(stop) {}
+    using RestFunction = void (*)(void* context, bool resting);
+    CommandSink(SubmitFunction submit, void* context, const platform::StopSignal* stop = nullptr,
+                RestFunction rest = nullptr)
+        : submit_(submit), context_(context), stop_(stop), rest_(rest) {}
     int32_t submit(const CommandSlot& request, bool wait) const {
         return submit_(context_, request, wait);
     }
     const platform::StopSignal* stopSignal() const { return stop_; }
+    // Script thread: around a sleep of at least a millisecond.
+    void rest(bool resting) const {
+        if (rest_) rest_(context_, resting);
+    }
 
   private:
     SubmitFunction submit_;
     void* context_;
     const platform::StopSignal* stop_;
+    RestFunction rest_;
 };

@@ -44,14 +44,18 @@ void printName(const char* name) {
     platform::report(kEngineCaption, std::string("script print: ") + name);
 }
 
-void sleepFor(float value, const platform::StopSignal* stop) {
+void sleepFor(float value, const CommandSink& sink) {
     int32_t milliseconds = toInt(value);
     if (milliseconds < 0) return;
-    if (stop) {
+    // A sleep of 0 returns at once: it is no rest, or whether the render thread saw it would
+    // depend on timing.
+    if (milliseconds > 0) sink.rest(true);
+    if (const platform::StopSignal* stop = sink.stopSignal()) {
         stop->sleep(static_cast<uint32_t>(milliseconds));
     } else {
         platform::sleepMilliseconds(static_cast<uint32_t>(milliseconds));
     }
+    if (milliseconds > 0) sink.rest(false);
 }
 
 float submitRequest(const CommandRequest& request, const CommandSink& sink) {
@@ -234,7 +238,7 @@ PrintName:
     printName(in->name);
     NEXT;
 Sleep:
-    sleepFor(*in->left, stop);
+    sleepFor(*in->left, sink);
     if (stopped()) return;
     NEXT;
 Exit:

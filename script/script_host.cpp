@@ -34,13 +34,15 @@ void ScriptHost::runScript(void* argument) {
     std::unique_ptr<std::shared_ptr<Run>> run(static_cast<std::shared_ptr<Run>*>(argument));
     platform::seedRandom(platform::startingSeed());
     (*run)->body((*run)->queue.sink());
+    (*run)->queue.setPace(CommandQueue::Pace::Absent);
     platform::noteScriptFinished();
     scriptThreads.fetch_sub(1);
 }
 
 ScriptHost::ScriptHost(Engine& engine, CommandExecutor execute)
     : engine(&engine),
-      nextPoll(engine.frameTime + 10),
+      // The first frame polls, so that a scene set up without sleeping is there in frame one.
+      nextPoll(engine.frameTime),
       execute_(execute),
       run_(std::make_shared<Run>()) {}
 
@@ -53,8 +55,10 @@ bool ScriptHost::startThread(ScriptBody body) {
     auto* shared = new std::shared_ptr<Run>(run_);
     // Running from before its first instruction, so that lockstep waits for its first rest.
     platform::noteScriptStarted();
+    run_->queue.setPace(CommandQueue::Pace::Busy);
     scriptThreads.fetch_add(1);
     if (!platform::startThread(&runScript, shared, kScriptStackBytes)) {
+        run_->queue.setPace(CommandQueue::Pace::Absent);
         scriptThreads.fetch_sub(1);
         platform::noteScriptFinished();
         delete shared;
@@ -68,31 +72,35 @@ CommandQueue& ScriptHost::queue() {
     return run_->queue;
 }
 
-void ScriptHost::poll() {
+ServeEnd ScriptHost::poll(ServeLimit limit) {
     Engine& engine = *this->engine;
     // Compared as a signed difference so that the wrap of the 32-bit tick never stalls polling.
-    if (static_cast<int32_t>(engine.frameTime - nextPoll) < 0) return;
+    if (static_cast<int32_t>(engine.frameTime - nextPoll) < 0) return ServeEnd::Rested;
     nextPoll = engine.frameTime + pollPeriod;
 
-    const RingSlot* unrecognised = run_->queue.executePending(
+    const RingSlot* unrecognised = nullptr;
+    ServeEnd end = run_->queue.serve(
         [&engine, this](uint8_t kind, const char* name, const float* arguments, int32_t& result) {
             return execute_(engine, kind, name, arguments, result) == 0;
-        });
+        },
+        limit, unrecognised);
     if (unrecognised) {
         running = 0;
         platform::reportError(kEngineCaption, std::string("script error\nunrecognized command: <") +
                                                   unrecognised->name + ">");
         if (quitOnUnrecognised) platform::postQuit();
     }
+    return end;
 }
 
 ScriptHost* scriptHost(Engine& engine) {
     return engine.collections.get<ScriptHost>(CollectionKind::ScriptHost, 0);
 }
 
-void pollScriptHost(Engine& engine) {
+ServeEnd pollScriptHost(Engine& engine, ServeLimit limit) {
     ScriptHost* host = scriptHost(engine);
-    if (host && host->running) host->poll();
+    if (host && host->running) return host->poll(limit);
+    return ServeEnd::Rested;
 }
 
 void releaseScriptHost(ScriptHost* host) {

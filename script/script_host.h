@@ -2,8 +2,10 @@
 //
 // At start-up the host reads and parses script.txt on the main thread and, when the parse is
 // clean, starts the script thread, which interprets the program and sends every engine command
-// through the ring. Each frame the render thread polls the ring (at most once per poll period)
-// and executes every pending request through the command dispatch.
+// through the ring. Each frame the render thread polls the ring (at most once per poll period,
+// the first frame always) and executes the pending requests through the command dispatch; while
+// the script goes on submitting without resting, the poll goes on serving within the limit the
+// frame gives it, so waiting expressions are answered within one frame.
 //
 // Lifetime: the script thread is never joined. Everything it touches - the ring and the
 // program - lives in a run that the thread shares with its host, so deleting the host (at
@@ -40,16 +42,17 @@ class ScriptHost {
     // False when the thread cannot be started.
     bool startThread(ScriptBody body);
 
-    // Render thread, frame step 2: runs when `frameTime` has reached `nextPoll`, then executes
-    // every consecutive pending request in ring order. An unrecognised name stops the polling,
-    // reports it and asks the main loop to quit; its slot stays pending.
-    void poll();
+    // Render thread, frame step 2: runs when `frameTime` has reached `nextPoll`, then serves the
+    // ring in order within `limit` (see CommandQueue::serve). An unrecognised name stops the
+    // polling, reports it and asks the main loop to quit; its slot stays pending. Says what the
+    // poll ended on (Rested also when no poll was due).
+    ServeEnd poll(ServeLimit limit = {});
 
     CommandQueue& queue();
 
     Engine* engine;
     uint8_t running = 0;  // the render thread polls while set
-    uint32_t nextPoll;    // frameTime at or after which the next poll runs
+    uint32_t nextPoll;    // frameTime at or after which the next poll runs (the first frame's)
     uint32_t pollPeriod = 10;
     // An unrecognised command ends the program; under --watch it only stops this script, and
     // the scene stays until the script is fixed.
@@ -80,9 +83,9 @@ int runningScriptThreads();
 // The host in the engine's script-host entry, null when none.
 ScriptHost* scriptHost(Engine& engine);
 
-// Frame step 2: runs the pending commands when the host exists and its running flag is set
-// (at most once per poll period).
-void pollScriptHost(Engine& engine);
+// Frame step 2: serves the ring when the host exists and its running flag is set (at most once
+// per poll period).
+ServeEnd pollScriptHost(Engine& engine, ServeLimit limit = {});
 
 // The release function of the script-host entry: deletes the host without waiting for its
 // thread.

@@ -180,6 +180,26 @@ TEST(FixedStepRun, AScriptThatFillsTheRingRepeatsExactly) {
     }
 }
 
+// Waiting expressions are answered within the frame's poll: a scene set up without sleeping is
+// complete in the first frame, and `time` has not moved.
+TEST(FixedStepRun, TwoHundredLoadsAreServedBeforeTheFirstFrame) {
+    TempFolder data("fixed_loads");
+    for (const char* file : {"crate.gfx", "crate.png", "crate_LITE.png"}) {
+        data.write(file, fileContents(kDemo + file));
+    }
+    std::string output;
+    ASSERT_EQ(runScript(data,
+                        "n = 0;\n"
+                        "for (i = 0; i < 200; i++) { x = load (\"crate\"); n = n + (x >= 0); }\n"
+                        "print time;\nprint n;\nscene stop;\n",
+                        "--fixed-step 16 --frames 300", output),
+              0)
+        << output;
+    // Every object entry is filled; the 200th load finds none free.
+    EXPECT_EQ(printedValues(output), (std::vector<std::string>{"0.000000", "199.000000"}))
+        << output;
+}
+
 TEST(FixedStepRun, TheDemoGivesByteIdenticalScreenshots) {
     std::string pictures[2];
     for (std::string& picture : pictures) {

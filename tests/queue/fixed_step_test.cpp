@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -73,8 +74,9 @@ TEST_F(FixedStep, BlockedOnTheRenderSideCountsAsQuietUntilReleased) {
     platform::noteScriptStarted();
     std::atomic<bool> answered{false};
     std::atomic<int> progress{0};
+    platform::WaitPoint point;
     script = std::thread([&] {
-        platform::waitUntil(&isSet, &answered, 10);
+        platform::waitUntil(&isSet, &answered, point);
         progress = 1;
         platform::sleepMilliseconds(10);
         progress = 2;
@@ -83,6 +85,7 @@ TEST_F(FixedStep, BlockedOnTheRenderSideCountsAsQuietUntilReleased) {
     ASSERT_TRUE(platform::waitForQuietScript(kGenerousWait));
     EXPECT_EQ(progress.load(), 0);  // quiet while waiting for the answer
     answered = true;
+    point.notify();
     // Released, the script runs to its sleep before the render side may go on: the same
     // frame sees what the script did after the answer.
     ASSERT_TRUE(platform::waitForQuietScript(kGenerousWait));
@@ -106,20 +109,28 @@ TEST_F(FixedStep, AScriptThatNeverRestsTimesOutInsteadOfHanging) {
     script.join();  // before `stop` goes out of scope
 }
 
-TEST_F(FixedStep, WithoutAFixedStepTheScriptIsAlwaysQuietAndWaitsUseTheClock) {
+// The script's waits need no clock: they end when the other side notifies, however long that
+// takes, and never sleep between looks.
+TEST_F(FixedStep, WithoutAFixedStepTheScriptIsAlwaysQuietAndWaitsEndOnNotify) {
     EXPECT_TRUE(platform::waitForQuietScript(0));
     static int sleeps;
     sleeps = 0;
     platform::setClockForTesting(nullptr, [](uint32_t) { ++sleeps; });
-    std::atomic<int> looks{0};
-    platform::waitUntil(
-        [](const void* p) {
-            auto* n = static_cast<std::atomic<int>*>(const_cast<void*>(p));
-            return ++*n >= 3;
-        },
-        &looks, 10);
+    std::atomic<bool> answered{false};
+    std::atomic<bool> returned{false};
+    platform::WaitPoint point;
+    script = std::thread([&] {
+        platform::waitUntil(&isSet, &answered, point);
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(returned.load());
+    answered = true;
+    point.notify();
+    script.join();
     platform::setClockForTesting(nullptr, nullptr);
-    EXPECT_EQ(sleeps, 2);
+    EXPECT_TRUE(returned.load());
+    EXPECT_EQ(sleeps, 0);
 }
 
 }  // namespace

@@ -54,18 +54,18 @@ class ScriptHostTest : public ::testing::Test {
 TEST_F(ScriptHostTest, OnlyTheFirstOfTwoFramesCloserThan10MillisecondsPolls) {
     host->running = 1;
     CommandQueue& queue = host->queue();
-    // The host was made at tick 1000: its first poll is due at 1010.
+    // The host was made at tick 1000: its first frame polls, so that a scene set up at once
+    // is there in that frame.
     queue.submitCommand(makeRequest(0, "wantfps", 30), false);
-    frameAt(1009);
-    EXPECT_EQ(engine.wantedFps, 1000) << "not yet due";
-    frameAt(1010);
+    frameAt(1000);
     EXPECT_EQ(engine.wantedFps, 30);
 
     queue.submitCommand(makeRequest(0, "wantfps", 40), false);
-    frameAt(1019);
+    frameAt(1009);
     EXPECT_EQ(engine.wantedFps, 30) << "9 ms after the last poll";
-    frameAt(1020);
+    frameAt(1010);
     EXPECT_EQ(engine.wantedFps, 40);
+    frameAt(1020);
 
     queue.submitCommand(makeRequest(0, "wantfps", 50), false);
     frameAt(1100);  // a long frame: the next poll is measured from this one
@@ -327,6 +327,33 @@ TEST_F(StartScriptTest, UnrecognisedCommandOfARealScriptStopsIt) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "Velorin Engine 2.02: script error\nunrecognized command: <cTexgfx>");
     EXPECT_TRUE(platform::takeQuitRequest());
+}
+
+// A script that asks for a status in a loop without sleeping is served within each poll's
+// budget, but never holds a frame beyond it: every poll ends on its limit and the next frame
+// comes. A script that rests ends the poll at once.
+TEST_F(StartScriptTest, ABusyStatusLoopLetsEveryFrameGoOn) {
+    data.write("script.txt",
+               "i = 0;\n"
+               "while (1) { s = status cCamPX (0); i = i + 1; scene key_rt (i); }\n");
+    startScript(engine, &commands::executeCommand);
+    ScriptHost* host = scriptHost(engine);
+    ASSERT_NE(host, nullptr);
+    int frames = 0;
+    for (; frames < 30; ++frames) {
+        engine.frameTime += 10;
+        ASSERT_EQ(host->poll(ServeLimit{4, false}), ServeEnd::Limit) << "frame " << frames;
+    }
+    EXPECT_EQ(frames, 30);
+    EXPECT_GT(engine.keyRight, 0);
+
+    data.write("script.txt", "scene key_rt (5);\nsleep (100000);\n");
+    startScript(engine, &commands::executeCommand);
+    host = scriptHost(engine);
+    engine.frameTime += 10;
+    // Served until the script rests, however long that takes: the limit is per wait.
+    EXPECT_EQ(host->poll(ServeLimit{60000, true}), ServeEnd::Rested);
+    EXPECT_EQ(engine.keyRight, 5);
 }
 
 // A script that never ends keeps submitting into a ring nobody polls once its engine is gone.
