@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/report.h"
+#include "platform/window.h"
 #include "script/script_program.h"
 #include "textures/frame_recorder.h"
 
@@ -47,7 +48,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     platform::setVerbose(line.verbose);
-    platform::setInteractive(!line.batch && !line.check && platform::displayPresent());
+    platform::requestHeadless(line.headless);
+    // Nobody sees a dialog of a headless run.
+    platform::setInteractive(!line.batch && !line.check && !platform::isHeadless());
 
     if (!line.modelInfoFile.empty()) return printModelInfo(line.modelInfoFile);
 

@@ -6,8 +6,8 @@
 
 const char* usageText() {
     return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--samples N] "
-           "[--fixed-step MS] [--seed N] [--record DIR] [--watch] [--verbose] [--check [FILE]] "
-           "[--model-info FILE] [--help]\n"
+           "[--fixed-step MS] [--seed N] [--record DIR] [--headless] [--watch] [--verbose] "
+           "[--check [FILE]] [--model-info FILE] [--help]\n"
            "  --data DIR      play the scene in DIR (default: Data/ beside the program)\n"
            "  --batch         never show a dialog: messages go to stderr only\n"
            "  --frames N      end normally after N drawn frames\n"
@@ -21,6 +21,7 @@ const char* usageText() {
            "  --record DIR    write every drawn frame as DIR/frame000001.png, ... (an existing,\n"
            "                  writable folder); without --fixed-step the step follows the\n"
            "                  scene's frame rate, at most 60 frames a second\n"
+           "  --headless      render off-screen with no window (also when no display is set)\n"
            "  --watch         reload the scene in place when script.txt or a file it read\n"
            "                  changes (not with --fixed-step or --record)\n"
            "  --verbose       say which data files could not be used, and why\n"
@@ -94,6 +95,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             }
             line.recordFolder = arguments[++i];
+        } else if (argument == "--headless") {
+            line.headless = true;
         } else if (argument == "--watch") {
             line.watch = true;
         } else if (argument == "--screenshot") {

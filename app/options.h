@@ -1,5 +1,5 @@
 // The command line: velorin [--data DIR] [--batch] [--frames N] [--samples N] [--fixed-step MS]
-// [--seed N] [--record DIR] [--watch] [--verbose] [--check [FILE]] [--model-info FILE] [--help]
+// [--seed N] [--record DIR] [--headless] [--watch] [--verbose] [--check [FILE]] [--model-info FILE] [--help]
 #pragma once
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@ struct CommandLine {
     unsigned long seed = 0;
     std::string recordFolder;  // --record DIR: every drawn frame as DIR/frame<n>.png
     bool watch = false;        // reload the scene when its files change
+    bool headless = false;     // render off-screen, with no window
     bool help = false;
     bool check = false;         // parse the script only
     std::string checkFile;      // --check FILE; empty: script.txt of the data folder

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/key_map.h"
+#include "platform/report.h"
 
 namespace platform {
 
@@ -19,6 +20,7 @@ SDL_Cursor* cursors[2] = {nullptr, nullptr};
 // and goes out as one message of +-120 per notch, since a single larger delta would read as a
 // step towards the user.
 int pendingWheelSteps = 0;
+bool headlessRequested = false;
 
 bool takeWheelStep(WindowMessage& message) {
     if (pendingWheelSteps == 0) return false;
@@ -63,11 +65,22 @@ bool tryCreate(PlatformWindow& created, const WindowRequest& request, int sample
 }
 }  // namespace
 
+void requestHeadless(bool value) {
+    headlessRequested = value;
+}
+
+bool isHeadless() {
+    return headlessRequested || !displayPresent();
+}
+
 bool initVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    // Only a real display will do: without one SDL would fall back to its offscreen driver
-    // and the engine would play forever in a window nobody can see or close.
-    if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // SDL's offscreen driver renders through EGL pbuffers: the same GL as a window, read back
+    // from the frame the engine drew. With a display named, only that display will do, so a
+    // window that cannot open fails instead of playing unseen.
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, isHeadless() ? "offscreen" : "x11,wayland");
+    }
     // A busy display server now and then refuses a connection (seen with many clients
     // starting at once on Xvfb); a few short retries ride over it.
     for (int attempt = 0; attempt < 5; ++attempt) {

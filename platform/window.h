@@ -17,7 +17,14 @@ struct WindowRequest {
 
 struct PlatformWindow;  // an SDL window with its GL context
 
-// Starts SDL video and events; false when no display can be opened.
+// Headless rendering: an off-screen EGL surface on Mesa instead of a window, with the same
+// pixel format and GL context. Chosen with --headless, or when no display server is named
+// (neither DISPLAY nor WAYLAND_DISPLAY); a display that is named but unreachable still fails,
+// since its user expects a window. SDL_VIDEODRIVER in the environment overrides both.
+void requestHeadless(bool value);
+bool isHeadless();
+
+// Starts SDL video and events; false when no display (or off-screen surface) can be opened.
 bool initVideo();
 void shutdownVideo();
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the engine and plays the bundled demo scene.
-# With no display, the demo plays on a virtual X server for a few seconds and saves a
-# screenshot of its last frame into demo/Data.
+# With no display, the demo renders headless (off-screen, no X server) for a few seconds and
+# saves a screenshot of its last frame into demo/Data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -11,7 +11,7 @@ if [ -n "${DISPLAY:-}" ]; then
     exec build/velorin --data demo/Data "$@"
 fi
 before=$(ls demo/Data/screen*.png 2>/dev/null || true)
-xvfb-run -a -s "-screen 0 1280x1024x24" build/velorin --data demo/Data --batch --frames 300 --screenshot "$@"
+build/velorin --data demo/Data --headless --batch --frames 300 --screenshot "$@"
 after=$(ls -t demo/Data/screen*.png 2>/dev/null | head -n 1 || true)
 if [ -n "$after" ] && ! grep -qx "$after" <<<"$before"; then
     echo "The demo played without a display; its last frame is in $(pwd)/$after"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the engine and runs the whole test suite:
-#   1. every test of the normal build (GL tests on a virtual X server when no display is set)
+#   1. every test of the normal build (GL tests render headless when no display is set; only
+#      the tests that compare a real window with a headless run get a virtual X server)
 #   2. the unit, script and command-queue tests again under AddressSanitizer +
 #      UndefinedBehaviorSanitizer
 #   3. the command-queue tests under ThreadSanitizer
@@ -12,10 +13,9 @@ tools/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# A virtual X server for the GL tests when there is no display; stopped again on exit.
+# A virtual X server for the window tests when there is no display; stopped again on exit.
 source tools/virtual-display.sh
 trap stop_virtual_display EXIT
-start_virtual_display 90
 
 status=0
 # build <dir> "<targets>" <cmake options...>: only the given targets ("" for everything), so the
@@ -30,7 +30,15 @@ build() {
 
 echo "== build and test =="
 build build ""
-(cd build && ctest --output-on-failure -j"$jobs") || status=1
+if [ -n "${DISPLAY:-}" ]; then
+    (cd build && ctest --output-on-failure -j"$jobs") || status=1
+else
+    (cd build && ctest --output-on-failure -j"$jobs" -LE window) || status=1
+    start_virtual_display 90
+    (cd build && ctest --output-on-failure -j"$jobs" -L window) || status=1
+    stop_virtual_display
+    unset DISPLAY
+fi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit, script and queue tests =="
 build build-asan "velorin_unit_tests velorin_script_tests velorin_queue_tests" -DVELORIN_SANITIZE=ON -DVELORIN_BENCH=OFF

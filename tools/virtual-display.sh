@@ -5,6 +5,7 @@
 virtual_display_pid=""
 stop_virtual_display() {
     if [ -n "$virtual_display_pid" ]; then kill "$virtual_display_pid" 2>/dev/null || true; fi
+    virtual_display_pid=""
 }
 start_virtual_display() {
     [ -n "${DISPLAY:-}" ] && return 0

@@ -45,6 +45,26 @@ TEST(Binary, NoDisplayFailsWithAClearLineInsteadOfReportingSuccess) {
     EXPECT_NE(output.find("cannot open a window"), std::string::npos) << output;
 }
 
+// With no display named the engine renders off-screen, and --headless does so even when a
+// display is named: scripts, screenshots and the exit status work as in a window.
+TEST(Binary, RendersHeadlessWithoutADisplayOrWhenAsked) {
+    const char* const prefixes[] = {"env -u DISPLAY -u WAYLAND_DISPLAY ", "DISPLAY=:987 "};
+    const char* const options[] = {"", " --headless"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(prefixes[i]);
+        TempFolder data("bin_headless");
+        data.write("script.txt", "scene color (1, 0, 0);\nprint \"drawn\";\nsleep (100000);\n");
+        std::string output;
+        int status = runCommand(std::string(prefixes[i]) + "timeout 60 " + kBinary + " --data " +
+                                    data.path() + " --fixed-step 16 --frames 5 --screenshot" +
+                                    options[i],
+                                output);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("script print: drawn"), std::string::npos) << output;
+        EXPECT_EQ(access(data.file("screen1.png").c_str(), F_OK), 0) << output;
+    }
+}
+
 TEST(Binary, SigtermEndsTheMainLoopNormally) {
     TempFolder data("bin_sigterm");
     pid_t child = fork();
@@ -120,7 +140,7 @@ TEST(Binary, ScriptsPrintFailAndStopAsWritten) {
          0},
         {"a failing script ends the run early, which still saves its last frame and fails",
          "scene foobar (1);\nsleep (100000);\n",
-         "--frames 50 --screenshot",
+         "--fixed-step 16 --frames 50 --screenshot",
          1,
          {"Velorin Engine 2.02: script error\nunrecognized command: <foobar>"},
          "",
@@ -141,7 +161,7 @@ TEST(Binary, ScriptsPrintFailAndStopAsWritten) {
          1},
         {"three saves in a burst write three files",
          "scene save;\nscene save;\nscene save;\nsleep (100000);\n",
-         "--frames 30",
+         "--fixed-step 16 --frames 30",
          0,
          {},
          "error",
