@@ -28,8 +28,8 @@ struct Mesh {
     float centre[3] = {0, 0, 0};  // of the bounding sphere, in the mesh's own frame
     float radius = 0;
     float colour[4] = {1, 1, 1, 1};
-    GLuint texture = 0;      // drawn with, 0 for none
-    GLuint glowTexture = 0;  // glows through, 0 for black in the glow image
+    GLuint texture = 0;   // on unit 0, 0 for none
+    GLuint lightMap = 0;  // modulated on unit 1; the glow image shows it, or black without
     bool hidden = false;
 };
 
@@ -114,8 +114,26 @@ inline void beginCamera(const float rotation[3], const float position[3]) {
 
 enum class Pass { Colour, Glow };
 
+// The lightmap on unit 1, modulating what unit 0 gives, with the mesh's texture coordinates.
+inline void setLightMapUnit(const Mesh& mesh, GLuint lightMap) {
+    glActiveTexture(GL_TEXTURE1);
+    glClientActiveTexture(GL_TEXTURE1);
+    if (lightMap) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, mesh.texCoords);
+        glBindTexture(GL_TEXTURE_2D, lightMap);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    } else {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+}
+
 // Every mesh in view, unlit, back faces culled (counter-clockwise fronts). The glow pass draws
-// each mesh in its glow texture, or black, flat shaded. Returns the triangles sent.
+// each mesh in its lightmap, or black, flat shaded. Returns the triangles sent.
 inline long drawScene(const std::vector<Mesh>& meshes, Pass pass = Pass::Colour) {
     float planes[6][4];
     frustumPlanes(planes);
@@ -128,19 +146,24 @@ inline long drawScene(const std::vector<Mesh>& meshes, Pass pass = Pass::Colour)
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
     glShadeModel(pass == Pass::Glow ? GL_FLAT : GL_SMOOTH);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     long triangles = 0;
+    GLuint unitOne = 0;
     for (const Mesh& mesh : meshes) {
         if (mesh.hidden || !sphereInFrustum(planes, mesh)) continue;
-        const GLuint texture = pass == Pass::Glow ? mesh.glowTexture : mesh.texture;
+        const GLuint texture = pass == Pass::Glow ? mesh.lightMap : mesh.texture;
         if (texture) {
             glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, texture);
         } else {
             glDisable(GL_TEXTURE_2D);
         }
+        const GLuint lightMap = pass == Pass::Colour ? mesh.lightMap : 0;
+        if (lightMap || unitOne) setLightMapUnit(mesh, lightMap);
+        unitOne = lightMap;
         if (pass == Pass::Glow && !texture)
             glColor4f(0, 0, 0, mesh.colour[3]);
         else
@@ -154,6 +177,7 @@ inline long drawScene(const std::vector<Mesh>& meshes, Pass pass = Pass::Colour)
         glPopMatrix();
         triangles += mesh.indexCount / 3;
     }
+    if (unitOne) setLightMapUnit(meshes.front(), 0);
     glEnable(GL_TEXTURE_2D);
     return triangles;
 }

@@ -30,7 +30,7 @@ inline std::vector<rawgl::Mesh> rawMeshes(Engine& engine) {
                 for (int axis = 0; axis < 3; ++axis) mesh.position[axis] = object->position[axis];
                 for (int i = 0; i < 4; ++i) mesh.colour[i] = material.diffuse[i];
                 mesh.texture = textureName(engine, material.baseTexture);
-                mesh.glowTexture = textureName(engine, material.lightMap);
+                mesh.lightMap = textureName(engine, material.lightMap);
                 rawgl::boundingSphere(mesh, group.vertexCount);
                 meshes.push_back(mesh);
             }
