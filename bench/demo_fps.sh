@@ -9,7 +9,9 @@
 #
 #   bench/demo_fps.sh [--binary PATH] [--data DIR] [--frames N] [--runs R] [-- OPTIONS...]
 #
-# Prints one line per run and, with several runs, the median.
+# Prints one line per run and, with several runs, the median. A run of the engine that failed
+# (a non-zero status, or an empty scene played because the data folder or its script.txt was
+# not found) ends the script with status 1 and no figure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +36,7 @@ if [ ! -x "$binary" ]; then
     exit 1
 fi
 
+source bench/engine_run.sh
 source tools/virtual-display.sh
 trap stop_virtual_display EXIT
 start_virtual_display 90
@@ -42,8 +45,7 @@ start_virtual_display 90
 play() {
     local start end
     start=$(date +%s.%N)
-    "$binary" --data "$data" --batch --frames "$1" "${@:2}" >/dev/null 2>&1 ||
-        echo "$0: the engine ended with status $? (the figure may mean little)" >&2
+    run_engine "$binary" --data "$data" --batch --frames "$1" "${@:2}"
     end=$(date +%s.%N)
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
@@ -52,8 +54,9 @@ rates=()
 for run in $(seq 1 "$runs"); do
     short=$(play "$warmup" "$@")
     long=$(play $((warmup + frames)) "$@")
-    rate=$(awk -v n="$frames" -v s="$short" -v l="$long" \
-        'BEGIN { if (l > s) printf "%.1f", n / (l - s); else print "nan" }')
+    awk -v s="$short" -v l="$long" 'BEGIN { exit !(l > s) }' ||
+        fail "the run of $((warmup + frames)) frames ($long s) took no longer than the one of $warmup ($short s): no figure"
+    rate=$(awk -v n="$frames" -v s="$short" -v l="$long" 'BEGIN { printf "%.1f", n / (l - s) }')
     rates+=("$rate")
     echo "run $run: $frames frames in $(awk -v s="$short" -v l="$long" \
         'BEGIN { printf "%.2f", l - s }') s: $rate frames per second"

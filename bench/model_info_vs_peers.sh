@@ -10,21 +10,24 @@
 #
 # Usage: bench/model_info_vs_peers.sh [build-dir] [runs]
 # Needs libtinyobjloader-dev and lib3ds-dev (measuring tools, not engine dependencies) and a
-# build with the benchmarks (for the model files).
+# build with the benchmarks (for the model files). Every run must succeed, and the readers must
+# report the same number of faces for the large file; when one fails or disagrees, or a reading
+# time is not above its start-up, the script stops with a message and status 1, no figure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/engine_run.sh
 build=${1:-build}
 runs=${2:-31}
 velorin="$build/velorin"
 writer="$build/bench/model_loading_bench"
-[ -x "$velorin" ] && [ -x "$writer" ] || {
-    echo "build $build first (velorin and bench/model_loading_bench)" >&2
-    exit 1
-}
+[ -x "$velorin" ] && [ -x "$writer" ] || fail "build $build first (velorin and bench/model_loading_bench)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-VELORIN_BENCH_MODELS="$work" "$writer"
+VELORIN_BENCH_MODELS="$work" "$writer" || fail "$writer could not write the model files"
+for format in obj 3ds; do
+    [ -s "$work/grid.$format" ] || fail "$writer wrote no grid.$format"
+done
 
 # One triangle of each kind, for the start-up.
 printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' >"$work/tiny.obj"
@@ -69,32 +72,60 @@ int main(int argc, char** argv) {
     return 0;
 }
 EOF
-g++ -O2 -o "$work/tinyobj_read" "$work/tinyobj_read.cpp" -ltinyobjloader
-gcc -O2 -o "$work/lib3ds_read" "$work/lib3ds_read.c" -l3ds
+g++ -O2 -o "$work/tinyobj_read" "$work/tinyobj_read.cpp" -ltinyobjloader ||
+    fail "cannot build the tinyobjloader reader (is libtinyobjloader-dev installed?)"
+gcc -O2 -o "$work/lib3ds_read" "$work/lib3ds_read.c" -l3ds ||
+    fail "cannot build the lib3ds reader (is lib3ds-dev installed?)"
 
-# Median CPU time (user + system) in microseconds of `runs` runs of a command.
+# The faces a reader reports for a file (the number before "faces" on its last such line);
+# ends the script when the reader fails or reports none.
+faces() {
+    local out status=0 count
+    out=$("$@" 2>"$work/errors") || status=$?
+    count=$(awk '$NF == "faces" { n = $(NF - 1) } END { print n + 0 }' <<<"$out")
+    if [ "$status" -ne 0 ] || [ "$count" -eq 0 ]; then
+        echo "$(basename "$0"): $* failed (exit status $status, $count faces), no figure" >&2
+        sed 's/^/    /' "$work/errors" >&2
+        exit 1
+    fi
+    echo "$count"
+}
+
+# Median CPU time (user + system) in microseconds of `runs` runs of a command; ends the script
+# when a run fails.
 median() {
-    local times=() TIMEFORMAT='%3U %3S' took
+    local times=() TIMEFORMAT='%3U %3S' took status
     for _ in $(seq "$runs"); do
-        took=$( { time "$@" >/dev/null; } 2>&1)
+        status=0
+        took=$( { time "$@" >/dev/null 2>"$work/errors"; } 2>&1) || status=$?
+        if [ "$status" -ne 0 ]; then
+            echo "$(basename "$0"): $* failed (exit status $status), no figure" >&2
+            sed 's/^/    /' "$work/errors" >&2
+            exit 1
+        fi
         times+=("$(awk '{ printf "%d", ($1 + $2) * 1000000 }' <<<"$took")")
     done
     printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
 }
 
 report() {  # report <format> <velorin file> <peer name> <peer program> <peer file>
-    local vStart vFull pStart pFull
+    local vStart vFull pStart pFull ours theirs
+    ours=$(faces "$velorin" --model-info "$work/grid.$1")
+    theirs=$(faces "$4" "$work/grid.$1")
+    [ "$ours" -eq "$theirs" ] || fail "grid.$1: velorin reads $ours faces, $3 $theirs: no figure"
+    "$velorin" --model-info "$work/grid.$1" | tail -1
     vStart=$(median "$velorin" --model-info "$work/tiny.$1")
     vFull=$(median "$velorin" --model-info "$work/grid.$1")
     pStart=$(median "$4" "$work/tiny.$1")
     pFull=$(median "$4" "$work/grid.$1")
+    awk -v vs="$vStart" -v vf="$vFull" -v ps="$pStart" -v pf="$pFull" \
+        'BEGIN { exit !(vf > vs && pf > ps) }' ||
+        fail "$1: a reading time is not above its start-up (velorin $vStart/$vFull us, $3 $pStart/$pFull us): no figure"
     awk -v f="$1" -v peer="$3" -v vs="$vStart" -v vf="$vFull" -v ps="$pStart" -v pf="$pFull" 'BEGIN {
         printf "%-4s velorin: start-up %6.1f ms, reading %6.1f ms | %-13s start-up %6.1f ms, reading %6.1f ms | ratio %.2f\n",
             f, vs / 1000, (vf - vs) / 1000, peer ":", ps / 1000, (pf - ps) / 1000, (vf - vs) / (pf - ps)
     }'
 }
 
-"$velorin" --model-info "$work/grid.obj" | tail -1
 report obj "grid.obj" tinyobjloader "$work/tinyobj_read"
-"$velorin" --model-info "$work/grid.3ds" | tail -1
 report 3ds "grid.3ds" lib3ds "$work/lib3ds_read"

@@ -1,29 +1,42 @@
-// The post effects against the frame without them plus a raw-GL program doing the same copies
-// and quads, in one run, on the started engine's 1200 x 800 window and a scene of 100 grids
-// (512 triangles each). Every iteration is one frame up to the swap (the full-screen bloom
-// adds its pass after the swap) and ends with glFinish.
+// The post effects against the same frames written in plain GL, on the started engine's
+// 1200 x 800 window and a scene of 100 grids (512 triangles each; every fourth glows through a
+// lightmap).
 //
-// Goals: Blur and windowed Bloom within 1.1x their raw programs; Bloom linear in the tap count
-// (4, 16, 64); full-screen Bloom cheaper than windowed by one scene pass; Glow with a still
-// camera adding no culling work (within 1.1x its raw program, which culls nothing). Run once
-// as is and once with VELORIN_BENCH_SAMPLES=2 for the multisampled window (llvmpipe gives 4
-// samples, and every copy then resolves them). Needs a display: run under xvfb-run. With
-// LP_NUM_THREADS=0 the software rasteriser runs on the calling thread, and the CPU time holds
-// the whole frame, whatever else the machine runs.
+// Every iteration draws one raw frame and then one engine frame, each up to where the swap
+// would be (the full-screen bloom adds its pass after it) and ending with glFinish; the
+// counters hold the thread CPU time of each and "ratio", the engine's over the raw one. "Raw"
+// (bench/raw_gl.h) calls nothing of the engine: gluPerspective and the camera, every mesh whose
+// bounding sphere is in view drawn with client arrays, and each effect's own copies and quads
+// (the scene at the effect texture's size, the threshold through the combiner, the shifted
+// copies along x and y, the additive quad; the blur's tinted background and its capture) with
+// textures made once beforehand. "Engine" is the frame function's drawing with the effect on.
+// "differing" is the share of the window's pixel channels that the two frames left more than
+// one step apart after a few frames of each (0 when both draw the same picture).
+//
+// Goals: each effect within 1.1x its raw frame; Bloom linear in the tap count (4, 16, 64);
+// full-screen Bloom cheaper than windowed by one scene pass. Run once as is and once with
+// VELORIN_BENCH_SAMPLES=2 for the multisampled window (llvmpipe gives 4 samples, and every
+// copy then resolves them). Needs a display: run under xvfb-run -a. With LP_NUM_THREADS=0 the
+// software rasteriser runs on the calling thread, and the CPU time holds the whole frame,
+// whatever else the machine runs.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "app/engine.h"
-#include "app/window_context.h"
 #include "bench/bench_scene.h"
+#include "bench/raw_gl.h"
+#include "bench/raw_scene.h"
 #include "effects/bloom.h"
 #include "effects/blur.h"
 #include "effects/glow.h"
 #include "effects/post_effects.h"
-#include "effects/scene_passes.h"
 #include "objects/scene_object.h"
 #include "textures/cube_map.h"
-#include "textures/texture_entry.h"
 
 namespace {
 using namespace bench;
@@ -40,8 +53,9 @@ Engine* prepare(benchmark::State& state) {
     static bool built = false;
     if (!built) {
         buildScene(*engine, 100, 16);
-        // Every fourth grid glows through a lightmap.
-        static const uint8_t white[64 * 64 * 3] = {255};
+        // Every fourth grid glows through a white lightmap.
+        static uint8_t white[64 * 64 * 3];
+        std::fill(std::begin(white), std::end(white), uint8_t(255));
         int glowMap = createTexture(*engine, white, 64, 64);
         for (int slot = 0; slot < objectCount(*engine); slot += 4)
             objectAt(*engine, slot)->groups[0].materials[0].lightMap = int16_t(glowMap);
@@ -91,212 +105,201 @@ void engineFrame(Engine& engine) {
     clearDirtyFlags(engine);
 }
 
-// ---- The raw programs: the frame without effects, then the effect's copies and quads in
-// plain GL with textures made once beforehand.
+// ---- The raw frames.
 
-struct RawTextures {
+// What the effects are made with when a script only switches them on.
+constexpr int kTapOffset = 2;
+constexpr float kBloomTapAlpha = 0.3f, kGlowTapAlpha = 0.3f;
+constexpr float kBloomThreshold[4] = {0.5f, 0.5f, 0.5f, 1};
+constexpr float kBlurTint[4] = {0.5f, 0.5f, 0.5f, 1};
+constexpr int kEffectEdge = 256;
+
+int powerOfTwoAtLeast(int value) {
+    int size = 64;
+    while (size < value) size *= 2;
+    return size;
+}
+
+int powerOfTwoAtMost(int value) {
+    int size = 64;
+    while (size * 2 <= value) size *= 2;
+    return size;
+}
+
+struct RawFrame {
+    Effect effect = Effect::None;
+    int taps = 4;
+    std::vector<rawgl::Mesh> meshes;
+    rawgl::View view;
+    float cameraRotation[3] = {0, 0, 0}, cameraPosition[3] = {0, 0, 0};
+    bool multisample = false;
     GLuint square = 0, screen = 0;
-    int squareEdge = 0, screenWidth = 0, screenHeight = 0;
+    int edge = 0, screenWidth = 0, screenHeight = 0;
+
+    RawFrame(Engine& e, Effect effect, int taps) : effect(effect), taps(taps) {
+        meshes = rawMeshes(e);
+        view = rawView(e);
+        for (int axis = 0; axis < 3; ++axis) {
+            cameraRotation[axis] = e.cameraRotation[axis];
+            cameraPosition[axis] = e.cameraPosition[axis];
+        }
+        multisample = e.multisample != 0;
+        edge = powerOfTwoAtMost(std::min({kEffectEdge, view.width, view.height}));
+        screenWidth = powerOfTwoAtLeast(view.width);
+        screenHeight = powerOfTwoAtLeast(view.height);
+        square = rawgl::makeTexture(edge, edge);
+        screen = rawgl::makeTexture(screenWidth, screenHeight);
+    }
+    ~RawFrame() {
+        glDeleteTextures(1, &square);
+        glDeleteTextures(1, &screen);
+    }
+    RawFrame(const RawFrame&) = delete;
+    RawFrame& operator=(const RawFrame&) = delete;
+
+    // Copies and quads work on resolved pixels, as the engine's do.
+    void begin2D() const {
+        rawgl::begin2D();
+        if (multisample) glDisable(GL_MULTISAMPLE);
+    }
+    void end2D() const {
+        rawgl::end2D();
+        if (multisample) glEnable(GL_MULTISAMPLE);
+    }
+
+    void drawScene(rawgl::Pass pass = rawgl::Pass::Colour) const {
+        rawgl::beginCamera(cameraRotation, cameraPosition);
+        rawgl::drawScene(meshes, pass);
+    }
+
+    // The scene (or its glow image) at the square texture's size with the window's shape,
+    // copied into the texture, thresholded for the bloom, blurred.
+    void buildSquareImage(bool bloom) const {
+        rawgl::setView(view, edge, edge, view.fieldOfView, double(view.width) / view.height);
+        drawScene(bloom ? rawgl::Pass::Colour : rawgl::Pass::Glow);
+        begin2D();
+        rawgl::copyInto(square, edge, edge);
+        if (bloom) {
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            rawgl::drawThresholded(square, kBloomThreshold, 1, 1);
+            rawgl::copyInto(square, edge, edge);
+        }
+        rawgl::shiftedBlur(square, edge, taps, kTapOffset, bloom ? kBloomTapAlpha : kGlowTapAlpha);
+        end2D();
+        glClearColor(0, 0, 0, 1);
+        rawgl::setWindowView(view);
+    }
+
+    void addSquare() const {
+        if (multisample) glDisable(GL_MULTISAMPLE);
+        rawgl::addOver(square);
+        if (multisample) glEnable(GL_MULTISAMPLE);
+    }
+
+    void draw() const {
+        const int width = view.width, height = view.height;
+        const float u = float(width) / float(screenWidth), v = float(height) / float(screenHeight);
+        if (effect == Effect::Bloom || effect == Effect::Glow) buildSquareImage(effect == Effect::Bloom);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (effect == Effect::Blur) {
+            begin2D();
+            glDisable(GL_BLEND);
+            glColor4fv(kBlurTint);
+            rawgl::drawQuad(screen, u, v);
+            end2D();
+        }
+        drawScene();
+        if (effect == Effect::Bloom || effect == Effect::Glow) addSquare();
+        if (effect == Effect::Blur || effect == Effect::BloomFullscreen) {
+            begin2D();
+            rawgl::copyInto(screen, width, height);
+            end2D();
+        }
+        if (effect == Effect::BloomFullscreen) {
+            addSquare();
+            // After the swap: the bloom image of this frame, for the next.
+            glViewport(0, 0, edge, edge);
+            begin2D();
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            rawgl::drawThresholded(screen, kBloomThreshold, u, v);
+            rawgl::copyInto(square, edge, edge);
+            rawgl::shiftedBlur(square, edge, taps, kTapOffset, kBloomTapAlpha);
+            end2D();
+            glClearColor(0, 0, 0, 1);
+            glViewport(0, 0, width, height);
+        }
+        glFinish();
+    }
 };
 
-GLuint rawTexture(int width, int height) {
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    return id;
+// Thread CPU time in milliseconds: with LP_NUM_THREADS=0 the rasteriser runs on this thread.
+double threadMilliseconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-void rawQuad(GLuint texture, float dx = 0, float dy = 0, float u = 1, float v = 1) {
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, v);
-    glVertex2f(-1 + dx, 1 + dy);
-    glTexCoord2f(u, v);
-    glVertex2f(1 + dx, 1 + dy);
-    glTexCoord2f(u, 0);
-    glVertex2f(1 + dx, -1 + dy);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1 + dx, -1 + dy);
-    glEnd();
+std::vector<uint8_t> readWindow(const rawgl::View& view) {
+    std::vector<uint8_t> pixels(size_t(view.width) * size_t(view.height) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, view.width, view.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
 }
 
-void rawCopy(GLuint texture, int width, int height) {
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+double pictureDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) differing += std::abs(int(a[i]) - int(b[i])) > 1;
+    return a.empty() ? 0 : double(differing) / double(a.size());
 }
 
-void rawIdentity() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_TEXTURE_2D);
-}
-
-void rawPop() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-}
-
-void rawBlur(GLuint texture, int edge, int taps, float alpha) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glColor4f(1, 1, 1, alpha);
-    float step = 2.0f / float(edge);
-    for (int axis = 0; axis < 2; ++axis) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        for (int tap = 0; tap < taps; ++tap) {
-            float shift = float(tap - (taps - 1) / 2) * step;
-            rawQuad(texture, axis == 0 ? shift : 0, axis == 1 ? shift : 0);
-        }
-        rawCopy(texture, edge, edge);
-    }
-}
-
-void rawThreshold(GLuint source, float u, float v) {
-    static const float threshold[4] = {0.5f, 0.5f, 0.5f, 1};
-    glDisable(GL_BLEND);
-    glColor4f(1, 1, 1, 1);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_SUBTRACT);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_CONSTANT);
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, threshold);
-    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f);
-    rawQuad(source, 0, 0, u, v);
-    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-}
-
-void rawAdd(GLuint texture) {
-    rawIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glColor4f(1, 1, 1, 1);
-    rawQuad(texture);
-    rawPop();
-}
-
-// The scene at `edge` x `edge` with the window's projection, `draw` drawing it.
-template <typename Draw>
-void rawOffscreen(Engine& e, int edge, Draw draw) {
-    applyView(e, 0, edge, edge);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    applyCameraTransform(e);
-    draw();
-}
-
-void rawFrame(Engine& e, Effect effect, int taps, const RawTextures& raw) {
-    const int width = e.viewWidth, height = e.viewHeight, edge = raw.squareEdge;
-    if (effect == Effect::Bloom) {
-        rawOffscreen(e, edge, [&] {
-            mainPass(e);
-            additivePass(e);
-        });
-    } else if (effect == Effect::Glow) {
-        // Every triangle, without culling.
-        rawOffscreen(e, edge, [&] { drawRaw(e); });
-    }
-    if (effect == Effect::Bloom || effect == Effect::Glow) {
-        rawIdentity();
-        rawCopy(raw.square, edge, edge);
-        if (effect == Effect::Bloom) {
-            rawThreshold(raw.square, 1, 1);
-            rawCopy(raw.square, edge, edge);
-        }
-        rawBlur(raw.square, edge, taps, 0.3f);
-        rawPop();
-        applyView(e, 0, width, height);
-    }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (effect == Effect::Blur) {
-        rawIdentity();
-        glColor4f(0.5f, 0.5f, 0.5f, 1);
-        rawQuad(raw.screen, 0, 0, float(width) / raw.screenWidth, float(height) / raw.screenHeight);
-        rawPop();
-    }
-    applyCameraTransform(e);
-    mainPass(e);
-    additivePass(e);
-    if (effect == Effect::Bloom || effect == Effect::Glow) rawAdd(raw.square);
-    if (effect == Effect::BloomFullscreen) {
-        rawCopy(raw.screen, width, height);
-        rawAdd(raw.square);
-    }
-    if (effect == Effect::Blur) rawCopy(raw.screen, width, height);
-    if (effect == Effect::BloomFullscreen) {
-        glViewport(0, 0, edge, edge);
-        rawIdentity();
-        glClear(GL_COLOR_BUFFER_BIT);
-        rawThreshold(raw.screen, float(width) / raw.screenWidth, float(height) / raw.screenHeight);
-        rawCopy(raw.square, edge, edge);
-        rawBlur(raw.square, edge, taps, 0.3f);
-        rawPop();
-        glViewport(0, 0, width, height);
-    }
-    glFinish();
-    clearDirtyFlags(e);
-}
-
-void run(benchmark::State& state, Effect effect, bool raw) {
+void run(benchmark::State& state, Effect effect) {
     Engine* engine = prepare(state);
     if (!engine) return;
-    int taps = state.range(0);
+    const int taps = int(state.range(0));
     makeEffect(*engine, effect, taps);
-    RawTextures textures;
-    if (raw) {
-        textures.squareEdge = squareEffectEdge(256, engine->viewWidth, engine->viewHeight,
-                                               glMaximumTextureSize());
-        screenTextureSize(engine->viewWidth, engine->viewHeight, glMaximumTextureSize(),
-                          textures.screenWidth, textures.screenHeight);
-        textures.square = rawTexture(textures.squareEdge, textures.squareEdge);
-        textures.screen = rawTexture(textures.screenWidth, textures.screenHeight);
-        removeEffects(*engine);
+    RawFrame raw(*engine, effect, taps);
+    // A few frames of each first: the engine makes its textures and visible lists, and the
+    // blur's feedback and the full-screen bloom's frame of latency settle on both sides.
+    for (int frame = 0; frame < 10; ++frame) {
+        engineFrame(*engine);
+        raw.draw();
     }
-    // A first frame makes the textures and the visible lists.
     engineFrame(*engine);
+    const std::vector<uint8_t> enginePicture = readWindow(raw.view);
+    raw.draw();
+    state.counters["differing"] = pictureDifference(enginePicture, readWindow(raw.view));
+
+    double rawTime = 0, engineTime = 0;
     for (auto _ : state) {
-        if (raw)
-            rawFrame(*engine, effect, taps, textures);
-        else
-            engineFrame(*engine);
+        const double t0 = threadMilliseconds();
+        raw.draw();
+        const double t1 = threadMilliseconds();
+        engineFrame(*engine);
+        engineTime += threadMilliseconds() - t1;
+        rawTime += t1 - t0;
     }
+    const double n = double(state.iterations() ? state.iterations() : 1);
+    state.counters["raw_ms"] = rawTime / n;
+    state.counters["engine_ms"] = engineTime / n;
+    state.counters["ratio"] = rawTime > 0 ? engineTime / rawTime : 0;
     removeEffects(*engine);
-    glDeleteTextures(1, &textures.square);
-    glDeleteTextures(1, &textures.screen);
 }
 
-void Frame(benchmark::State& state) { run(state, Effect::None, false); }
-void BlurFrame(benchmark::State& state) { run(state, Effect::Blur, false); }
-void BlurRaw(benchmark::State& state) { run(state, Effect::Blur, true); }
-void BloomFrame(benchmark::State& state) { run(state, Effect::Bloom, false); }
-void BloomRaw(benchmark::State& state) { run(state, Effect::Bloom, true); }
-void BloomFullscreenFrame(benchmark::State& state) { run(state, Effect::BloomFullscreen, false); }
-void BloomFullscreenRaw(benchmark::State& state) { run(state, Effect::BloomFullscreen, true); }
-void GlowFrame(benchmark::State& state) { run(state, Effect::Glow, false); }
-void GlowRaw(benchmark::State& state) { run(state, Effect::Glow, true); }
+void Frame(benchmark::State& state) { run(state, Effect::None); }
+void BlurFrame(benchmark::State& state) { run(state, Effect::Blur); }
+void BloomFrame(benchmark::State& state) { run(state, Effect::Bloom); }
+void BloomFullscreenFrame(benchmark::State& state) { run(state, Effect::BloomFullscreen); }
+void GlowFrame(benchmark::State& state) { run(state, Effect::Glow); }
 
-#define FRAME_OPTIONS ->Unit(benchmark::kMillisecond)
+#define FRAME_OPTIONS ->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(Frame)->Arg(0) FRAME_OPTIONS;
 BENCHMARK(BlurFrame)->Arg(0) FRAME_OPTIONS;
-BENCHMARK(BlurRaw)->Arg(0) FRAME_OPTIONS;
 BENCHMARK(BloomFrame)->Arg(4)->Arg(16)->Arg(64) FRAME_OPTIONS;
-BENCHMARK(BloomRaw)->Arg(4)->Arg(16)->Arg(64) FRAME_OPTIONS;
 BENCHMARK(BloomFullscreenFrame)->Arg(4) FRAME_OPTIONS;
-BENCHMARK(BloomFullscreenRaw)->Arg(4) FRAME_OPTIONS;
 BENCHMARK(GlowFrame)->Arg(4) FRAME_OPTIONS;
-BENCHMARK(GlowRaw)->Arg(4) FRAME_OPTIONS;
 
 }  // namespace

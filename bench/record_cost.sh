@@ -5,7 +5,9 @@
 #
 #   bench/record_cost.sh [--binary PATH] [--data DIR] [--frames N] [--runs R]
 #
-# Prints one line per run and the median ratio.
+# Prints one line per run and the median ratio. A run of the engine that failed (a non-zero
+# status, an empty scene played because the data folder or its script.txt was not found,
+# frames not written) ends the script with status 1 and no figure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +24,8 @@ while [ $# -gt 0 ]; do
         *) echo "usage: $0 [--binary PATH] [--data DIR] [--frames N] [--runs R]" >&2; exit 2 ;;
     esac
 done
-[ -x "$binary" ] || { echo "$0: no engine at $binary" >&2; exit 1; }
+source bench/engine_run.sh
+[ -x "$binary" ] || fail "no engine at $binary (build it, or give --binary)"
 
 scratch=$(mktemp -d)
 source tools/virtual-display.sh
@@ -37,7 +40,7 @@ start_virtual_display 130
 run_seconds() {
     local start end
     start=$(date +%s.%N)
-    "$binary" --data "$data" --batch --fixed-step 16 --frames "$frames" "$@" >/dev/null 2>&1
+    run_engine "$binary" --data "$data" --batch --fixed-step 16 --frames "$frames" "$@"
     end=$(date +%s.%N)
     awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
@@ -48,6 +51,7 @@ for r in $(seq 1 "$runs"); do
     plain=$(run_seconds)
     recorded=$(run_seconds --record "$scratch/frames")
     written=$(find "$scratch/frames" -name 'frame*.png' | wc -l)
+    [ "$written" -eq "$frames" ] || fail "the recorded run wrote $written of $frames frames: no figure"
     ratio=$(awk -v a="$recorded" -v b="$plain" 'BEGIN { print a / b }')
     ratios+=("$ratio")
     printf 'run %d: %d frames, plain %.2f s, recorded %.2f s (%d files), ratio %.2f\n' \

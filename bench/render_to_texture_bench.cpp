@@ -1,17 +1,22 @@
-// Render to texture and dynamic cube maps against the same passes written in raw GL, on the
-// drawing benchmarks' scene (bench/bench_scene.h): N grid objects of M triangles.
+// Render to texture and dynamic cube maps against the same renders written in plain GL, on
+// the drawing benchmarks' scene (bench/bench_scene.h): N grid objects of M triangles and a
+// reflective object at the origin.
 //
-// "Raw" is the least a program can do for the same picture: viewport and projection for the
-// texture, clear, camera, the scene passes (every object culled again for the new camera),
-// the copy into the texture, and the window's viewport and projection back. "Engine" is the
-// TexGfx doing the same through renderToTexture / renderCubeMap, with everything it saves and
-// restores. Both run in turn in every iteration, each ending with glFinish, so the times
-// include the rasterisation and the copies; "ratio" is the engine's time over the raw one. The
-// counter "allocations" is the number of operator new calls per engine render (0 is the goal).
+// "Raw" (bench/raw_gl.h) calls nothing of the engine: viewport and gluPerspective for the
+// texture, clear, the camera, every mesh whose bounding sphere is in view drawn with client
+// arrays, the copy into the texture (six views and copies for the cube map, the reflective
+// object left out), and the window's viewport and projection back. "Engine" is the TexGfx
+// doing the same through renderToTexture / renderCubeMap, with its scene passes, culling and
+// everything it saves and restores. Both run in turn in every iteration, each ending with
+// glFinish, so the times include the rasterisation and the copies; "ratio" is the engine's
+// time over the raw one. "differing" is the share of the target's texel channels that the two
+// renders left more than one step apart (0 when they draw the same picture), "covered" the
+// share of its texels the scene covers, and
+// "allocations" the number of operator new calls per engine render (0 is the goal).
 //
 // Multisampling: VELORIN_SAMPLES=2 starts the window with two samples asked for (llvmpipe
 // gives four, and every copy then resolves them); without it the window has none. Run once
-// each way under xvfb-run -a.
+// each way under xvfb-run -a, with LP_NUM_THREADS=0.
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
@@ -22,12 +27,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "app/engine.h"
-#include "app/window_context.h"
 #include "bench/bench_scene.h"
+#include "bench/raw_gl.h"
+#include "bench/raw_scene.h"
 #include "effects/render_to_texture.h"
-#include "effects/scene_passes.h"
 #include "effects/texture_effects.h"
 #include "objects/scene_object.h"
 #include "textures/cube_map.h"
@@ -114,35 +120,6 @@ void keepDue(Engine& e, RenderSetup& setup) {
     setup.effect->nextRenderTime = int32_t(e.frameTime);
 }
 
-// One view in raw GL: the texture's viewport and projection, the camera, the passes, the copy.
-void rawView(Engine& e, int size, const float angles[3], const float position[3], float fov,
-             GLenum bindTarget, GLenum image, GLuint id) {
-    glViewport(0, 0, size, size);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(fov, 1.0, e.nearPlane, e.farPlane);
-    glMatrixMode(GL_MODELVIEW);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glLoadIdentity();
-    glRotatef(angles[0], 1, 0, 0);
-    glRotatef(angles[1], 0, 1, 0);
-    glRotatef(angles[2], 0, 0, 1);
-    glTranslatef(position[0], position[1], position[2]);
-    markObjectsDirty(e);
-    mainPass(e);
-    additivePass(e);
-    glBindTexture(bindTarget, id);
-    glCopyTexSubImage2D(image, 0, 0, 0, 0, 0, size, size);
-}
-
-void restoreWindowView(Engine& e) {
-    glViewport(0, 0, e.viewWidth, e.viewHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(e.fieldOfView, double(e.viewWidth) / e.viewHeight, e.nearPlane, e.farPlane);
-    glMatrixMode(GL_MODELVIEW);
-}
-
 // Thread CPU time in microseconds: with LP_NUM_THREADS=0 the rasteriser runs on this thread,
 // so it holds the whole render, and other programs on the machine do not count.
 double threadMicroseconds() {
@@ -151,24 +128,80 @@ double threadMicroseconds() {
     return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
-void renderRaw(Engine& e, RenderSetup& setup, bool cube) {
-    const TextureEntry& entry = e.textures[setup.texture];
+// The same render in plain GL: the scene's meshes, the target's GL name and size.
+struct RawRender {
+    std::vector<rawgl::Mesh> meshes;
+    rawgl::View view;
+    GLuint target = 0;
+    int edge = 0;
+    bool cube = false;
+    bool multisample = false;
+};
+
+RawRender rawRender(Engine& e, const RenderSetup& setup, bool cube) {
+    RawRender raw;
+    raw.meshes = rawMeshes(e);
+    raw.view = rawView(e);
+    raw.target = e.textures[setup.texture].id;
+    raw.edge = e.textures[setup.texture].width;
+    raw.cube = cube;
+    raw.multisample = e.multisample != 0;
+    return raw;
+}
+
+void renderRaw(RawRender& raw) {
     const float origin[3] = {0, 0, 0};
-    if (e.multisample) glDisable(GL_MULTISAMPLE);
-    if (cube) {
+    if (raw.multisample) glDisable(GL_MULTISAMPLE);
+    if (raw.cube) {
+        // The reflective object, last in slot order, does not see itself.
+        raw.meshes.back().hidden = true;
+        rawgl::setView(raw.view, raw.edge, raw.edge, 90, 1.0);
         for (int face = 0; face < 6; ++face) {
-            setup.object->active = 0;
-            rawView(e, entry.width, kFaceAngles[face], origin, 90, GL_TEXTURE_CUBE_MAP,
-                    GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, entry.id);
-            setup.object->active = 1;
+            rawgl::beginCamera(kFaceAngles[face], origin);
+            rawgl::drawScene(raw.meshes);
+            rawgl::copyInto(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, raw.target,
+                            raw.edge, raw.edge);
         }
+        raw.meshes.back().hidden = false;
     } else {
-        rawView(e, entry.width, origin, origin, e.fieldOfView, GL_TEXTURE_2D, GL_TEXTURE_2D,
-                entry.id);
+        rawgl::setView(raw.view, raw.edge, raw.edge, raw.view.fieldOfView, 1.0);
+        rawgl::beginCamera(origin, origin);
+        rawgl::drawScene(raw.meshes);
+        rawgl::copyInto(raw.target, raw.edge, raw.edge);
     }
-    restoreWindowView(e);
-    if (e.multisample) glEnable(GL_MULTISAMPLE);
+    rawgl::setWindowView(raw.view);
+    if (raw.multisample) glEnable(GL_MULTISAMPLE);
     glFinish();
+}
+
+// The target's texels (every face of a cube), to check that both sides made one picture.
+std::vector<uint8_t> readTarget(const RawRender& raw) {
+    std::vector<uint8_t> texels;
+    const size_t faceBytes = size_t(raw.edge) * size_t(raw.edge) * 3;
+    const int faces = raw.cube ? 6 : 1;
+    texels.resize(faceBytes * size_t(faces));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (int face = 0; face < faces; ++face) {
+        const GLenum target = raw.cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
+        glBindTexture(raw.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, raw.target);
+        glGetTexImage(target, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data() + faceBytes * size_t(face));
+    }
+    return texels;
+}
+
+// Share of texel channels that differ by more than one step between the two pictures.
+double pictureDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) differing += std::abs(int(a[i]) - int(b[i])) > 1;
+    return a.empty() ? 0 : double(differing) / double(a.size());
+}
+
+// Share of texels that are not black: the scene must cover part of the picture.
+double coverage(const std::vector<uint8_t>& texels) {
+    size_t covered = 0;
+    for (size_t i = 0; i + 2 < texels.size(); i += 3)
+        covered += texels[i] != 0 || texels[i + 1] != 0 || texels[i + 2] != 0;
+    return texels.empty() ? 0 : double(covered) / double(texels.size() / 3);
 }
 
 void renderEngine(Engine& e, RenderSetup& setup) {
@@ -187,25 +220,34 @@ void runRender(benchmark::State& state, bool cube) {
     }
     Engine& e = *engine;
     RenderSetup setup = buildSetup(e, int(state.range(0)), int(state.range(1)), cube);
-    // One render of each first: the texture's first copy and the face lists are made then.
+    RawRender raw = rawRender(e, setup, cube);
+    // One render of each first: the texture's first copy and the face lists are made then;
+    // the second pair shows whether both sides drew the same picture.
     renderEngine(e, setup);
-    renderRaw(e, setup, cube);
-    double raw = 0, engineTime = 0;
+    renderRaw(raw);
+    renderEngine(e, setup);
+    const std::vector<uint8_t> enginePicture = readTarget(raw);
+    renderRaw(raw);
+    const std::vector<uint8_t> rawPicture = readTarget(raw);
+    const double difference = pictureDifference(enginePicture, rawPicture);
+    double rawTime = 0, engineTime = 0;
     long engineAllocations = 0;
     for (auto _ : state) {
         double t0 = threadMicroseconds();
-        renderRaw(e, setup, cube);
+        renderRaw(raw);
         double t1 = threadMicroseconds();
         const long before = allocations.load();
         renderEngine(e, setup);
         engineAllocations += allocations.load() - before;
         engineTime += threadMicroseconds() - t1;
-        raw += t1 - t0;
+        rawTime += t1 - t0;
     }
     const double n = double(state.iterations() ? state.iterations() : 1);
-    state.counters["raw_us"] = raw / n;
+    state.counters["raw_us"] = rawTime / n;
     state.counters["engine_us"] = engineTime / n;
-    state.counters["ratio"] = raw > 0 ? engineTime / raw : 0;
+    state.counters["ratio"] = rawTime > 0 ? engineTime / rawTime : 0;
+    state.counters["differing"] = difference;
+    state.counters["covered"] = coverage(rawPicture);
     state.counters["allocations"] = double(engineAllocations) / n;
     state.counters["samples"] = e.multisampleSamples;
     state.counters["edge"] = e.textures[setup.texture].width;
