@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "app/window_context.h"
 #include "objects/object_renderer.h"
@@ -111,6 +113,44 @@ TEST_F(RenderObject, CleanObjectKeepsItsVisibleFaces) {
     quad->dirty = 1;
     EXPECT_TRUE(sameColour(drawCentre(), kBackground));
 }
+
+// Commands that change which faces are drawn mark the object for a new culling, so a clean
+// object shows the change in the next frame: one switched on after its first frames went by
+// (its lists were never built), or one whose culling is switched off while its back faces
+// are towards the eye.
+struct RecullCase {
+    const char* name;
+    uint8_t startsActive;
+    float turn;  // degrees about y; 180 shows the quad's back
+    std::vector<std::pair<const char*, std::vector<float>>> commands;
+};
+
+class RenderRecull : public RenderScene, public ::testing::WithParamInterface<RecullCase> {};
+
+TEST_P(RenderRecull, CommandShowsTheObjectInTheNextFrame) {
+    const RecullCase& c = GetParam();
+    SceneObject* quad = addQuad(0, kRed);
+    quad->active = c.startsActive;
+    quad->frontFace = kFrontFaceNoCulling;
+    quad->rotation[1] = c.turn;
+    updateTransform(*quad);
+    for (int frame = 0; frame < 2; ++frame) EXPECT_TRUE(sameColour(drawCentre(), kBackground));
+    for (const auto& [name, numbers] : c.commands) {
+        std::vector<float> request = {0};
+        request.insert(request.end(), numbers.begin(), numbers.end());
+        run(1, name, request);
+    }
+    EXPECT_TRUE(sameColour(drawCentre(), (Rgb{255, 0, 0})));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rendering, RenderRecull,
+    ::testing::Values(RecullCase{"Active", 0, 0, {{"active", {1}}}},
+                      RecullCase{"ActiveWithoutViewTest", 0, 0, {{"test", {0}}, {"active", {1}}}},
+                      RecullCase{"ActiveLit", 0, 0, {{"lighted", {1}}, {"active", {1}}}},
+                      RecullCase{"ViewTestOff", 1, 180, {{"test", {0}}}},
+                      RecullCase{"CullOff", 1, 180, {{"cull", {5}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class RenderZeroAlpha : public RenderScene, public ::testing::WithParamInterface<uint8_t> {};
 
