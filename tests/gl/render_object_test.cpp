@@ -152,6 +152,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RecullCase{"CullOff", 1, 180, {{"cull", {5}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An OBJ file names no colours the reader uses: its model draws in the default grey, opaque,
+// lit or not, instead of a black hole in front of what lies behind it.
+struct PlainObjCase {
+    const char* name;
+    bool lit;
+    Rgb expected;
+};
+
+class RenderPlainObj : public RenderScene, public ::testing::WithParamInterface<PlainObjCase> {};
+
+TEST_P(RenderPlainObj, ModelWithoutMaterialsDrawsInTheDefaultGrey) {
+    const PlainObjCase& c = GetParam();
+    data.write("plain.obj",
+               "v -2 -2 0\nv 2 -2 0\nv 2 2 0\nv -2 2 0\nf 1 2 3\nf 1 3 4\n");
+    int32_t slot = run(50, "plain", {-1});
+    ASSERT_GE(slot, 0);
+    addQuad(1, kRed, -20, 8);  // behind it, larger
+    run(1, "position", {float(slot), 0, 0, 10});
+    run(1, "lighted", {float(slot), c.lit ? 1.0f : 0.0f});
+    run(1, "active", {float(slot), 1});
+    if (c.lit) addLight(0, 0, 0);  // at the eye, along the square's normal
+    EXPECT_TRUE(sameColour(drawCentre(), c.expected, 12));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rendering, RenderPlainObj,
+                         ::testing::Values(PlainObjCase{"Unlit", false, {204, 204, 204}},
+                                           PlainObjCase{"Lit", true, {255, 255, 255}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class RenderZeroAlpha : public RenderScene, public ::testing::WithParamInterface<uint8_t> {};
 
 TEST_P(RenderZeroAlpha, MaterialWithDiffuseAlphaZeroIsNeverDrawn) {
