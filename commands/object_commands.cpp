@@ -163,7 +163,10 @@ void executeObjectCommand(CommandCall& call) {
     const float* a = call.a;
     switch (static_cast<ObjectCommand>(call.command)) {
         case ObjectCommand::Active:
+            // The visible lists of an object that was off were never built, or are stale:
+            // culling runs again in the frame that first draws it.
             object.active = toBoolInt(a[1]);
+            object.dirty = 1;
             break;
         case ObjectCommand::Update:
             object.dirty = 1;
@@ -236,9 +239,11 @@ void executeObjectCommand(CommandCall& call) {
         }
         case ObjectCommand::Cull:
             selectCulling(object, toInt(a[1]));
+            object.dirty = 1;  // the lists were chosen with the old culling
             break;
         case ObjectCommand::Test:
             object.viewTest = toBoolFloat(a[1]);
+            object.dirty = 1;
             break;
         case ObjectCommand::Mask:
             object.depthWrite = toBoolFloat(a[1]);

@@ -22,25 +22,35 @@
 
 namespace {
 
-bool namedByActiveCsg(Engine& engine, int32_t object) {
-    int count = csgCount(engine);
-    for (int slot = 0; slot < count; ++slot) {
-        const Csg* csg = csgAt(engine, slot);
-        if (csg && csg->active && (csg->object1 == object || csg->object2 == object)) return true;
-    }
-    return false;
+// An active Csg draws its operands only while both exist; an object that is deleted or was
+// never loaded leaves the operation skipped and its partner a plain object.
+bool operandsExist(Engine& engine, const Csg& csg) {
+    return objectAt(engine, csg.object1) && objectAt(engine, csg.object2);
 }
 
-// An object is an operand exactly while some active Csg names it.
-void refreshOperandFlag(Engine& engine, int32_t object) {
-    if (SceneObject* operand = objectAt(engine, object))
-        operand->csgOperand = namedByActiveCsg(engine, object) ? 1 : 0;
+// An object is an operand exactly while some active Csg with both operands names it. One
+// that stops being one is culled again: the Csg drew it from whole face lists.
+void refreshOperandFlags(Engine& engine) {
+    bool operand[kObjectSlots] = {};
+    int csgs = csgCount(engine);
+    for (int slot = 0; slot < csgs; ++slot) {
+        const Csg* csg = csgAt(engine, slot);
+        if (!csg || !csg->active || !operandsExist(engine, *csg)) continue;
+        operand[csg->object1] = operand[csg->object2] = true;
+    }
+    int objects = objectCount(engine);
+    for (int slot = 0; slot < objects; ++slot) {
+        SceneObject* object = objectAt(engine, slot);
+        if (!object || object->csgOperand == operand[slot]) continue;
+        if (!operand[slot]) object->dirty = 1;
+        object->csgOperand = operand[slot];
+    }
 }
 
 // A new operand of an active Csg: flagged, and its face lists rebuilt whole at the next draw
 // (a clean object would keep the back-face-culled lists of its ordinary drawing).
 void takeOperand(Csg& csg, int32_t object) {
-    if (!csg.active) return;
+    if (!csg.active || !operandsExist(*csg.engine, csg)) return;
     if (SceneObject* operand = objectAt(*csg.engine, object)) {
         operand->csgOperand = 1;
         operand->dirty = 1;
@@ -48,10 +58,10 @@ void takeOperand(Csg& csg, int32_t object) {
 }
 
 void setOperand(Csg& csg, int32_t& field, int32_t object) {
-    int32_t replaced = field;
     field = object;
-    refreshOperandFlag(*csg.engine, replaced);
-    takeOperand(csg, object);
+    refreshOperandFlags(*csg.engine);
+    takeOperand(csg, csg.object1);
+    takeOperand(csg, csg.object2);
 }
 
 void setColourWrites(bool on) {
@@ -132,10 +142,7 @@ void releaseCsg(Csg* csg) {
     if (!csg) return;
     csg->active = 0;
     // The table has emptied the entry already, so only the other Csgs are asked.
-    if (csg->engine) {
-        refreshOperandFlag(*csg->engine, csg->object1);
-        refreshOperandFlag(*csg->engine, csg->object2);
-    }
+    if (csg->engine) refreshOperandFlags(*csg->engine);
     delete csg;
 }
 
@@ -156,13 +163,11 @@ void setCsgObject2(Csg& csg, int32_t object) {
 }
 
 void setCsgSettings(Csg& csg, int32_t object1, int32_t object2, bool intersection) {
-    int32_t replaced1 = csg.object1, replaced2 = csg.object2;
     csg.object1 = object1;
     csg.object2 = object2;
     csg.opMode = intersection ? 1 : 0;
     csg.active = 0;
-    refreshOperandFlag(*csg.engine, replaced1);
-    refreshOperandFlag(*csg.engine, replaced2);
+    refreshOperandFlags(*csg.engine);
 }
 
 void drawCsg(Csg& csg) {
@@ -207,6 +212,11 @@ void drawCsg(Csg& csg) {
     glEnable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT, GL_FILL);
     glCullFace(GL_BACK);
+}
+
+void updateCsgOperands(Engine& engine) {
+    // Without Csgs no object carries the flag: the last one's release cleared them.
+    if (csgCount(engine) != 0) refreshOperandFlags(engine);
 }
 
 void drawCsgs(Engine& engine) {

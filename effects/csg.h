@@ -6,7 +6,9 @@
 // outside object 2 and object 2's inside faces inside object 1, the walls of the cut.
 //
 // While a Csg is active its operands carry `csgOperand`, so the opaque pass leaves them to the
-// Csg. An object keeps the flag exactly as long as some active Csg names it. Render thread.
+// Csg. An object keeps the flag exactly as long as some active Csg names it together with an
+// existing partner: when one operand is deleted, or an operand is set to an empty entry, the
+// other is drawn as a plain object. Render thread.
 #pragma once
 #include <cstdint>
 
@@ -47,5 +49,8 @@ void setCsgSettings(Csg& csg, int32_t object1, int32_t object2, bool intersectio
 // Draws one active Csg whose operands both exist; the operands' own culling, view test and
 // depth-write fields are as before afterwards, and the tool object is left inactive.
 void drawCsg(Csg& csg);
+// Before the opaque objects: sets every object's operand flag by the rule above, so objects
+// deleted or loaded since the last frame leave or join their Csgs.
+void updateCsgOperands(Engine& engine);
 // Step 7 of the main pass: drawCsg for every Csg entry in use, in entry order.
 void drawCsgs(Engine& engine);

@@ -28,6 +28,7 @@ void mainPass(Engine& engine) {
 
     int count = objectCount(engine);
     if (count == 0) return;
+    updateCsgOperands(engine);
     for (int slot = 0; slot < count; ++slot) {
         SceneObject* object = objectAt(engine, slot);
         if (object && !object->csgOperand) drawObject(*object, 0);

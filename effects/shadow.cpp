@@ -16,7 +16,8 @@
 // receiver does not reach it.
 //
 // The volume is rebuilt when its caster or geometry is dirty (once per frame however many
-// passes draw the scene), and when the shadow has just been switched on.
+// passes draw the scene), and when the shadow has just been switched on. A caster that is not
+// active casts nothing; switching it on marks it dirty, so it casts from where it now is.
 #include "effects/shadow.h"
 
 #include <GL/gl.h>
@@ -358,6 +359,8 @@ void stencilPass(Shadow& shadow) {
     if (!shadow.active) return;
     SceneObject *caster = nullptr, *geometry = nullptr;
     if (!resolveObjects(shadow, caster, geometry)) return;
+    // A hidden caster casts nothing. Its geometry may be hidden: a proxy mesh often is.
+    if (!caster->active) return;
     if (volumeWanted(shadow, *caster, *geometry)) buildVolume(shadow);
     if (shadow.volumeList == 0 || !hasGl(shadow)) return;
 

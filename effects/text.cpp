@@ -110,7 +110,8 @@ void drawBoxes(Engine& engine) {
 }
 
 // Modes 2 and 3: vertex numbers, or face numbers at each face's first vertex, in the object's
-// own frame for every group found in view.
+// own frame for every group found in view of every active object. A hidden object's view flags
+// are those of the last frame that drew it, so they are not asked.
 void drawMeshLabels(Engine& engine, bool faces) {
     static constexpr float kVertexColour[4] = {0, 0.5f, 0, 1};
     static constexpr float kFaceColour[4] = {0.5f, 0.5f, 0, 1};
@@ -118,7 +119,7 @@ void drawMeshLabels(Engine& engine, bool faces) {
     int count = objectCount(engine);
     for (int slot = 0; slot < count; ++slot) {
         SceneObject* object = objectAt(engine, slot);
-        if (!object) continue;
+        if (!object || !object->active || !object->inView) continue;
         applyPlacement(*object);
         glEnable(GL_BLEND);
         glDisable(GL_CULL_FACE);
@@ -412,6 +413,9 @@ void drawText(Engine& engine, float x, float y, float z, float scaleX, float sca
 }
 
 void drawBoxOutline(const float corners[8][3]) {
+    // The caller's switches come back as they were: the box overlay draws its labels after
+    // each outline, unculled, and culling them again hid the counter-clockwise glyphs.
+    glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
@@ -421,9 +425,7 @@ void drawBoxOutline(const float corners[8][3]) {
         glVertex3fv(corners[edge[1]]);
     }
     glEnd();
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
+    glPopAttrib();
 }
 
 void drawDebugOverlay(Engine& engine) {

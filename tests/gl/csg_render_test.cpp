@@ -3,6 +3,8 @@
 // meet; the operands' own drawing fields after the draw.
 #include <GL/glu.h>
 
+#include <vector>
+
 #include "effects/csg.h"
 #include "render_fixture.h"
 #include "support/box_mesh.h"
@@ -98,13 +100,40 @@ TEST_F(CsgRender, OperandsKeepTheirOwnFieldsAndTheToolIsLeftHidden) {
     EXPECT_TRUE(sameColour(colourAt(kToolFront), kRed));
 }
 
-TEST_F(CsgRender, AnOperandGoneAfterActivationDrawsNothingOfTheCsg) {
+// An operand whose partner is gone, deleted or replaced by an empty entry, is drawn as a plain
+// object: the slab's whole front shows, hole and all filled, and the hidden tool stays hidden.
+struct PartnerGoneCase {
+    const char* name;
+    uint8_t kind;
+    const char* command;
+    std::vector<float> numbers;
+};
+
+class CsgPartnerGone : public CsgRender, public ::testing::WithParamInterface<PartnerGoneCase> {};
+
+TEST_P(CsgPartnerGone, TheRemainingOperandIsDrawnAsAPlainObject) {
+    const PartnerGoneCase& c = GetParam();
     addOperands();
-    Csg& csg = newCsg(false);
-    csg.object2 = 150;  // as "object2 (150)" would leave an active Csg
+    newCsg(false);
     drawFrame();
-    EXPECT_TRUE(sameColour(colourAt(kSlabFront), kBackground));
+    clearDirtyFlags(*engine);
+    ASSERT_TRUE(sameColour(colourAt(kSlabFront), kRed));
+    run(c.kind, c.command, c.numbers);
+    for (int frame = 0; frame < 2; ++frame) {
+        drawFrame();
+        clearDirtyFlags(*engine);
+        EXPECT_TRUE(sameColour(colourAt(kSlabFront), kRed)) << "frame " << frame;
+        EXPECT_TRUE(sameColour(colourAt(kHoleFloor), kRed)) << "frame " << frame;
+    }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rendering, CsgPartnerGone,
+    ::testing::Values(PartnerGoneCase{"ToolDeleted", 51, "cObject", {1}},
+                      PartnerGoneCase{"ToolSetToNone", 14, "object2", {0, -1}},
+                      PartnerGoneCase{"ToolSetToAnEmptyEntry", 14, "object2", {0, 150}},
+                      PartnerGoneCase{"BaseSetToNone", 14, "object1", {0, -1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

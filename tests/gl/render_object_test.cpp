@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "app/window_context.h"
 #include "objects/object_renderer.h"
@@ -111,6 +113,73 @@ TEST_F(RenderObject, CleanObjectKeepsItsVisibleFaces) {
     quad->dirty = 1;
     EXPECT_TRUE(sameColour(drawCentre(), kBackground));
 }
+
+// Commands that change which faces are drawn mark the object for a new culling, so a clean
+// object shows the change in the next frame: one switched on after its first frames went by
+// (its lists were never built), or one whose culling is switched off while its back faces
+// are towards the eye.
+struct RecullCase {
+    const char* name;
+    uint8_t startsActive;
+    float turn;  // degrees about y; 180 shows the quad's back
+    std::vector<std::pair<const char*, std::vector<float>>> commands;
+};
+
+class RenderRecull : public RenderScene, public ::testing::WithParamInterface<RecullCase> {};
+
+TEST_P(RenderRecull, CommandShowsTheObjectInTheNextFrame) {
+    const RecullCase& c = GetParam();
+    SceneObject* quad = addQuad(0, kRed);
+    quad->active = c.startsActive;
+    quad->frontFace = kFrontFaceNoCulling;
+    quad->rotation[1] = c.turn;
+    updateTransform(*quad);
+    for (int frame = 0; frame < 2; ++frame) EXPECT_TRUE(sameColour(drawCentre(), kBackground));
+    for (const auto& [name, numbers] : c.commands) {
+        std::vector<float> request = {0};
+        request.insert(request.end(), numbers.begin(), numbers.end());
+        run(1, name, request);
+    }
+    EXPECT_TRUE(sameColour(drawCentre(), (Rgb{255, 0, 0})));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rendering, RenderRecull,
+    ::testing::Values(RecullCase{"Active", 0, 0, {{"active", {1}}}},
+                      RecullCase{"ActiveWithoutViewTest", 0, 0, {{"test", {0}}, {"active", {1}}}},
+                      RecullCase{"ActiveLit", 0, 0, {{"lighted", {1}}, {"active", {1}}}},
+                      RecullCase{"ViewTestOff", 1, 180, {{"test", {0}}}},
+                      RecullCase{"CullOff", 1, 180, {{"cull", {5}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An OBJ file names no colours the reader uses: its model draws in the default grey, opaque,
+// lit or not, instead of a black hole in front of what lies behind it.
+struct PlainObjCase {
+    const char* name;
+    bool lit;
+    Rgb expected;
+};
+
+class RenderPlainObj : public RenderScene, public ::testing::WithParamInterface<PlainObjCase> {};
+
+TEST_P(RenderPlainObj, ModelWithoutMaterialsDrawsInTheDefaultGrey) {
+    const PlainObjCase& c = GetParam();
+    data.write("plain.obj",
+               "v -2 -2 0\nv 2 -2 0\nv 2 2 0\nv -2 2 0\nf 1 2 3\nf 1 3 4\n");
+    int32_t slot = run(50, "plain", {-1});
+    ASSERT_GE(slot, 0);
+    addQuad(1, kRed, -20, 8);  // behind it, larger
+    run(1, "position", {float(slot), 0, 0, 10});
+    run(1, "lighted", {float(slot), c.lit ? 1.0f : 0.0f});
+    run(1, "active", {float(slot), 1});
+    if (c.lit) addLight(0, 0, 0);  // at the eye, along the square's normal
+    EXPECT_TRUE(sameColour(drawCentre(), c.expected, 12));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rendering, RenderPlainObj,
+                         ::testing::Values(PlainObjCase{"Unlit", false, {204, 204, 204}},
+                                           PlainObjCase{"Lit", true, {255, 255, 255}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class RenderZeroAlpha : public RenderScene, public ::testing::WithParamInterface<uint8_t> {};
 

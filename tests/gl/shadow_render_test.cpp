@@ -129,4 +129,28 @@ TEST_F(ShadowRender, SeveralShadowsDarkenOnceWithTheHighestEntrysColour) {
     EXPECT_TRUE(sameColour(colourAt(kLit[0]), kWall));
 }
 
+// A hidden caster casts nothing; shown again after moving while hidden, its shadow lies where
+// it now is.
+TEST_F(ShadowRender, HiddenCasterCastsNoShadowAndShowsItsNewOneWhenSwitchedOn) {
+    newShadow(1);
+    const Rgb shadowed = darkened(kWall, {0, 0, 0}, 0.6f);
+    const std::array<float, 3> besideMovedBox = {7.5f, 0, -20};
+    auto presentFrame = [this] {
+        drawFrame();
+        clearDirtyFlags(*engine);
+    };
+    presentFrame();
+    EXPECT_TRUE(sameColour(colourAt(kShadowed[0]), shadowed));
+    run(1, "active", {1, 0});
+    presentFrame();
+    for (const auto& point : kShadowed) EXPECT_TRUE(sameColour(colourAt(point), kWall));
+    run(1, "position", {1, 2.5f, 0, 12});
+    presentFrame();
+    EXPECT_TRUE(sameColour(colourAt(besideMovedBox), kWall));
+    run(1, "active", {1, 1});
+    presentFrame();
+    EXPECT_TRUE(sameColour(colourAt(besideMovedBox), shadowed));
+    EXPECT_TRUE(sameColour(colourAt(kShadowed[1]), kWall));
+}
+
 }  // namespace

@@ -194,4 +194,66 @@ TEST_F(TextScene, LabelOverlaysDrawWithoutFaultOnEveryMode) {
     }
 }
 
+// A font whose digits, comma and minus are each the same solid 16 x 16 glyph, so the overlay's
+// numbers show as blocks of their colour.
+class OverlayLabels : public TextScene {
+  protected:
+    OverlayLabels() {
+        std::vector<Glyph> glyphs;
+        for (char c : std::string("0123456789,-")) {
+            Glyph glyph;
+            glyph.id = static_cast<uint16_t>(c);
+            glyph.width = glyph.height = kGlyphEdge;
+            glyph.xAdvance = kGlyphEdge + 2;
+            glyphs.push_back(glyph);
+        }
+        const std::vector<uint8_t> bytes = Descriptor().block(4, glyphRecords(glyphs)).bytes();
+        data.write("FONT.fnt", std::string(bytes.begin(), bytes.end()));
+    }
+    // Whether a label shows in the window rectangle between two scene points: the labels add
+    // red or green, which neither the blue quad nor the background has.
+    bool labelBetween(std::array<float, 3> from, std::array<float, 3> to) {
+        auto a = pixelOf(from), b = pixelOf(to);
+        for (int y = std::min(a[1], b[1]); y <= std::max(a[1], b[1]); ++y)
+            for (int x = std::min(a[0], b[0]); x <= std::max(a[0], b[0]); ++x)
+                if (pixelAt(x, y).r > 60 || pixelAt(x, y).g > 60) return true;
+        return false;
+    }
+    void drawWithOverlay(int mode) {
+        engine->debugOverlay = mode;
+        drawFrame();
+        drawDebugOverlay(*engine);
+        glFinish();
+        clearDirtyFlags(*engine);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+};
+
+// Mode 1 labels each group's box with its number, seen from the side the outline faces.
+TEST_F(OverlayLabels, BoxOverlayShowsTheGroupNumberFromTheFront) {
+    SceneObject* quad = addQuad(0, {0, 0, 1, 1});
+    drawWithOverlay(1);
+    const float* corner = quad->groups[0].worldBox[0];
+    // The label runs right of its corner (and upwards under the scene's camera); the box
+    // outline is yellow and lies only on the quad's edges.
+    EXPECT_TRUE(labelBetween({corner[0] + 0.3f, corner[1] + 0.3f, corner[2]},
+                             {corner[0] + 3, corner[1] + 3, corner[2]}));
+}
+
+// Modes 2 and 3 label the vertices or faces of active objects in view, never a hidden one.
+class OverlayMeshLabels : public OverlayLabels, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OverlayMeshLabels, LabelsShowOnActiveObjectsOnly) {
+    addQuad(0, {0, 0, 1, 1});
+    // Vertex 0, the first corner of both faces, is the quad's corner (-2, -2) at depth 10.
+    const std::array<float, 3> from = {-2, -2, -10}, to = {-1, -1.7f, -10};
+    drawWithOverlay(GetParam());
+    EXPECT_TRUE(labelBetween(from, to)) << "active";
+    run(1, "active", {0, 0});
+    drawWithOverlay(GetParam());
+    EXPECT_FALSE(labelBetween(from, to)) << "hidden";
+}
+
+INSTANTIATE_TEST_SUITE_P(Overlay, OverlayMeshLabels, ::testing::Values(2, 3));
+
 }  // namespace

@@ -105,6 +105,7 @@ TEST_F(CsgOperands, AReplacedOperandReturnsToTheSceneUnlessAnotherActiveCsgNames
     csg(0, "object1", 500);
     EXPECT_EQ(csgAt(*engine, 0)->object1, 500) << "stored; the draw skips it";
     EXPECT_EQ(flag(3), 0);
+    EXPECT_EQ(flag(4), 0) << "its partner is gone: a plain object again";
 
     // An inactive Csg flags nothing it is given.
     EXPECT_EQ(newCsg(0, 0), 2);
@@ -157,20 +158,26 @@ TEST_F(CsgOperands, DeleteFreesOnlyOperandsNoOtherActiveCsgNames) {
     EXPECT_EQ(csgCount(*engine), 0);
 }
 
-TEST_F(CsgOperands, AnOperandDeletedAfterActivationIsSkippedAndItsPartnerLeftAlone) {
+// The flags follow deletes and loads at the start of each frame's opaque objects.
+TEST_F(CsgOperands, AnOperandDeletedAfterActivationIsSkippedAndItsPartnerDrawnPlain) {
     EXPECT_EQ(newCsg(0, 1), 0);
     csg(0, "active");
     destroyObject(*engine, 1);
     SceneObject& base = *objectAt(*engine, 0);
     base.viewTest = 1;
     base.frontFace = kFrontFaceCw;
+    clearDirtyFlags(*engine);
+    updateCsgOperands(*engine);
+    EXPECT_EQ(flag(0), 0) << "the opaque pass draws it";
+    EXPECT_EQ(base.dirty, 1) << "culled again: the Csg drew it whole";
     drawCsg(*csgAt(*engine, 0));
     EXPECT_EQ(base.viewTest, 1);
     EXPECT_EQ(base.frontFace, kFrontFaceCw);
     // An object loaded into the named entry later becomes the operand.
     addBoxObject(*engine, 1, {0, 0, 0}, {1, 1, 1});
     EXPECT_EQ(flag(1), 0);
-    drawCsg(*csgAt(*engine, 0));
+    updateCsgOperands(*engine);
+    EXPECT_EQ(flag(0), 1);
     EXPECT_EQ(flag(1), 1);
 }
 

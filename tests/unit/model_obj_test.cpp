@@ -56,10 +56,12 @@ TEST(ReaderObj, ReadsVerticesTexCoordsAndTheFirstThreeCornersOfAFace) {
     ASSERT_EQ(group.materialCount, 1);
     EXPECT_EQ(facesOf(object, 0), (std::vector<uint16_t>{0, 1, 2})) << "corner 4 is not used";
     const MeshMaterial& material = group.materials[0];
-    const float ambient[4] = {1, 1, 1, 1}, dark[4] = {0, 0, 0, 1};
+    // No colours are read from the file: an opaque default grey, so the model shows.
+    const float ambient[4] = {1, 1, 1, 1}, grey[4] = {0.8f, 0.8f, 0.8f, 1},
+                dark[4] = {0, 0, 0, 1};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(material.ambient[i], ambient[i]);
-        EXPECT_EQ(material.diffuse[i], dark[i]);
+        EXPECT_EQ(material.diffuse[i], grey[i]);
         EXPECT_EQ(material.specular[i], dark[i]);
     }
     EXPECT_EQ(material.textureName, "");
