@@ -5,6 +5,10 @@
 
 namespace {
 
+// More than enough: every correction puts at least one axis of the eye back where it was, so
+// a walk settles after at most four passes.
+constexpr int kSettlePasses = 8;
+
 // Strictly inside the bounds widened by 1 on every side.
 bool inside(const WorldBounds& bounds, const float point[3]) {
     for (int axis = 0; axis < 3; ++axis)
@@ -13,32 +17,48 @@ bool inside(const WorldBounds& bounds, const float point[3]) {
     return true;
 }
 
-}  // namespace
-
-int collideCamera(Engine& engine, float translation[3], const float previous[3]) {
-    const float eye[3] = {-translation[0], -translation[1], -translation[2]};
-    const float oldEye[3] = {-previous[0], -previous[1], -previous[2]};
+// One pass over every box the walk may not enter; each one holding `eye` pushes it out by
+// sliding, or by undoing the whole step. True when the eye was corrected.
+bool correctAgainstBoxes(Engine& engine, float eye[3], const float oldEye[3]) {
+    bool corrected = false;
     int count = objectCount(engine);
     for (int slot = 0; slot < count; ++slot) {
         const SceneObject* object = objectAt(engine, slot);
-        if (!object || !object->active) continue;
+        // Objects placed by the eye are not where their world boxes say.
+        if (!object || !object->active || object->placement != 0) continue;
         // The groups' common box first: an eye outside it is outside every group.
         if (!inside(object->groupsBounds, eye)) continue;
         for (const MeshGroup& group : object->groups) {
-            const WorldBounds& bounds = group.worldBounds;
-            if (!inside(bounds, eye) || inside(bounds, oldEye)) continue;
-            float corrected[3] = {translation[0], translation[1], translation[2]};
+            const WorldBounds& bounds = group.solidBounds;
+            if (group.vertexCount <= 0 || !inside(bounds, eye) || inside(bounds, oldEye))
+                continue;
+            float slid[3] = {eye[0], eye[1], eye[2]};
             for (int axis = 0; axis < 3; ++axis) {
                 float alone[3] = {oldEye[0], oldEye[1], oldEye[2]};
                 alone[axis] = eye[axis];
-                if (inside(bounds, alone)) corrected[axis] = previous[axis];
+                if (inside(bounds, alone)) slid[axis] = oldEye[axis];
             }
-            const float correctedEye[3] = {-corrected[0], -corrected[1], -corrected[2]};
-            bool stillInside = inside(bounds, correctedEye);
-            for (int axis = 0; axis < 3; ++axis)
-                translation[axis] = stillInside ? previous[axis] : corrected[axis];
-            return 1;
+            bool stillInside = inside(bounds, slid);
+            for (int axis = 0; axis < 3; ++axis) eye[axis] = stillInside ? oldEye[axis] : slid[axis];
+            corrected = true;
         }
     }
-    return 0;
+    return corrected;
+}
+
+}  // namespace
+
+int collideCamera(Engine& engine, float translation[3], const float previous[3]) {
+    float eye[3] = {-translation[0], -translation[1], -translation[2]};
+    const float oldEye[3] = {-previous[0], -previous[1], -previous[2]};
+    int hit = 0;
+    for (int pass = 0; pass < kSettlePasses; ++pass) {
+        if (!correctAgainstBoxes(engine, eye, oldEye)) {
+            for (int axis = 0; axis < 3; ++axis) translation[axis] = -eye[axis];
+            return hit;
+        }
+        hit = 1;
+    }
+    for (int axis = 0; axis < 3; ++axis) translation[axis] = previous[axis];
+    return 1;
 }
