@@ -24,10 +24,11 @@ bool correctAgainstBoxes(Engine& engine, float eye[3], const float oldEye[3]) {
     int count = objectCount(engine);
     for (int slot = 0; slot < count; ++slot) {
         const SceneObject* object = objectAt(engine, slot);
-        // Objects placed by the eye are not where their world boxes say.
-        if (!object || !object->active || object->placement != 0) continue;
+        if (!object || !object->active) continue;
         // The groups' common box first: an eye outside it is outside every group.
         if (!inside(object->groupsBounds, eye)) continue;
+        // Objects placed by the eye are not where their world boxes say.
+        if (object->placement != 0) continue;
         for (const MeshGroup& group : object->groups) {
             const WorldBounds& bounds = group.solidBounds;
             if (group.vertexCount <= 0 || !inside(bounds, eye) || inside(bounds, oldEye))
