@@ -3,12 +3,13 @@
 // Each group of every active object has an axis-aligned box (the exact extent of its vertices
 // in the world, kept up to date by updateTransform), widened by 1 on every side; the eye (the
 // negated camera translation) may not enter one, so it keeps 1 unit from the geometry. A step
-// that would enter a box slides: each axis whose move alone would put the eye inside is undone,
-// so the part of the move along the wall remains. A step into a corner that is still inside
-// after that is undone as a whole. The corrected eye is tested against every box again until
-// no box moves it, so sliding off one box never leaves the eye inside another; each correction
-// puts an axis back where it was, so this settles within a few passes (if it ever did not,
-// the step would be undone).
+// enters a box when its straight move passes through it, so a long step does not jump over a
+// thin wall. A step that would enter a box slides: each axis whose move alone would put the eye
+// inside is undone, so the part of the move along the wall remains. A step into a corner that is
+// still inside after that is undone as a whole. The corrected eye is tested against every box again
+// until no box moves it, so sliding off one box never leaves the eye inside another; each
+// correction puts an axis back where it was, so this settles within a few passes (if it ever did
+// not, the step would be undone).
 //
 // An object's groups are tested only when the eye lies in the box of all of them (kept with the
 // object's transform), so a scene of many objects costs about one test per object.

@@ -119,7 +119,8 @@ bool tooCloseToAnObject(Engine& engine, const float point[3]) {
             for (int v = 0; v < group.vertexCount; ++v) {
                 const float* p = &group.vertices[size_t(v) * 3];
                 for (int row = 0; row < 3; ++row) {
-                    float world = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+                    float world =
+                        m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
                     lo[row] = std::min(lo[row], world);
                     hi[row] = std::max(hi[row], world);
                 }
@@ -314,6 +315,10 @@ TEST_F(Camera, CollisionSlidesAlongBoxesAndIgnoresABoxHoldingTheEye) {
         {"strictly inside", {0, 0, 20}, {0, 0, 11}, 0, {0, 0, 11}},
         {"already inside: free to walk out", {0, 0, 0}, {0, 0, 3}, 0, {0, 0, 3}},
         {"passing by", {20, 0, 20}, {20, 0, -20}, 0, {20, 0, -20}},
+        {"through in one step: stopped", {0, 0, 20}, {0, 0, -20}, 1, {0, 0, 20}},
+        {"across a corner in one step: slides", {-5, 0, 20}, {20, 0, -5}, 1, {20, 0, 20}},
+        {"down through it in one step: undone", {0, 20, 20}, {0, 0, -20}, 1, {0, 20, 20}},
+        {"past a corner without touching", {-25, 0, 0}, {0, 0, 25}, 0, {0, 0, 25}},
     };
     for (const CollisionCase& c : cases) {
         float previous[3], translation[3];
@@ -431,9 +436,9 @@ TEST_F(Camera, WalkingAlongACrateStopsAtTheNextOne) {
         for (int press = 0; press < 60; ++press) {
             send(MessageType::KeyDown, 38);
             const float at[3] = {eye(0), eye(1), eye(2)};
-            ASSERT_FALSE(tooCloseToAnObject(*engine, at)) << "A in entry " << first << ", press "
-                                                          << press << " at (" << at[0] << ", "
-                                                          << at[2] << ")";
+            ASSERT_FALSE(tooCloseToAnObject(*engine, at))
+                << "A in entry " << first << ", press " << press << " at (" << at[0] << ", "
+                << at[2] << ")";
         }
         EXPECT_LT(eye(0), 3) << "held in the corner between the crates";
     }
@@ -450,7 +455,11 @@ TEST_F(Camera, WalkingKeepsOneUnitFromEveryShapeOfBox) {
         {"centred on its origin", {-1.55f, -1.55f, -1.55f}, {1.55f, 1.55f, 1.55f}, {}, {}, 1},
         {"a thin slab", {-3, -3, -0.15f}, {3, 3, 0.15f}, {}, {}, 1},
         {"offset from its origin", {-0.5f, -0.5f, 2.1f}, {0.5f, 0.5f, 4.1f}, {}, {}, 1},
-        {"placed and turned", {-1.3f, -1.3f, -1.3f}, {1.3f, 1.3f, 1.3f}, {0.4f, 0, -3}, {0, 45, 0},
+        {"placed and turned",
+         {-1.3f, -1.3f, -1.3f},
+         {1.3f, 1.3f, 1.3f},
+         {0.4f, 0, -3},
+         {0, 45, 0},
          1},
         {"scaled by the scale command", {-1, -1, -1}, {1, 1, 1}, {}, {}, 1.7f},
     };
