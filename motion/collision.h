@@ -11,7 +11,7 @@
 // correction puts an axis back where it was, so this settles within a few passes (if it ever did
 // not, the step would be undone).
 //
-// An object's groups are tested only when the eye lies in the box of all of them (kept with the
+// An object's groups are tested only when the step reaches the box of all of them (kept with the
 // object's transform), so a scene of many objects costs about one test per object.
 //
 // Every active object placed in the world counts, whether or not it was in view last frame: a
