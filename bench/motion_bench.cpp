@@ -236,7 +236,7 @@ void RawCollide(benchmark::State& state) {
     std::vector<WorldBounds> boxes;
     for (int slot = 0; slot < 199; ++slot)
         for (const MeshGroup& group : objectAt(engine, slot)->groups)
-            boxes.push_back(group.worldBounds);
+            boxes.push_back(group.solidBounds);
     const float eye[3] = {-1, 50, -1}, oldEye[3] = {0, 50, 0};
     auto inside = [](const WorldBounds& b, const float* p) {
         for (int axis = 0; axis < 3; ++axis)

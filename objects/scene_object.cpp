@@ -162,9 +162,13 @@ void updateTransform(SceneObject& object) {
     }
     for (MeshGroup& group : object.groups) {
         transformBox(object.modelMatrix, group.localBox, group.worldBox, group.worldBounds);
+        Box extent, solid;
+        writeBox(group.vertexExtent.min, group.vertexExtent.max, extent);
+        transformBox(object.modelMatrix, extent, solid, group.solidBounds);
+        if (group.vertexCount <= 0) continue;
         for (int axis = 0; axis < 3; ++axis) {
-            all.min[axis] = std::min(all.min[axis], group.worldBounds.min[axis]);
-            all.max[axis] = std::max(all.max[axis], group.worldBounds.max[axis]);
+            all.min[axis] = std::min(all.min[axis], group.solidBounds.min[axis]);
+            all.max[axis] = std::max(all.max[axis], group.solidBounds.max[axis]);
         }
     }
 }
@@ -173,14 +177,18 @@ void computeBounds(SceneObject& object) {
     float objectLo[3] = {65535, 65535, 65535}, objectHi[3] = {-65535, -65535, -65535};
     for (MeshGroup& group : object.groups) {
         float lo[3] = {65535, 65535, 65535}, hi[3] = {-65535, -65535, -65535};
+        WorldBounds exact;
         const float* v = group.vertices.data();
         for (int i = 0; i < group.vertexCount; ++i, v += 3)
             for (int axis = 0; axis < 3; ++axis) {
                 float whole = std::trunc(v[axis]);
                 if (whole < lo[axis]) lo[axis] = whole;
                 if (whole > hi[axis]) hi[axis] = whole;
+                if (i == 0 || v[axis] < exact.min[axis]) exact.min[axis] = v[axis];
+                if (i == 0 || v[axis] > exact.max[axis]) exact.max[axis] = v[axis];
             }
         writeBox(lo, hi, group.localBox);
+        group.vertexExtent = exact;
         for (int axis = 0; axis < 3; ++axis) {
             if (lo[axis] < objectLo[axis]) objectLo[axis] = lo[axis];
             if (hi[axis] > objectHi[axis]) objectHi[axis] = hi[axis];

@@ -89,6 +89,11 @@ struct MeshGroup {
     Box localBox = {};
     Box worldBox = {};
     WorldBounds worldBounds;
+    // The exact extent of the vertices (localBox cuts fractions off), in the group's own axes
+    // and, kept by updateTransform, in the world: what walking collides with, so that the eye
+    // keeps its distance from the geometry itself.
+    WorldBounds vertexExtent;
+    WorldBounds solidBounds;
     int16_t inView = 0;
     int32_t blendMode = 0;
     std::string name;  // at most 8 characters
@@ -133,8 +138,8 @@ struct SceneObject {
     Box localBox = {};
     Box worldBox = {};
     WorldBounds worldBounds;
-    // The extent of every group's worldBounds (empty without groups), kept by updateTransform:
-    // collision tests it before the groups.
+    // The extent of the solidBounds of every group with vertices (empty without one), kept by
+    // updateTransform: collision tests it before the groups.
     WorldBounds groupsBounds;
     uint8_t dirty = 1;
     float bumpLevel = 0.008f;
@@ -159,9 +164,11 @@ void destroyObject(Engine& engine, int slot);
 // The release function the collection table keeps for object entries.
 void releaseObject(SceneObject* object);
 
-// modelMatrix = T(position) Rx Ry Rz, then every worldBox and its worldBounds.
+// modelMatrix = T(position) Rx Ry Rz, then every worldBox with its worldBounds and every
+// group's solidBounds.
 void updateTransform(SceneObject& object);
-// Group and object localBox from the vertices, coordinates truncated toward zero.
+// Group and object localBox from the vertices, coordinates truncated toward zero, and each
+// group's exact vertexExtent.
 void computeBounds(SceneObject& object);
 // Face normals, vertex normals (plain average of the face normals of every triangle of the
 // group using the vertex, zero when unused), then computeTangents when it applies.

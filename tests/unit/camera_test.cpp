@@ -4,6 +4,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 
 #include "app/engine.h"
@@ -74,8 +77,62 @@ class Camera : public ::testing::Test {
         return *object;
     }
 
+    // An object of one group spanning lo..hi (any fractions) about its origin, placed at
+    // `position` and turned by `rotation` (stored axes).
+    SceneObject& addBlock(int slot, std::array<float, 3> lo, std::array<float, 3> hi,
+                          std::array<float, 3> position = {0, 0, 0},
+                          std::array<float, 3> rotation = {0, 0, 0}) {
+        SceneObject& object = addBox(slot, 0, 0);
+        MeshGroup& group = object.groups[0];
+        group.vertices.clear();
+        for (int corner = 0; corner < 8; ++corner)
+            for (int axis = 0; axis < 3; ++axis)
+                group.vertices.push_back((corner >> axis) & 1 ? hi[axis] : lo[axis]);
+        group.vertexCount = 8;
+        for (int axis = 0; axis < 3; ++axis) {
+            object.position[axis] = position[axis];
+            object.rotation[axis] = rotation[axis];
+        }
+        computeBounds(object);
+        updateTransform(object);
+        return object;
+    }
+    // The eye (the negated translation).
+    float eye(int axis) const { return -engine->cameraPosition[axis]; }
+    void placeEye(float x, float y, float z) {
+        const float translation[3] = {-x, -y, -z};
+        storeCameraTranslation(*engine, translation);
+    }
+
     std::unique_ptr<Engine> engine;
 };
+
+// Whether `point` lies strictly within 1 of the extent of the vertices, in the world, of a
+// group of some active object: where walking must never leave the eye.
+bool tooCloseToAnObject(Engine& engine, const float point[3]) {
+    for (int slot = 0; slot < objectCount(engine); ++slot) {
+        SceneObject* object = objectAt(engine, slot);
+        if (!object || !object->active) continue;
+        for (const MeshGroup& group : object->groups) {
+            float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+            const float* m = object->modelMatrix;
+            for (int v = 0; v < group.vertexCount; ++v) {
+                const float* p = &group.vertices[size_t(v) * 3];
+                for (int row = 0; row < 3; ++row) {
+                    float world =
+                        m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+                    lo[row] = std::min(lo[row], world);
+                    hi[row] = std::max(hi[row], world);
+                }
+            }
+            bool inside = group.vertexCount > 0;
+            for (int axis = 0; axis < 3; ++axis)
+                inside = inside && point[axis] > lo[axis] - 1 && point[axis] < hi[axis] + 1;
+            if (inside) return true;
+        }
+    }
+    return false;
+}
 
 TEST_F(Camera, PositionAndRotationCommandsStoreTheCameraAxesAndMarkObjects) {
     SceneObject& object = addBox(0, -1, 1);
@@ -258,6 +315,10 @@ TEST_F(Camera, CollisionSlidesAlongBoxesAndIgnoresABoxHoldingTheEye) {
         {"strictly inside", {0, 0, 20}, {0, 0, 11}, 0, {0, 0, 11}},
         {"already inside: free to walk out", {0, 0, 0}, {0, 0, 3}, 0, {0, 0, 3}},
         {"passing by", {20, 0, 20}, {20, 0, -20}, 0, {20, 0, -20}},
+        {"through in one step: stopped", {0, 0, 20}, {0, 0, -20}, 1, {0, 0, 20}},
+        {"across a corner in one step: slides", {-5, 0, 20}, {20, 0, -5}, 1, {20, 0, 20}},
+        {"down through it in one step: undone", {0, 20, 20}, {0, 0, -20}, 1, {0, 20, 20}},
+        {"past a corner without touching", {-25, 0, 0}, {0, 0, 25}, 0, {0, 0, 25}},
     };
     for (const CollisionCase& c : cases) {
         float previous[3], translation[3];
@@ -337,6 +398,110 @@ TEST_F(Camera, CollisionFollowsTheBoxWhenTheObjectMoves) {
     updateTransform(wall);
     translation[2] = -95;
     EXPECT_EQ(collideCamera(*engine, translation, previous), 1);
+}
+
+TEST_F(Camera, CollisionNeverSlidesTheEyeIntoAnotherBox) {
+    // An L of two walls: A across the walk, B along it. Sliding off A (the move along z undone)
+    // would take the eye into B, and from inside B, B would no longer stop it.
+    // Both entry orders: the box that pushes the eye may come before or after the other.
+    for (int first : {0, 1}) {
+        engine->collections.releaseKind(CollectionKind::SceneObject);
+        addBlock(first, {0, -5, -10}, {20, 5, 2});
+        addBlock(1 - first, {9.5f, -5, -10}, {11, 5, 20});
+        float at[3] = {5, 0, 5};
+        for (int step = 0; step < 2; ++step) {
+            float previous[3] = {-at[0], -at[1], -at[2]};
+            float translation[3] = {previous[0] - 4, previous[1], previous[2] + 4};  // eye +x -z
+            EXPECT_EQ(collideCamera(*engine, translation, previous), 1) << "step " << step;
+            for (int axis = 0; axis < 3; ++axis) at[axis] = -translation[axis];
+            EXPECT_FALSE(tooCloseToAnObject(*engine, at))
+                << "A in entry " << first << ", step " << step << " ends at x " << at[0];
+        }
+        EXPECT_EQ(at[0], 5) << "in the corner of the L the eye stays where it was";
+        EXPECT_EQ(at[2], 5);
+    }
+}
+
+TEST_F(Camera, WalkingAlongACrateStopsAtTheNextOne) {
+    scene("collide", 1);
+    scene("speed", 0.5f, 1);
+    engine->cameraRotation[1] = 45;  // forward is eye +x and -z
+    // Crate A slides the eye along its face towards crate B, 2 beside it (their grown boxes
+    // overlap); in either entry order.
+    for (int first : {0, 1}) {
+        engine->collections.releaseKind(CollectionKind::SceneObject);
+        addBlock(first, {-2, -2, -2}, {2, 2, 2});
+        addBlock(1 - first, {-2, -2, -2}, {2, 2, 2}, {6, 0, 0.5f});
+        placeEye(-3, 0, 6);
+        for (int press = 0; press < 60; ++press) {
+            send(MessageType::KeyDown, 38);
+            const float at[3] = {eye(0), eye(1), eye(2)};
+            ASSERT_FALSE(tooCloseToAnObject(*engine, at))
+                << "A in entry " << first << ", press " << press << " at (" << at[0] << ", "
+                << at[2] << ")";
+        }
+        EXPECT_LT(eye(0), 3) << "held in the corner between the crates";
+    }
+}
+
+TEST_F(Camera, WalkingKeepsOneUnitFromEveryShapeOfBox) {
+    // The eye walks down stored z in steps of 0.05 until a box stops it: 1 to 1.05 from the
+    // nearest vertex, whatever the fractions of the model's coordinates.
+    const struct {
+        const char* what;
+        std::array<float, 3> lo, hi, position, rotation;
+        float scale;
+    } cases[] = {
+        {"centred on its origin", {-1.55f, -1.55f, -1.55f}, {1.55f, 1.55f, 1.55f}, {}, {}, 1},
+        {"a thin slab", {-3, -3, -0.15f}, {3, 3, 0.15f}, {}, {}, 1},
+        {"offset from its origin", {-0.5f, -0.5f, 2.1f}, {0.5f, 0.5f, 4.1f}, {}, {}, 1},
+        {"placed and turned",
+         {-1.3f, -1.3f, -1.3f},
+         {1.3f, 1.3f, 1.3f},
+         {0.4f, 0, -3},
+         {0, 45, 0},
+         1},
+        {"scaled by the scale command", {-1, -1, -1}, {1, 1, 1}, {}, {}, 1.7f},
+    };
+    scene("collide", 1);
+    scene("speed", 0.05f, 1);
+    for (const auto& c : cases) {
+        engine->collections.remove(CollectionKind::SceneObject, 0);
+        SceneObject& object = addBlock(0, c.lo, c.hi, c.position, c.rotation);
+        if (c.scale != 1) scaleGeometry(object, c.scale, c.scale, c.scale);
+        float nearest = -INFINITY;
+        const float* m = object.modelMatrix;
+        for (int v = 0; v < object.groups[0].vertexCount; ++v) {
+            const float* p = &object.groups[0].vertices[size_t(v) * 3];
+            nearest = std::max(nearest, m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]);
+        }
+        placeEye(0, 0, 12);
+        for (int press = 0; press < 320; ++press) send(MessageType::KeyDown, 38);
+        EXPECT_GE(eye(2) - nearest, 1 - 1e-4f) << c.what;
+        EXPECT_LT(eye(2) - nearest, 1.06f) << c.what << ": stopped by the box";
+    }
+}
+
+TEST_F(Camera, ObjectsPlacedByTheEyeDoNotBlockWalking) {
+    // A caption 2 in front of the eye in eye space; its stored box also lies on the walk.
+    addBlock(0, {-1, -0.2f, -0.1f}, {1, 0.2f, 0.1f}, {0, 0, -2});
+    scene("collide", 1);
+    scene("speed", 1, 1);
+    const struct {
+        int16_t placement;
+        bool blocks;
+    } cases[] = {{2, false}, {1, false}, {5, false}, {0, true}};
+    for (const auto& c : cases) {
+        const float arguments[5] = {0, float(c.placement), 0, 0, 0};
+        int32_t result = 0;
+        ASSERT_EQ(executeCommand(*engine, 1, "fixed", arguments, result), 0);
+        placeEye(0, 0.1f, 5);
+        for (int press = 0; press < 10; ++press) send(MessageType::KeyDown, 38);
+        if (c.blocks)
+            EXPECT_GT(eye(2), -1) << "a world object stops the walk";
+        else
+            EXPECT_FLOAT_EQ(eye(2), -5) << "placement " << c.placement;
+    }
 }
 
 }  // namespace
