@@ -45,8 +45,9 @@ TEST(BenchScripts, StopWithoutAFigureWhenTheEngineRunFailed) {
 }
 
 TEST(BenchScripts, GiveTheFigureOfARunThatPlayedTheScene) {
+    // Enough frames that their time stands clear of the start-up's on a loaded machine.
     std::string output;
-    EXPECT_EQ(runCommand(script("demo_fps.sh") + " --frames 10", output), 0) << output;
+    EXPECT_EQ(runCommand(script("demo_fps.sh") + " --frames 120", output), 0) << output;
     EXPECT_NE(output.find("frames per second"), std::string::npos) << output;
     EXPECT_EQ(runCommand(script("record_cost.sh") + " --frames 5 --runs 1", output), 0) << output;
     EXPECT_NE(output.find("median ratio"), std::string::npos) << output;
