@@ -22,6 +22,16 @@ bool isStatementKeyword(int token) {
            token == T_CSG || token == T_GLOW || token == T_FLUIDE || token == T_PARTICLE ||
            token == T_RADIO;
 }
+// Every token the scanner makes of a reserved word.
+bool isReservedWord(int token) {
+    return isStatementKeyword(token) || token == T_IF || token == T_ELSE || token == T_PRINT ||
+           token == T_WHILE || token == T_FOR || token == T_FUNCTION || token == T_RETURN ||
+           token == T_EXIT || token == T_INT || token == T_ARRAY || token == T_TIME ||
+           token == T_DELETE || token == T_STATUS || token == T_SLEEP || token == T_SIN ||
+           token == T_COS || token == T_TAN || token == T_ASIN || token == T_ACOS ||
+           token == T_ATAN || token == T_SQRT || token == T_RANDOM || token == T_LOAD ||
+           token == T_NEW;
+}
 }  // namespace
 
 int ParserState::nextToken(TokenValue& value) {
@@ -30,6 +40,7 @@ int ParserState::nextToken(TokenValue& value) {
     } else if (isStatementKeyword(lastToken_)) {
         statementKeyword_ = lastToken_;
     }
+    tokenBefore_ = lastToken_;
     lastToken_ = scanner_.nextToken(value);
     return lastToken_;
 }
@@ -42,6 +53,11 @@ void ParserState::reportSyntaxError(const char* message) {
         text +=
             "\nhint: `object` is a reserved word; write a command name that contains it, "
             "such as setobject";
+    } else if (lastToken_ == T_ASSIGN && isReservedWord(tokenBefore_)) {
+        // `water = load ("pool");`: a reserved word where a variable name was meant.
+        std::string word(scanner_.lastKeyword());
+        text += "\nhint: `" + word + "` is a reserved word and cannot name a variable; choose " +
+                "another name, such as " + word + "1";
     }
     platform::reportError(kSyntaxErrorCaption, text);
     if (quitOnSyntaxError_) platform::postQuit();

@@ -66,5 +66,6 @@ class ParserState {
     // For the hint of a syntax error: the last token read (the parser's lookahead when it
     // fails) and the statement keyword read before it in the same statement, 0 for none.
     int lastToken_ = 0;
+    int tokenBefore_ = 0;  // the token before lastToken_
     int statementKeyword_ = 0;
 };

@@ -124,7 +124,10 @@ int Scanner::scanWord(TokenValue& value) {
     while (position_ < end_ && isWordPart(*position_)) ++position_;
     std::string_view word(start, static_cast<std::size_t>(position_ - start));
     for (const Keyword& keyword : kKeywords) {
-        if (keyword.text == word) return keyword.token;
+        if (keyword.text == word) {
+            lastKeyword_ = keyword.text;
+            return keyword.token;
+        }
     }
     value.text = {start, static_cast<int32_t>(word.size())};
     return T_ID;

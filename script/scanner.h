@@ -27,6 +27,8 @@ class Scanner {
     // The next token kind, 0 at the end of the text; sets `value` for identifiers and numbers.
     int nextToken(TokenValue& value);
     int32_t line() const { return line_; }
+    // The spelling of the last reserved word scanned (empty before any).
+    std::string_view lastKeyword() const { return lastKeyword_; }
 
   private:
     void skipLineComment();
@@ -38,6 +40,7 @@ class Scanner {
     const char* position_;
     const char* end_;
     int32_t line_ = 1;
+    std::string_view lastKeyword_;
 };
 
 // Windows text mode delivers CR LF pairs as single line feeds; scripts saved either way must

@@ -77,6 +77,42 @@ TEST(CheckScript, ObjectWhereACommandNameBelongsGetsAHint) {
     }
 }
 
+TEST(CheckScript, AReservedWordUsedAsAVariableGetsAHintNamingIt) {
+    struct Case {
+        const char* script;
+        const char* word;  // null: no hint
+    };
+    const Case cases[] = {
+        {"water = load (\"pool\");", "water"},
+        {"x = 1;\nflare = 2;", "flare"},
+        {"object = 3;", "object"},
+        {"for (i = 0; i < 2; i++) { random = 1; }", "random"},
+        {"rnd = 1;", "rnd"},
+        {"time = 0;", "time"},
+        {"if = 0;", "if"},
+        {"new = 0;", "new"},
+        // Not an assignment to the word: no hint.
+        {"x = = 2;", nullptr},
+        {"waterlevel = ;", nullptr},
+        {"water 0 wave = 2;", nullptr},
+    };
+    for (const Case& test : cases) {
+        ReportCapture capture;
+        EXPECT_EQ(checkScriptText(test.script), 1) << test.script;
+        ASSERT_FALSE(capture.all().empty()) << test.script;
+        const std::string& text = capture.all()[0].text;
+        if (test.word) {
+            std::string hint = std::string("\nhint: `") + test.word +
+                               "` is a reserved word and cannot name a variable; choose another "
+                               "name, such as " +
+                               test.word + "1";
+            EXPECT_NE(text.find(hint), std::string::npos) << test.script << "\n" << text;
+        } else {
+            EXPECT_EQ(text.find("hint"), std::string::npos) << test.script << "\n" << text;
+        }
+    }
+}
+
 TEST(CheckScript, VerboseCommandLineWarnsAboutNamesThatRunNothingOrAnotherCommand) {
     TempFolder folder("check");
     folder.write("script.txt",
