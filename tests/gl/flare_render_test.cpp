@@ -1,6 +1,7 @@
 // Flares under Xvfb with a fake clock: fading in while visible and out behind an occluder
 // (the depth reads of a frame taken in one batch), the three test modes, the glare level,
-// the lens discs' places and colours, points behind the eye, flip-books without frames and attach points the object lacks.
+// the lens discs' places and colours, points behind the eye, flip-books without frames and
+// attach points the object lacks.
 #include "effects/flare.h"
 
 #include <GL/glu.h>
