@@ -2,13 +2,12 @@
 // (the depth reads of a frame taken in one batch), the three test modes, the glare level,
 // the lens discs' places and colours, points behind the eye, flip-books without frames and
 // attach points the object lacks.
-#include "effects/flare.h"
-
 #include <GL/glu.h>
 
 #include <array>
 #include <cmath>
 
+#include "effects/flare.h"
 #include "platform/clock.h"
 #include "render_fixture.h"
 
@@ -176,9 +175,11 @@ TEST_F(FlareScene, LensDiscsLieAlongTheLineThroughTheLightAndTheCentre) {
         };
         const auto centre = windowOf(x * k, y * k), mirror = windowOf(x * k, -y * k);
         const Rgb lit = {int(255 * alpha + 0.5), int(128 * alpha + 0.5), int(64 * alpha + 0.5)};
-        EXPECT_TRUE(sameColour(frameAt(centre[0], centre[1]), c.colouredCentre ? lit : kBackground, 3))
+        EXPECT_TRUE(
+            sameColour(frameAt(centre[0], centre[1]), c.colouredCentre ? lit : kBackground, 3))
             << "the disc's centre";
-        EXPECT_TRUE(sameColour(pixelAt(mirror[0], mirror[1]), kBackground, 1)) << "its mirror point";
+        EXPECT_TRUE(sameColour(pixelAt(mirror[0], mirror[1]), kBackground, 1))
+            << "its mirror point";
     }
 }
 

@@ -3,6 +3,8 @@
 // the window, windows too small for a target, the view restored afterwards, linear filtering
 // after the first copy, the six cube faces in GL's orientation with the object hidden,
 // the off-screen pass flag, the frame's step 7, and scrolling by half a unit on the fake clock.
+#include "effects/render_to_texture.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "app/window_context.h"
-#include "effects/render_to_texture.h"
 #include "effects/texture_effects.h"
 #include "gl/render_fixture.h"
 #include "platform/clock.h"

@@ -72,8 +72,8 @@ inline bool writeRawPng(const RawPng& png, const std::string& path) {
     }
     uLongf packedSize = compressBound(uLong(raw.size()));
     std::string packed(packedSize, '\0');
-    if (compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, raw.data(), uLong(raw.size())) !=
-        Z_OK)
+    if (compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, raw.data(),
+                 uLong(raw.size())) != Z_OK)
         return false;
     packed.resize(packedSize);
 
@@ -83,7 +83,8 @@ inline bool writeRawPng(const RawPng& png, const std::string& path) {
     header += {char(png.bitDepth), char(png.colour), 0, 0, 0};
     std::string file = "\x89PNG\r\n\x1a\n";
     chunk(file, "IHDR", header);
-    if (!png.palette.empty()) chunk(file, "PLTE", std::string(png.palette.begin(), png.palette.end()));
+    if (!png.palette.empty())
+        chunk(file, "PLTE", std::string(png.palette.begin(), png.palette.end()));
     if (!png.transparency.empty())
         chunk(file, "tRNS", std::string(png.transparency.begin(), png.transparency.end()));
     chunk(file, "IDAT", packed);

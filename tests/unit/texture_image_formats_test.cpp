@@ -69,7 +69,8 @@ RawPng buildPng(const FormatCase& c, int size, bool uniform) {
         for (int i = 0; c.palette.empty() && i < entries; ++i) {
             for (uint8_t v : paletteColour(i)) png.palette.push_back(v);
         }
-        for (int i = 0; c.transparent && i < entries; ++i) png.transparency.push_back(paletteAlpha(i));
+        for (int i = 0; c.transparent && i < entries; ++i)
+            png.transparency.push_back(paletteAlpha(i));
     }
     const int channels = pngChannels(c.colour);
     // The file's rows run top-down; row r is the image row size - 1 - r from the bottom.
@@ -160,7 +161,8 @@ TEST(TextureImageFormats, EveryPngDepthAndColourTypeArrivesInItsColours) {
     engine.dataFolder = folder.path();
     for (const FormatCase& c : cases) {
         for (bool rescaled : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (rescaled ? " at 32 x 32, rescaled" : " at 64 x 64"));
+            SCOPED_TRACE(std::string(c.name) +
+                         (rescaled ? " at 32 x 32, rescaled" : " at 64 x 64"));
             const std::string name = std::string(c.name) + (rescaled ? "_32" : "_64");
             const RawPng png = buildPng(c, rescaled ? 32 : 64, rescaled);
             ASSERT_TRUE(writeRawPng(png, folder.file(name + ".png")));
@@ -198,7 +200,8 @@ TEST(TextureImageFormats, GreyAndColourJpegsArriveInTheirColours) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size));
             std::vector<uint8_t> pixels;
             for (int i = 0; i < size * size; ++i)
-                for (int ch = 0; ch < c.bytesPerPixel; ++ch) pixels.push_back(uint8_t(c.colour[ch]));
+                for (int ch = 0; ch < c.bytesPerPixel; ++ch)
+                    pixels.push_back(uint8_t(c.colour[ch]));
             const std::string name = std::string(c.name) + std::to_string(size);
             writeImage(folder, name + ".jpg", size, size, c.bytesPerPixel, pixels, FIF_JPEG);
             ImagePixels image;
