@@ -81,7 +81,8 @@ bool encodePng(const FrameImage& image, std::vector<uint8_t>& bytes) {
                                                     24, 0xFF0000, 0x00FF00, 0x0000FF, FALSE);
     if (!bitmap) return false;
     FIMEMORY* memory = FreeImage_OpenMemory();
-    bool encoded = memory && FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, PNG_Z_BEST_COMPRESSION);
+    bool encoded =
+        memory && FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, PNG_Z_BEST_COMPRESSION);
     BYTE* data = nullptr;
     DWORD size = 0;
     encoded = encoded && FreeImage_AcquireMemory(memory, &data, &size) && size > 0;
