@@ -35,10 +35,20 @@ struct SavedView {
     float fieldOfView;
 };
 
-bool holdsTexture(const Engine& engine, int index) {
+// Whether entry `index` holds a texture of the kind a copy goes into: GL refuses to bind a
+// cube map as a 2D texture and the other way round, and the copy would then land in whatever
+// texture of that kind was bound last.
+bool holdsTexture(const Engine& engine, int index, bool cube) {
     if (index < 1 || index >= kTextureCount) return false;
     const TextureEntry& entry = engine.textures[index];
-    return entry.inUse && entry.id != 0 && entry.width > 0 && entry.height > 0;
+    return entry.inUse && entry.id != 0 && entry.width > 0 && entry.height > 0 &&
+           (entry.cubeMap != 0) == cube;
+}
+
+// The once-only --verbose line of a render that cannot run.
+void reportSkippedRender(TexGfx& effect, const std::string& why) {
+    if (!effect.reportedSkippedRender && platform::isVerbose()) platform::verboseLog("texgfx", why);
+    effect.reportedSkippedRender = 1;
 }
 
 // A target larger than the window is re-created to fit it; false when it cannot be.
@@ -46,7 +56,7 @@ bool fitTargetToWindow(Engine& engine, int index, bool cube) {
     const TextureEntry& entry = engine.textures[index];
     if (entry.width <= engine.viewWidth && entry.height <= engine.viewHeight) return true;
     if (std::min(engine.viewWidth, engine.viewHeight) < kSmallestTarget) return false;
-    return createRenderTexture(engine, index, cube) && holdsTexture(engine, index);
+    return createRenderTexture(engine, index, cube) && holdsTexture(engine, index, cube);
 }
 
 // Whether the object and the group of the effect take part, and the render is due.
@@ -117,9 +127,8 @@ void useLinearMinification(GLuint id) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 
-}  // namespace
-
-int renderTarget(const TexGfx& effect) {
+// The texture index the layer names, whatever that entry holds.
+int namedTarget(const TexGfx& effect) {
     int index = 0;
     if (effect.layer > kLayerTextureIndex) {
         index = effect.layer - kLayerTextureIndex;
@@ -142,14 +151,29 @@ int renderTarget(const TexGfx& effect) {
                 break;
         }
     }
-    return holdsTexture(*effect.engine, index) ? index : 0;
+    return index;
+}
+}  // namespace
+
+int renderTarget(const TexGfx& effect) {
+    const int index = namedTarget(effect);
+    return holdsTexture(*effect.engine, index, false) ? index : 0;
 }
 
 void renderToTexture(TexGfx& effect) {
     Engine& engine = *effect.engine;
     if (!engine.glContext || !renderDue(effect)) return;
     const int target = renderTarget(effect);
-    if (target == 0 || !fitTargetToWindow(engine, target, false)) return;
+    if (target == 0) {
+        const int named = namedTarget(effect);
+        if (holdsTexture(engine, named, true)) {
+            reportSkippedRender(effect, "texture " + std::to_string(named) +
+                                            " is a cube map: a live view writes only into a 2D "
+                                            "texture (target 999 renders the object's cube map)");
+        }
+        return;
+    }
+    if (!fitTargetToWindow(engine, target, false)) return;
     const TextureEntry& entry = engine.textures[target];
     const int width = entry.width, height = entry.height;
 
@@ -173,13 +197,10 @@ void renderCubeMap(TexGfx& effect) {
     if (!engine.glContext || !engine.environmentMaps || !renderDue(effect)) return;
     SceneObject& object = *boundObject(effect);
     const int cube = object.cubeMap != 0 ? object.cubeMap : engine.defaultCubeMap;
-    if (!holdsTexture(engine, cube)) {
-        if (!effect.reportedNoCubeMap && platform::isVerbose()) {
-            platform::verboseLog("texgfx", "object " + std::to_string(effect.object) +
-                                               " has no cube map and the scene none either: "
-                                               "its six cube-map views are skipped");
-        }
-        effect.reportedNoCubeMap = 1;
+    if (!holdsTexture(engine, cube, true)) {
+        reportSkippedRender(effect, "object " + std::to_string(effect.object) +
+                                        " has no cube map and the scene none either: its six "
+                                        "cube-map views are skipped");
         return;
     }
     if (!fitTargetToWindow(engine, cube, true)) return;

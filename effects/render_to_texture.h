@@ -21,7 +21,8 @@ struct Engine;
 struct TexGfx;
 
 // The texture a 2D render writes into: the material's layer, or index layer - 1000 from 1001
-// on. 0 when there is none, the index lies outside 1..254 or the entry holds no texture.
+// on. 0 when there is none, the index lies outside 1..254, or the entry holds no texture or a
+// cube map (a 2D copy cannot go into one; --verbose says so once).
 int renderTarget(const TexGfx& effect);
 
 // One view from `renderPosition` / `renderAngle` into renderTarget.

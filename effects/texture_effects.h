@@ -60,8 +60,9 @@ struct TexGfx {
     int32_t nextRenderTime = 0;
     // What scrolling has added to the coordinates of the bound group and not taken back yet.
     float scrolled[2] = {0, 0};
-    // The missing cube map is reported once (--verbose), not at every frame.
-    uint8_t reportedNoCubeMap = 0;
+    // A render that cannot run (no cube map, a target of the wrong kind) is reported once
+    // (--verbose), not at every frame.
+    uint8_t reportedSkippedRender = 0;
 };
 
 // The TexGfx of entry `slot`, null when the entry is empty or outside the range.

@@ -50,7 +50,8 @@ SavedFilter forceLinearFiltering(Engine& engine) {
 }
 
 void recordEntry(TextureEntry& entry, const char* prefix, int index, int width, int height,
-                 int components) {
+                 int components, bool cube) {
+    entry.cubeMap = cube ? 1 : 0;
     entry.width = static_cast<int16_t>(width);
     entry.height = static_cast<int16_t>(height);
     entry.components = static_cast<uint8_t>(components);
@@ -131,7 +132,7 @@ int loadCubeMap(Engine& engine, const std::string& name, bool makeDefault, Prese
                      image.height, face.target);
     }
     entry.id = id;
-    recordEntry(entry, "CUBEMAP", index, image.width, image.height, image.bytesPerPixel);
+    recordEntry(entry, "CUBEMAP", index, image.width, image.height, image.bytesPerPixel, true);
     setFilterMode(engine, saved.textureFilter);
 
     if (makeDefault) {
@@ -187,7 +188,7 @@ bool createRenderTexture(Engine& engine, int index, bool cube) {
         uploadPixels(engine, pixels.get(), 3, GL_RGB, size, size, GL_TEXTURE_2D);
     }
     entry.id = id;
-    recordEntry(entry, "BUF", index, size, size, 3);
+    recordEntry(entry, "BUF", index, size, size, 3, cube);
     setFilterMode(engine, saved.textureFilter);
     return true;
 }

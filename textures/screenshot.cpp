@@ -5,20 +5,22 @@
 // a swap, the obvious way, is undefined: common drivers (and Xvfb) give black there. The
 // pixels are read as bottom-up BGR rows padded to 4 bytes, exactly the layout FreeImage takes,
 // and saved with the best PNG compression under the first free "screen<n>.png" of the data
-// folder. When several requests wait at the end of the run they share one picture: it is
-// encoded once and copied under the following numbers. Failures are silent (a file that
-// cannot be written is simply missing); --verbose names them.
+// folder, through a temporary file renamed into place, so the name appears only when the file
+// is whole. When several requests wait at the end of the run they share one picture: it is
+// encoded once and written under the following numbers. Failures are silent (a file that
+// cannot be written is simply missing, and leaves no temporary file); --verbose names them.
 #include "textures/screenshot.h"
 
 #include <FreeImage.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <filesystem>
 #include <new>
+#include <vector>
 
 #include "app/engine.h"
 #include "platform/data_files.h"
+#include "platform/file_replace.h"
 #include "platform/report.h"
 
 namespace {
@@ -70,16 +72,42 @@ bool captureBackBuffer(FrameImage& image) {
     return true;
 }
 
-bool writePng(const FrameImage& image, const std::string& path) {
+namespace {
+// The image as a PNG with the best compression, in memory; false when it cannot be encoded.
+bool encodePng(const FrameImage& image, std::vector<uint8_t>& bytes) {
     // FreeImage takes a non-const buffer but only reads it.
     auto* bits = const_cast<uint8_t*>(image.pixels.data());
     FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(bits, image.width, image.height, image.pitch,
                                                     24, 0xFF0000, 0x00FF00, 0x0000FF, FALSE);
     if (!bitmap) return false;
-    bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_Z_BEST_COMPRESSION);
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    bool encoded =
+        memory && FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, PNG_Z_BEST_COMPRESSION);
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    encoded = encoded && FreeImage_AcquireMemory(memory, &data, &size) && size > 0;
+    if (encoded) bytes.assign(data, data + size);
+    if (memory) FreeImage_CloseMemory(memory);
     FreeImage_Unload(bitmap);
-    if (!saved) platform::verboseLog("screenshot", path + ": cannot be written");
-    return saved;
+    return encoded;
+}
+
+// A reader waiting for the name (a test harness, a script watching the folder) must never
+// find it half written, so the file appears whole or not at all.
+bool writeScreenshotFile(const std::vector<uint8_t>& bytes, const std::string& path) {
+    bool written = platform::writeFileReplacing(path, bytes.data(), bytes.size());
+    if (!written) platform::verboseLog("screenshot", path + ": cannot be written");
+    return written;
+}
+}  // namespace
+
+bool writePng(const FrameImage& image, const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!encodePng(image, bytes)) {
+        platform::verboseLog("screenshot", path + ": the picture cannot be encoded");
+        return false;
+    }
+    return writeScreenshotFile(bytes, path);
 }
 
 int saveScreenshot(Engine& engine) {
@@ -100,17 +128,14 @@ void writePendingScreenshots(Engine& engine) {
     if (waiting <= 0) return;
     FrameImage image;
     if (!captureBackBuffer(image)) return;
-    int n = freeScreenshotNumber(engine, 1);
-    std::string first = engine.dataFolder + screenshotName(n);
-    if (!writePng(image, first)) return;
-    for (int i = 1; i < waiting; ++i) {
+    std::vector<uint8_t> bytes;
+    if (!encodePng(image, bytes)) {
+        platform::verboseLog("screenshot", "the picture cannot be encoded, nothing saved");
+        return;
+    }
+    int n = 0;
+    for (int i = 0; i < waiting; ++i) {
         n = freeScreenshotNumber(engine, n + 1);
-        std::string copy = engine.dataFolder + screenshotName(n);
-        std::error_code failed;
-        std::filesystem::copy_file(first, copy, failed);
-        if (failed) {
-            platform::verboseLog("screenshot", copy + ": cannot be written");
-            return;
-        }
+        if (!writeScreenshotFile(bytes, engine.dataFolder + screenshotName(n))) return;
     }
 }

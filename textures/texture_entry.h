@@ -14,4 +14,7 @@ struct TextureEntry {
     int16_t height = 0;
     int16_t width = 0;
     float anisotropy = 0;  // GL_TEXTURE_MAX_ANISOTROPY of a 2D texture, 0 when not set
+    // A cube map: GL refuses to bind it as a 2D texture (and a 2D one as a cube map), so what
+    // copies into a texture checks this first.
+    uint8_t cubeMap = 0;
 };

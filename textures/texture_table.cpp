@@ -78,15 +78,35 @@ std::string openableImagePath(const Engine& engine, const std::string& fileName)
     return path;
 }
 
-// The upload reads 1, 3 or 4 bytes per pixel; any other depth (1 and 4 bit palettes, 16-bit
-// channels) would make it read past the buffer, so those images are converted first.
+// The upload takes 8-bit grey, RGB or RGBA. Everything else is converted to the nearest of
+// them with its colours: a palette (any depth) to RGB, or RGBA when it has transparent entries;
+// grey below 8 bits, inverted grey and 16-bit grey to 8-bit grey; 16-bit channels to their
+// high bytes. Null when the image is already one of the three. It runs before any rescale,
+// which would otherwise filter palette indices or leave 1-bit images as they are.
 FIBITMAP* convertToUploadableDepth(FIBITMAP* image) {
-    unsigned bits = FreeImage_GetBPP(image);
-    FREE_IMAGE_TYPE type = FreeImage_GetImageType(image);
-    if (type == FIT_BITMAP && (bits == 8 || bits == 24 || bits == 32)) return nullptr;
-    if (type == FIT_RGBA16) return FreeImage_ConvertTo32Bits(image);
-    if (bits < 8 || type == FIT_UINT16) return FreeImage_ConvertTo8Bits(image);
-    return FreeImage_ConvertTo24Bits(image);
+    const unsigned bits = FreeImage_GetBPP(image);
+    switch (FreeImage_GetImageType(image)) {
+        case FIT_BITMAP:
+            break;
+        case FIT_RGBA16:
+            return FreeImage_ConvertTo32Bits(image);
+        case FIT_UINT16:
+            return FreeImage_ConvertTo8Bits(image);
+        default:
+            return FreeImage_ConvertTo24Bits(image);
+    }
+    if (bits > 8) return bits == 24 || bits == 32 ? nullptr : FreeImage_ConvertTo24Bits(image);
+    if (FreeImage_IsTransparent(image)) return FreeImage_ConvertTo32Bits(image);
+    switch (FreeImage_GetColorType(image)) {
+        case FIC_MINISBLACK:
+            // An 8-bit grey image's pixels are its grey values already; fewer bits are
+            // indices into a grey ramp.
+            return bits == 8 ? nullptr : FreeImage_ConvertToGreyscale(image);
+        case FIC_MINISWHITE:
+            return FreeImage_ConvertToGreyscale(image);
+        default:
+            return FreeImage_ConvertTo24Bits(image);
+    }
 }
 
 // The move every 2D texture of the table makes: a new GL name bound as a 2D texture, wrap
@@ -200,19 +220,19 @@ bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels&
         return false;
     }
 
-    int width = static_cast<int>(FreeImage_GetWidth(loaded));
-    int height = static_cast<int>(FreeImage_GetHeight(loaded));
+    FIBITMAP* converted = convertToUploadableDepth(loaded);
+    FIBITMAP* usable = converted ? converted : loaded;
+    int width = static_cast<int>(FreeImage_GetWidth(usable));
+    int height = static_cast<int>(FreeImage_GetHeight(usable));
     int newWidth, newHeight;
     textureSizeFor(width, height, engine.maxTextureEdge, newWidth, newHeight);
     int limit = engine.maxTextureEdge;
     FIBITMAP* rescaled = nullptr;
     if (fitPowerOfTwo(width) != width || fitPowerOfTwo(height) != height ||
         (limit > 0 && (width > limit || height > limit))) {
-        rescaled = FreeImage_Rescale(loaded, newWidth, newHeight, FILTER_BICUBIC);
+        rescaled = FreeImage_Rescale(usable, newWidth, newHeight, FILTER_BICUBIC);
     }
-    FIBITMAP* sized = rescaled ? rescaled : loaded;
-    FIBITMAP* converted = convertToUploadableDepth(sized);
-    FIBITMAP* ready = converted ? converted : sized;
+    FIBITMAP* ready = rescaled ? rescaled : usable;
 
     bool ok = false;
     width = static_cast<int>(FreeImage_GetWidth(ready));
@@ -221,7 +241,7 @@ bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels&
     const uint8_t* bits = FreeImage_GetBits(ready);
     if (FreeImage_GetImageType(ready) != FIT_BITMAP ||
         (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4)) {
-        logTexture(path + ": " + std::to_string(FreeImage_GetBPP(sized)) +
+        logTexture(path + ": " + std::to_string(FreeImage_GetBPP(loaded)) +
                    " bits per pixel cannot be used as a texture");
     } else if (!bits || width <= 0 || height <= 0) {
         logTexture(path + ": the image has no pixels");
@@ -250,8 +270,8 @@ bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels&
         }
     }
 
-    if (converted) FreeImage_Unload(converted);
     if (rescaled) FreeImage_Unload(rescaled);
+    if (converted) FreeImage_Unload(converted);
     FreeImage_Unload(loaded);
     return ok;
 }

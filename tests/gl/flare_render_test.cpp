@@ -1,6 +1,12 @@
 // Flares under Xvfb with a fake clock: fading in while visible and out behind an occluder
 // (the depth reads of a frame taken in one batch), the three test modes, the glare level,
-// points behind the eye, flip-books without frames and attach points the object lacks.
+// the lens discs' places and colours, points behind the eye, flip-books without frames and
+// attach points the object lacks.
+#include <GL/glu.h>
+
+#include <array>
+#include <cmath>
+
 #include "effects/flare.h"
 #include "platform/clock.h"
 #include "render_fixture.h"
@@ -127,6 +133,53 @@ TEST_F(FlareScene, LensDiscsOfEveryStyleDrawWithoutFault) {
     for (float segments : {0.0f, -5.0f, 1.0f}) {
         run(5, "lens", {0, 1, 0, segments, 0});
         frameAt(cx(), cy());  // must end: no rim for fewer than one segment
+    }
+}
+
+// A disc sits at k times the light's place in device coordinates, so its centre and the point
+// mirrored across the horizontal axis tell a correct chain from a mirrored one. Style 4, a
+// light up and right of the centre, no glare, no sprite: the first disc (k 0.7, size 0.2) is
+// far from the others at f = 0.4, and nothing is drawn at its mirror point.
+TEST_F(FlareScene, LensDiscsLieAlongTheLineThroughTheLightAndTheCentre) {
+    const struct {
+        float solid;
+        bool colouredCentre;
+    } cases[] = {{1, true}, {0, false}};  // a solid disc glows in the centre, a ring does not
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.solid ? "solid" : "ring");
+        engine->collections.releaseAll();
+        Flare& flare = addFlare(1.64f, 3.46f, 10, 0);
+        run(5, "size", {0, 0});
+        run(5, "set", {0, 4});
+
+        // The light in device coordinates, and f = (1.2 - d) x alpha x intensity.
+        double modelview[16], projection[16], wx, wy, wz;
+        GLint viewport[4];
+        applyCameraTransform(*engine);
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        gluProject(flare.position[0], flare.position[1], flare.position[2], modelview, projection,
+                   viewport, &wx, &wy, &wz);
+        const double x = (wx - viewport[0]) / viewport[2] * 2 - 1;
+        const double y = (wy - viewport[1]) / viewport[3] * 2 - 1;
+        const double d = std::sqrt(x * x + y * y);
+        ASSERT_GT(y, 0.9);
+        const float intensity = float(0.4 / (1.2 - d));
+        run(5, "lens", {0, intensity, 0, 32, c.solid});
+
+        const double k = 0.7, alpha = 0.4 * 0.5;
+        auto windowOf = [&](double nx, double ny) {
+            return std::array<int, 2>{int(viewport[0] + (nx + 1) / 2 * viewport[2]),
+                                      int(viewport[1] + (ny + 1) / 2 * viewport[3])};
+        };
+        const auto centre = windowOf(x * k, y * k), mirror = windowOf(x * k, -y * k);
+        const Rgb lit = {int(255 * alpha + 0.5), int(128 * alpha + 0.5), int(64 * alpha + 0.5)};
+        EXPECT_TRUE(
+            sameColour(frameAt(centre[0], centre[1]), c.colouredCentre ? lit : kBackground, 3))
+            << "the disc's centre";
+        EXPECT_TRUE(sameColour(pixelAt(mirror[0], mirror[1]), kBackground, 1))
+            << "its mirror point";
     }
 }
 

@@ -3,6 +3,8 @@
 // the window, windows too small for a target, the view restored afterwards, linear filtering
 // after the first copy, the six cube faces in GL's orientation with the object hidden,
 // the off-screen pass flag, the frame's step 7, and scrolling by half a unit on the fake clock.
+#include "effects/render_to_texture.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
@@ -16,10 +18,10 @@
 #include <vector>
 
 #include "app/window_context.h"
-#include "effects/render_to_texture.h"
 #include "effects/texture_effects.h"
 #include "gl/render_fixture.h"
 #include "platform/clock.h"
+#include "platform/report.h"
 #include "textures/cube_map.h"
 
 namespace {
@@ -215,6 +217,90 @@ TEST_F(RenderToTexture, FlaresDrawNoLensChainInTheEffectsView) {
     EXPECT_TRUE(sameColour(pixelAt(5, 5), {153, 77, 38}));
 }
 
+// A fingerprint of every texture of the table: its GL name, kind, size and texels (all six
+// faces of a cube map).
+std::vector<uint64_t> textureChecksums(Engine& engine) {
+    std::vector<uint64_t> sums;
+    for (int i = 0; i < kTextureCount; ++i) {
+        const TextureEntry& entry = engine.textures[i];
+        uint64_t sum = 1469598103934665603ull;
+        auto mix = [&sum](uint64_t value) { sum = (sum ^ value) * 1099511628211ull; };
+        mix(entry.id);
+        mix(entry.cubeMap);
+        mix(uint64_t(entry.width) << 16 | uint16_t(entry.height));
+        if (entry.inUse && entry.id != 0) {
+            const GLenum bind = entry.cubeMap ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+            glBindTexture(bind, entry.id);
+            GLint width = 0, height = 0;
+            const GLenum first = entry.cubeMap ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X) : bind;
+            glGetTexLevelParameteriv(first, 0, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(first, 0, GL_TEXTURE_HEIGHT, &height);
+            std::vector<uint8_t> texels(size_t(width) * size_t(height) * 4);
+            for (int face = 0; face < (entry.cubeMap ? 6 : 1); ++face) {
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glGetTexImage(entry.cubeMap ? GLenum(first + face) : bind, 0, GL_RGBA,
+                              GL_UNSIGNED_BYTE, texels.data());
+                for (uint8_t texel : texels) mix(texel);
+            }
+        }
+        sums.push_back(sum);
+    }
+    return sums;
+}
+
+// A live 2D view aimed at a cube map: GL cannot bind it as a 2D texture, and the copy would
+// land in whatever 2D texture was bound last. It is refused, also when the cube map is larger
+// than the window (which used to remake it as a 2D texture), and --verbose says so.
+TEST_F(RenderToTexture, ALiveViewNeverWritesOutsideA2DTarget) {
+    const int screen = uniformTexture({0, 0, 255});
+    // The red quad's texture, drawn in the view and as large as the cube map: the last 2D
+    // texture bound, where a wrong copy would land whole.
+    std::vector<uint8_t> pixels(512 * 512 * 3, 255);
+    const int paint = createTexture(*engine, pixels.data(), 512, 512);
+    buildScreenScene(screen);
+    materialOf(objectAt(*engine, 1)).baseTexture = int16_t(paint);
+    const int cube = firstFreeEntry(*engine);
+    ASSERT_TRUE(createRenderTexture(*engine, cube, true));
+    ASSERT_EQ(engine->textures[cube].width, 512);
+    run(kTexGfxKind, "target", {0, float(1000 + cube)});
+    TexGfx& fx = *texGfxAt(*engine, 0);
+
+    platform::setVerbose(true);
+    for (int window : {0, 300}) {
+        SCOPED_TRACE(window ? "the cube map larger than the window" : "the cube map fits");
+        if (window) resize(*engine, 0, window, window);
+        fx.nextRenderTime = int32_t(engine->frameTime);
+        drawCentre();
+        glBindTexture(GL_TEXTURE_2D, engine->textures[paint].id);
+        const std::vector<uint64_t> before = textureChecksums(*engine);
+        glBindTexture(GL_TEXTURE_2D, engine->textures[paint].id);
+        testing::internal::CaptureStderr();
+        renderTextureEffects(*engine);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        const std::vector<uint64_t> after = textureChecksums(*engine);
+        for (int i = 0; i < kTextureCount; ++i) EXPECT_EQ(after[i], before[i]) << "entry " << i;
+        EXPECT_EQ(engine->textures[cube].cubeMap, 1);
+        if (!window) {
+            EXPECT_NE(said.find("texture " + std::to_string(cube) + " is a cube map"),
+                      std::string::npos)
+                << said;
+        } else {
+            EXPECT_EQ(said, "") << "said once";
+        }
+    }
+    platform::setVerbose(false);
+
+    // Aimed at the screen's own 2D texture again, the view lands there.
+    run(kTexGfxKind, "target", {0, float(1000 + screen)});
+    resize(*engine, 0, 1200, 800);
+    fx.nextRenderTime = int32_t(engine->frameTime);
+    drawCentre();
+    renderTextureEffects(*engine);
+    std::vector<uint8_t> view = readTexture(GL_TEXTURE_2D, GL_TEXTURE_2D, screen);
+    EXPECT_TRUE(sameColour(texel(view, screen, 0.5f, 0.5f), kRed));
+}
+
 // Room walls at distance 10 in every direction, each in four quadrants; the colour says which
 // wall (red channel) and on which side of the two other axes (green, blue) a point lies.
 Rgb wallColour(int axis, int sign, const float direction[3]) {
@@ -337,20 +423,26 @@ TEST_F(RenderToTexture, EachCubeFaceShowsItsDirectionInGlOrientationWithoutTheOb
 }
 
 TEST_F(RenderToTexture, CubeMapViewsNeedACubeMap) {
-    SceneObject* orb = addQuad(0, {1, 1, 1, 1});
-    run(kNewKind, "cTexgfx", {0});
-    run(kTexGfxKind, "active", {0, 1});
-    run(kTexGfxKind, "target", {0, 999});
-    run(kTexGfxKind, "reflect", {0, 0, 0, -1});
-    engine->frameTime += 100;
-    drawCentre();
-    ASSERT_TRUE(orb->inView);
-    TexGfx& fx = *texGfxAt(*engine, 0);
-    const int32_t due = fx.nextRenderTime;
-    renderTextureEffects(*engine);
-    EXPECT_EQ(fx.nextRenderTime, due) << "skipped";
-    EXPECT_EQ(fx.reportedNoCubeMap, 1);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // None at all, or a 2D texture where the cube map should be (GL cannot bind it as one).
+    for (bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "a 2D texture" : "no cube map");
+        engine->collections.releaseAll();
+        SceneObject* orb = addQuad(0, {1, 1, 1, 1});
+        if (flat) orb->cubeMap = int16_t(uniformTexture({9, 9, 9}));
+        run(kNewKind, "cTexgfx", {0});
+        run(kTexGfxKind, "active", {0, 1});
+        run(kTexGfxKind, "target", {0, 999});
+        run(kTexGfxKind, "reflect", {0, 0, 0, -1});
+        engine->frameTime += 100;
+        drawCentre();
+        ASSERT_TRUE(orb->inView);
+        TexGfx& fx = *texGfxAt(*engine, 0);
+        const int32_t due = fx.nextRenderTime;
+        renderTextureEffects(*engine);
+        EXPECT_EQ(fx.nextRenderTime, due) << "skipped";
+        EXPECT_EQ(fx.reportedSkippedRender, 1);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
 // Half a unit per step on the fake clock through the frame function: the picture moves by

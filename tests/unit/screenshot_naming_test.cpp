@@ -1,6 +1,12 @@
-// Screenshots without a window: the file numbering, the row pitch and the request queue.
+// Screenshots without a window: the file numbering, the row pitch, the request queue, and
+// the file appearing only when it is whole.
+#include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +59,64 @@ TEST(ScreenshotRequest, EachRequestQueuesWithoutWritingAndAlwaysSucceeds) {
         EXPECT_EQ(engine.screenshotPending, request);
     }
     EXPECT_EQ(nextScreenshotName(engine), folder.path() + "screen1.png");
+}
+
+}  // namespace
+
+namespace {
+
+// The files of a folder, sorted.
+std::vector<std::string> filesIn(const TempFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A picture of noise, whose PNG is as large as its pixels.
+FrameImage noiseImage(int size) {
+    FrameImage image;
+    image.width = image.height = size;
+    image.pitch = screenshotRowPitch(size);
+    image.pixels.resize(std::size_t(image.pitch) * size);
+    uint32_t state = 12345;
+    for (uint8_t& byte : image.pixels) {
+        state = state * 1664525u + 1013904223u;
+        byte = uint8_t(state >> 24);
+    }
+    return image;
+}
+
+// A reader waiting for the file must never find it half written: the picture goes through a
+// temporary file in the same folder, and a write that fails part way (here a file-size limit)
+// leaves neither that file nor the final one.
+TEST(ScreenshotFile, AppearsOnlyWhenWholeAndAFailedWriteLeavesNothing) {
+    TempFolder folder("screenshot_file");
+    const FrameImage image = noiseImage(128);
+    const std::string path = folder.file("screen1.png");
+
+    struct rlimit limit, saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    limit = saved;
+    limit.rlim_cur = 4096;  // well under the picture's 48 kB
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool written = writePng(image, path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{});
+
+    ASSERT_TRUE(writePng(image, path));
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"screen1.png"});
+    FIBITMAP* picture = FreeImage_Load(FIF_PNG, path.c_str(), 0);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(picture), 128u);
+    const BYTE* first = FreeImage_GetScanLine(picture, 0);
+    EXPECT_EQ(first[FI_RGBA_BLUE], image.pixels[0]);
+    EXPECT_EQ(first[FI_RGBA_RED], image.pixels[2]);
+    FreeImage_Unload(picture);
 }
 
 }  // namespace

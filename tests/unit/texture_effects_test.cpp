@@ -352,6 +352,13 @@ TEST_F(TextureEffects, RenderTargetOfEachLayerMustHoldATexture) {
     EXPECT_EQ(renderTarget(fx), 0);
     fx.layer = 1008;
     EXPECT_EQ(renderTarget(fx), 8);
+    // A cube map takes no 2D copy, whichever layer names it.
+    engine->textures[8].cubeMap = 1;
+    EXPECT_EQ(renderTarget(fx), 0);
+    fx.material = 0;
+    m.normalMap = 8;
+    fx.layer = kLayerNormalMap;
+    EXPECT_EQ(renderTarget(fx), 0);
 }
 
 }  // namespace
