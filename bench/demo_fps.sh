@@ -3,8 +3,8 @@
 #
 # Plays the scene twice in batch mode, for a few warm-up frames and for that many plus N, and
 # divides the N extra frames by the extra wall time: start-up (window, context, loading the
-# models and textures, the first frames) cancels out. Starts its own virtual X server (Xvfb)
-# when no display is set. Other options after "--" go to the engine, e.g. "-- --samples 2" to
+# models and textures, the first frames) cancels out. Without a display the engine renders
+# headless. Other options after "--" go to the engine, e.g. "-- --samples 2" to
 # measure what multisampling costs.
 #
 #   bench/demo_fps.sh [--binary PATH] [--data DIR] [--frames N] [--runs R] [-- OPTIONS...]
@@ -37,9 +37,6 @@ if [ ! -x "$binary" ]; then
 fi
 
 source bench/engine_run.sh
-source tools/virtual-display.sh
-trap stop_virtual_display EXIT
-start_virtual_display 90
 
 # Wall seconds of one batch run of $1 frames.
 play() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What recording costs: the wall time of the demo played at --fixed-step 16 for N frames with
-# --record against the same run without it, and their ratio (goal: at most 1.5). Starts its own
-# virtual X server (Xvfb) when no display is set.
+# --record against the same run without it, and their ratio (goal: at most 1.5). Without a
+# display the engine renders headless.
 #
 #   bench/record_cost.sh [--binary PATH] [--data DIR] [--frames N] [--runs R]
 #
@@ -28,13 +28,7 @@ source bench/engine_run.sh
 [ -x "$binary" ] || fail "no engine at $binary (build it, or give --binary)"
 
 scratch=$(mktemp -d)
-source tools/virtual-display.sh
-cleanup() {
-    stop_virtual_display
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-start_virtual_display 130
+trap 'rm -rf "$scratch"' EXIT
 
 # Seconds of wall time for one run of the engine with the given extra options.
 run_seconds() {
