@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -21,7 +22,9 @@
 #include "app/engine.h"
 #include "commands/command_dispatch.h"
 #include "effects/radiosity_bake.h"
+#include "effects/fluid.h"
 #include "effects/radiosity_packing.h"
+#include "effects/water.h"
 #include "objects/model_files.h"
 #include "objects/scene_object.h"
 #include "support/box_mesh.h"
@@ -410,6 +413,82 @@ TEST_F(RadiosityRecord, TheRewrittenCacheKeepsItsBaseNameAndInsetCorners) {
     EXPECT_EQ(material.textureName, "stone1");
     EXPECT_EQ(material.lightmapCoords, packed);
     EXPECT_EQ(material.faces, materialOf(box).faces);
+}
+
+TEST_F(RadiosityRecord, ABakeSavesTheGeometryAsLoadedWhateverChangedItSince) {
+    {
+        std::ofstream crate(data.file("crate.obj"));
+        for (int corner = 0; corner < 8; ++corner)
+            crate << "v " << (corner & 1 ? 1 : -1) << " " << (corner & 2 ? 1 : -1) << " "
+                  << (corner & 4 ? 1 : -1) << "\n";
+        for (int f = 0; f < 12; ++f)
+            crate << "f " << kBoxFaces[3 * f] + 1 << " " << kBoxFaces[3 * f + 1] + 1 << " "
+                  << kBoxFaces[3 * f + 2] + 1 << "\n";
+        std::ofstream pool(data.file("pool.obj"));
+        for (int i = 0; i < 9; ++i) pool << "v " << i % 3 << " 0 " << -(i / 3) << "\n";
+        pool << "f 1 2 5\nf 1 5 4\nf 2 3 6\nf 2 6 5\nf 4 5 8\nf 4 8 7\nf 5 6 9\nf 5 9 8\n";
+    }
+    constexpr uint8_t kObjectKind = 1, kWaterKind = 3, kFluidKind = 15;
+    auto steps = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            engine.frameTime += 10;
+            stepWaters(engine);
+            stepFluids(engine);
+        }
+    };
+    struct Case {
+        const char* what;
+        const char* model;
+        std::function<void(float slot)> change;
+    };
+    const Case cases[] = {
+        {"scale", "crate", [&](float slot) { run(kObjectKind, "scale", {slot, 2}); }},
+        {"water", "pool",
+         [&](float slot) {
+             int water = run(kNewKind, "cWater", {slot, -1});
+             run(kWaterKind, "wave", {float(water), 2, 5, 0.05f});
+             run(kWaterKind, "coord", {float(water), 1, 1});
+             run(kWaterKind, "active", {float(water), 1});
+             steps(5);
+             run(kDeleteKind, "cWater", {float(water)});
+         }},
+        {"fluid", "pool",
+         [&](float slot) {
+             int fluid = run(kNewKind, "cFluide", {slot, -1});
+             run(kFluidKind, "addimpulse", {float(fluid), 1, 1, 3, 40});
+             run(kFluidKind, "active", {float(fluid), 1});
+             steps(5);
+             run(kDeleteKind, "cFluide", {float(fluid)});
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> loaded;
+        for (int bake = 0; bake < 3; ++bake) {
+            // Loaded without textures: there is no GL context to upload them.
+            const int slot = 0;
+            auto* object = new SceneObject;
+            object->engine = &engine;
+            engine.collections.put(CollectionKind::SceneObject, slot, object, releaseObject);
+            loadModel(*object, c.model, TextureSource{});
+            ASSERT_EQ(object->groupCount, 1) << c.what;
+            if (bake == 0) loaded = object->groups[0].vertices;
+            EXPECT_EQ(object->groups[0].vertices, loaded) << c.what << ", load " << bake;
+            run(kObjectKind, "lighted", {float(slot), 1});
+            run(kObjectKind, "active", {float(slot), 1});
+            c.change(float(slot));
+            ASSERT_NE(object->groups[0].vertices, loaded) << c.what << " changes the geometry";
+            newBaker();
+            run(kRadioKind, "calc");
+            run(kDeleteKind, "cRadio");
+            SceneObject reread;
+            ModelReadOptions options;
+            ASSERT_EQ(readModelCache(reread, data.file(std::string(c.model) + ".gfx"), options), 1);
+            EXPECT_EQ(reread.groups[0].vertices, loaded) << c.what << ", bake " << bake;
+            EXPECT_FALSE(reread.groups[0].materials[0].lightmapCoords.empty()) << c.what;
+            destroyObject(engine, slot);
+        }
+        std::filesystem::remove(data.file(std::string(c.model) + ".gfx"));
+    }
 }
 
 TEST_F(RadiosityRecord, SaveModeOffWritesNoFiles) {
