@@ -115,9 +115,12 @@ bool prepareMaterial(RadiosityBaker& baker, SceneObject& object, int slot, int g
             }
         }
         if (material.lightMap != 0 && !material.lightmapCoords.empty()) {
-            // Baked before (loaded from a cache): the old lightmap lights this bake.
+            // Baked before (loaded from a cache, or by an earlier baker): the old lightmap
+            // lights this bake, and is freed when replaced if a bake made it for this material.
             std::swap(material.baseTexture, material.lightMap);
             fresh.lightmap = material.baseTexture;
+            fresh.ownsLightmap = material.bakedLightmap == fresh.lightmap;
+            material.bakedLightmap = 0;
         } else {
             std::vector<uint8_t> black(static_cast<size_t>(baker.lightmapSize) *
                                            static_cast<size_t>(baker.lightmapSize) * 3,
@@ -172,14 +175,17 @@ void uploadLightmaps(RadiosityBaker& baker) {
         if (!entry.inThisCalc) continue;
         MeshMaterial* material = bakedMaterialOf(engine, entry);
         if (!material) continue;
+        // The old lightmap goes first, so that its entry is free for the new one.
+        const bool released = entry.ownsLightmap;
+        if (released) baker.textures.release(engine, entry.lightmap);
         int texture = baker.textures.create(engine, entry.pixels.data(), entry.size, entry.size);
         if (texture <= 0) {
             warn(entry.name + ": no free texture for the baked lightmap");
-            continue;
+            if (!released) continue;  // the shared one it had stays
+            texture = 0;
         }
-        if (entry.ownsLightmap) baker.textures.release(engine, entry.lightmap);
         entry.lightmap = static_cast<int16_t>(texture);
-        entry.ownsLightmap = true;
+        entry.ownsLightmap = texture > 0;
         material->baseTexture = entry.lightmap;
     }
 }
@@ -365,6 +371,7 @@ void resetLightmaps(RadiosityBaker& baker) {
                 if (material.lightMap >= 1 && material.lightMap <= kLightmapLimit &&
                     freed[material.lightMap])
                     material.lightMap = 0;
+                material.bakedLightmap = 0;
                 material.lightmapCoords.clear();
             }
         }
@@ -396,6 +403,7 @@ void finalizeRadiosity(RadiosityBaker& baker) {
             continue;
         }
         unswapTextures(*material, entry);
+        if (entry.ownsLightmap) material->bakedLightmap = entry.lightmap;
         insetLightmapCorners(material->lightmapCoords);
         restored.push_back(&entry);
     }

@@ -79,6 +79,9 @@ struct MeshMaterial {
     // The triangles and their normals as the model file gave them (see MeshGroup).
     std::vector<uint16_t> loadedFaces;
     std::vector<float> loadedFaceNormals;
+    // The lightmap a bake made for this material alone (0: none): a later bake that replaces
+    // it frees it, while it is still the material's lightmap.
+    int16_t bakedLightmap = 0;
 };
 
 struct MeshGroup {

@@ -171,10 +171,12 @@ struct TextureCalls {
     std::vector<int> created;
     std::vector<int> released;
     int next = 100;
+    size_t capacity = 1000;  // textures alive at once, as a full table stops them
 };
 TextureCalls calls;
 
 int recordCreate(Engine&, const uint8_t*, int, int) {
+    if (calls.created.size() - calls.released.size() >= calls.capacity) return 0;
     calls.created.push_back(calls.next);
     return calls.next++;
 }
@@ -332,6 +334,28 @@ TEST_F(RadiosityRecord, ARepeatedCalcReusesTheLightmapAndNeverFreesTheBase) {
     EXPECT_EQ(calls.released, (std::vector<int>{100, 101})) << "the base is never released";
     EXPECT_TRUE(exists("box_00_lite.png"));
     EXPECT_TRUE(exists("box.gfx"));
+}
+
+TEST_F(RadiosityRecord, BakingAgainWithANewBakerFreesThePreviousLightmapFirst) {
+    SceneObject* box = addLitBox(0, "box", 1);
+    materialOf(addLitBox(1, "loaded", 2)).lightMap = 3;  // a lightmap loaded with its model
+    materialOf(objectAt(engine, 1)).lightmapCoords.assign(12 * 12, 5);
+    // Room for exactly the two lightmaps: a new one can only be made once the old one is freed.
+    calls.capacity = 2;
+    for (int cycle = 0; cycle < 300; ++cycle) {
+        newBaker();
+        run(kRadioKind, "lmsize", {16});
+        run(kRadioKind, "savemode", {0});
+        testing::internal::CaptureStderr();
+        run(kRadioKind, "calc");
+        run(kDeleteKind, "cRadio");
+        ASSERT_EQ(testing::internal::GetCapturedStderr(), "") << "cycle " << cycle;
+        ASSERT_EQ(calls.created.size() - calls.released.size(), 2u) << "cycle " << cycle;
+        ASSERT_EQ(materialOf(box).lightMap, calls.created.end()[-2]) << "cycle " << cycle;
+    }
+    EXPECT_EQ(materialOf(box).baseTexture, 1);
+    EXPECT_EQ(std::count(calls.released.begin(), calls.released.end(), 3), 0)
+        << "a lightmap the model was loaded with may be shared: it is never freed";
 }
 
 TEST_F(RadiosityRecord, ObjectsChangedAfterTheCalcAreSkipped) {
