@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -542,22 +543,6 @@ TEST_F(RadiosityRecord, ALightmapThatCannotBeWrittenKeepsTheOldFilesAndTheCache)
     EXPECT_EQ(filesInData(), 2u) << "no temporary file is left";
 }
 
-TEST_F(RadiosityRecord, AReadOnlyDataFolderKeepsItsFiles) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    addLitBox(0, "box", 1);
-    { std::ofstream(data.file("box.gfx")) << "old cache"; }
-    newBaker();
-    run(kRadioKind, "calc");
-    std::filesystem::permissions(
-        data.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    testing::internal::CaptureStderr();
-    run(kDeleteKind, "cRadio");
-    std::string messages = testing::internal::GetCapturedStderr();
-    std::filesystem::permissions(data.path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(filesInData(), 1u);
-    EXPECT_NE(messages.find("cannot be written"), std::string::npos) << messages;
-}
-
 // While alive, no file grows past `bytes`: writes fail with EFBIG as on a full disk, for root
 // too. Standard error goes to a pipe meanwhile (a pipe has no size limit); `messages` reads it.
 class FullDisk {
@@ -608,6 +593,59 @@ class FullDisk {
 std::string contentsOf(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Runs `body` in a forked child that, when this process is root, first gives up root's rights
+// (root writes into read-only folders). Standard error of the child is returned in `messages`;
+// the answer is the child's exit status, or -1 when it could not run.
+int runWithoutRoot(const std::function<int()>& body, std::string& messages) {
+    int output[2];
+    if (pipe(output) != 0) return -1;
+    std::fflush(stderr);
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        close(output[0]);
+        dup2(output[1], STDERR_FILENO);
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(100);
+        const int status = body();
+        std::fflush(stderr);
+        _exit(status);
+    }
+    close(output[1]);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(output[0], buffer, sizeof buffer)) > 0)
+        messages.append(buffer, static_cast<size_t>(got));
+    close(output[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(RadiosityRecord, AReadOnlyDataFolderKeepsItsFiles) {
+    addLitBox(0, "box", 1);
+    { std::ofstream(data.file("box.gfx")) << "old cache"; }
+    newBaker();
+    run(kRadioKind, "calc");
+    namespace fs = std::filesystem;
+    fs::permissions(data.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                     fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    std::string messages;
+    const int status = runWithoutRoot(
+        [&] {
+            run(kDeleteKind, "cRadio");
+            return 0;
+        },
+        messages);
+    fs::permissions(data.path(), fs::perms::owner_all);
+    engine.radiosity->saveMode = 0;  // finalised in the child; the files are its
+    ASSERT_EQ(status, 0) << messages;
+    EXPECT_EQ(filesInData(), 1u);
+    EXPECT_EQ(contentsOf(data.file("box.gfx")), "old cache");
+    EXPECT_NE(messages.find("cannot be written"), std::string::npos) << messages;
 }
 
 TEST_F(RadiosityRecord, AFullDiskKeepsTheOldFilesWhole) {
