@@ -162,7 +162,9 @@ void prepareLightmaps(RadiosityBaker& baker) {
         if (!object || !bakesObject(*object)) continue;
         for (int g = 0; g < object->groupCount; ++g) {
             for (int m = 0; m < object->groups[g].materialCount; ++m) {
-                if (number == kLightmapLimit) continue;
+                // A material without faces (a point cloud) has nothing to light.
+                if (number == kLightmapLimit || object->groups[g].materials[m].faceCount <= 0)
+                    continue;
                 if (prepareMaterial(baker, *object, slot, g, m)) ++number;
             }
         }

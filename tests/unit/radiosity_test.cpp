@@ -676,6 +676,25 @@ TEST_F(RadiosityRecord, AFullDiskKeepsTheOldFilesWhole) {
     EXPECT_EQ(filesInData(), 2u);
 }
 
+TEST_F(RadiosityRecord, MaterialsWithoutFacesGetNoLightmap) {
+    SceneObject* cloud = addLitBox(0, "cloud", 1);
+    MeshMaterial points = materialOf(cloud);
+    points.faces.clear();
+    points.faceCount = 0;
+    cloud->groups[0].materials.insert(cloud->groups[0].materials.begin(), points);
+    cloud->groups[0].materialCount = 2;
+    RadiosityBaker& baker = newBaker();
+    run(kRadioKind, "lmsize", {4096});
+    run(kRadioKind, "calc");
+    ASSERT_EQ(baker.record.size(), 1u) << "only the material with faces";
+    EXPECT_EQ(baker.record[0].material, 1);
+    EXPECT_EQ(calls.created.size(), 2u) << "its black lightmap and the baked one";
+    EXPECT_EQ(cloud->groups[0].materials[0].baseTexture, 1);
+    run(kDeleteKind, "cRadio");
+    EXPECT_FALSE(exists("cloud_00_lite.png"));
+    EXPECT_TRUE(exists("cloud_01_lite.png"));
+}
+
 TEST_F(RadiosityRecord, MaterialsBeyondTheLimitKeepTheirTextures) {
     SceneObject* big = addLitBox(0, "big", 1);
     MeshGroup group = big->groups[0];
