@@ -78,6 +78,7 @@ bool objectGone(Engine& engine, const BakedMaterial& entry) {
 void unswapTextures(MeshMaterial& material, const BakedMaterial& entry) {
     material.baseTexture = material.lightMap;
     material.lightMap = entry.lightmap;
+    material.showsBakedLightmap = 0;
 }
 
 bool sameFileName(const std::string& a, const std::string& b) {
@@ -145,6 +146,7 @@ bool prepareMaterial(RadiosityBaker& baker, SceneObject& object, int slot, int g
                          0);
     entry->complete = false;
     entry->inThisCalc = true;
+    material.showsBakedLightmap = 1;
     if (!packLightmapCorners(material.faceCount, entry->size, material.lightmapCoords))
         warn(entry->name + ": " + std::to_string(material.faceCount) +
              " faces do not fit a lightmap of " + std::to_string(entry->size) +

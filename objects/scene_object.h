@@ -82,6 +82,9 @@ struct MeshMaterial {
     // The lightmap a bake made for this material alone (0: none): a later bake that replaces
     // it frees it, while it is still the material's lightmap.
     int16_t bakedLightmap = 0;
+    // Set while a bake has put the lightmap into the base slot: the material is drawn with its
+    // lightmap corners, showing only the lightmap.
+    uint8_t showsBakedLightmap = 0;
 };
 
 struct MeshGroup {
