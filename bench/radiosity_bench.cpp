@@ -4,8 +4,10 @@
 // same pixels, view after view (the limit of this machine for a gather). Three scenes: the
 // demo's models (floor, crate, orb, ring, pond; the crate is baked, the rest light it), twelve
 // thousand triangles (30 grids of 400; one small grid is baked), and a real-world model from
-// the test corpus on the demo floor. The engine's figure counts every sample, memoised views
-// included; "views/s" counts the views it really rendered.
+// the test corpus on the demo floor. The two are compared view for view: "views/s" of both
+// counts the views really rendered. The engine memoises views that several samples share;
+// how many samples one rendered view served is reported apart as "samples/view", never
+// folded into the rate.
 // Needs a display: run under xvfb-run.
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -133,8 +135,8 @@ void EngineBake(benchmark::State& state) {
     }
     state.counters["triangles"] = sceneTriangles(*engine);
     state.counters["views/calc"] = double(baker.lastViews);
-    state.counters["samples/s"] = benchmark::Counter(double(samples), benchmark::Counter::kIsRate);
     state.counters["views/s"] = benchmark::Counter(double(views), benchmark::Counter::kIsRate);
+    state.counters["samples/view"] = views > 0 ? double(samples) / double(views) : 0.0;
     releaseRadiosity(*engine);
     engine->collections.releaseKind(CollectionKind::SceneObject);
 }
@@ -261,7 +263,7 @@ void RawGlViews(benchmark::State& state) {
                 }
                 glPopMatrix();
             }
-            if (lambert && baker.quadList) {
+            if (lambert) {
                 glMatrixMode(GL_PROJECTION);
                 glLoadIdentity();
                 glMatrixMode(GL_MODELVIEW);
@@ -273,7 +275,17 @@ void RawGlViews(benchmark::State& state) {
                 glColor4f(1, 1, 1, 1);
                 glEnable(GL_BLEND);
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glCallList(baker.quadList);
+                // A plain quad over the whole view, not the baker's display list.
+                glBegin(GL_QUADS);
+                glTexCoord2f(0, 0);
+                glVertex2f(-1, -1);
+                glTexCoord2f(1, 0);
+                glVertex2f(1, -1);
+                glTexCoord2f(1, 1);
+                glVertex2f(1, 1);
+                glTexCoord2f(0, 1);
+                glVertex2f(-1, 1);
+                glEnd();
                 glDisable(GL_BLEND);
             }
             glReadPixels(0, 0, kViewSize, kViewSize, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());

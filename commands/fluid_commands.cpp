@@ -2,6 +2,8 @@
 // while it is still the group that was bound; cells are addressed by row and column.
 #include "commands/fluid_commands.h"
 
+#include <cmath>
+
 #include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
@@ -40,17 +42,21 @@ void executeFluidCommand(CommandCall& call) {
             break;
         case FluidCommand::AddImpulse: {
             int64_t cell = fluidCellIndex(f, toIndex(a[1]), toIndex(a[2]));
-            if (cell < 0) break;
+            float amplitude = 0;
+            // A source that is no number is refused whole.
+            if (cell < 0 || !acceptSurfaceHeight(a[3], amplitude) || !std::isfinite(a[4])) break;
             FluidCell& c = f.cells[static_cast<size_t>(cell)];
             c.waveActive = 1;
-            c.amplitude = a[3];
+            c.amplitude = amplitude;
             c.frequency = a[4];
             break;
         }
         case FluidCommand::AddPerturb: {
             int64_t cell = fluidCellIndex(f, toIndex(a[1]), toIndex(a[2]));
             MeshGroup* group = findGroup(call.engine, f.boundObject, f.boundGroup);
-            if (cell >= 0) group->vertices[static_cast<size_t>(3 * cell + 1)] = a[3];
+            float height = 0;
+            if (cell >= 0 && acceptSurfaceHeight(a[3], height))
+                group->vertices[static_cast<size_t>(3 * cell + 1)] = height;
             break;
         }
         case FluidCommand::SortFaces:

@@ -32,7 +32,7 @@ void executeWaterCommand(CommandCall& call) {
             break;
         case WaterCommand::Wave:
             w.dropMode = toShort(a[1]);
-            w.dropHeight = a[2];
+            acceptSurfaceHeight(a[2], w.dropHeight);  // a height that is no number is refused
             w.stiffness = a[3];
             break;
         case WaterCommand::Coord:

@@ -15,7 +15,9 @@
 // waveWeight > 0); beyond it every step multiplies the heights and the object's vertices end as
 // inf and NaN. Such steps leave the wave term out (the heights keep their velocities); the
 // stored values stay as the script set them. A time step that is not a finite number skips
-// the update altogether. Render thread only.
+// the update altogether. Sources whose amplitude or frequency is no finite number, and
+// perturbations that are none, are refused; amplitudes and perturbations are clamped to
+// kSurfaceHeightLimit. Render thread only.
 #pragma once
 #include <cstdint>
 #include <vector>

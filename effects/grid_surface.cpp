@@ -5,6 +5,12 @@
 
 #include "app/engine.h"
 
+bool acceptSurfaceHeight(float value, float& height) {
+    if (!std::isfinite(value)) return false;
+    height = std::clamp(value, -kSurfaceHeightLimit, kSurfaceHeightLimit);
+    return true;
+}
+
 MeshGroup* findGroup(Engine& engine, int32_t object, int32_t group) {
     SceneObject* found = objectAt(engine, object);
     if (!found || group < 0 || group >= static_cast<int32_t>(found->groups.size())) return nullptr;

@@ -13,6 +13,15 @@
 
 struct Engine;
 
+// The largest height a script may give a surface (drop heights, wave amplitudes,
+// perturbations), either sign. Far beyond any scene, yet small enough that spring forces,
+// wave terms and the cross products of the normals stay finite in single precision.
+constexpr float kSurfaceHeightLimit = 1.0e6f;
+
+// A height from the script as a surface takes it: clamped to +-kSurfaceHeightLimit; false for
+// NaN and the infinities, which a surface refuses (they would stay in its vertices for good).
+bool acceptSurfaceHeight(float value, float& height);
+
 // The group a surface is bound to, and the grid it reads there.
 struct GridBinding {
     int32_t boundObject = 0;

@@ -78,6 +78,7 @@ bool objectGone(Engine& engine, const BakedMaterial& entry) {
 void unswapTextures(MeshMaterial& material, const BakedMaterial& entry) {
     material.baseTexture = material.lightMap;
     material.lightMap = entry.lightmap;
+    material.showsBakedLightmap = 0;
 }
 
 bool sameFileName(const std::string& a, const std::string& b) {
@@ -115,9 +116,12 @@ bool prepareMaterial(RadiosityBaker& baker, SceneObject& object, int slot, int g
             }
         }
         if (material.lightMap != 0 && !material.lightmapCoords.empty()) {
-            // Baked before (loaded from a cache): the old lightmap lights this bake.
+            // Baked before (loaded from a cache, or by an earlier baker): the old lightmap
+            // lights this bake, and is freed when replaced if a bake made it for this material.
             std::swap(material.baseTexture, material.lightMap);
             fresh.lightmap = material.baseTexture;
+            fresh.ownsLightmap = material.bakedLightmap == fresh.lightmap;
+            material.bakedLightmap = 0;
         } else {
             std::vector<uint8_t> black(static_cast<size_t>(baker.lightmapSize) *
                                            static_cast<size_t>(baker.lightmapSize) * 3,
@@ -142,6 +146,7 @@ bool prepareMaterial(RadiosityBaker& baker, SceneObject& object, int slot, int g
                          0);
     entry->complete = false;
     entry->inThisCalc = true;
+    material.showsBakedLightmap = 1;
     if (!packLightmapCorners(material.faceCount, entry->size, material.lightmapCoords))
         warn(entry->name + ": " + std::to_string(material.faceCount) +
              " faces do not fit a lightmap of " + std::to_string(entry->size) +
@@ -159,7 +164,9 @@ void prepareLightmaps(RadiosityBaker& baker) {
         if (!object || !bakesObject(*object)) continue;
         for (int g = 0; g < object->groupCount; ++g) {
             for (int m = 0; m < object->groups[g].materialCount; ++m) {
-                if (number == kLightmapLimit) continue;
+                // A material without faces (a point cloud) has nothing to light.
+                if (number == kLightmapLimit || object->groups[g].materials[m].faceCount <= 0)
+                    continue;
                 if (prepareMaterial(baker, *object, slot, g, m)) ++number;
             }
         }
@@ -172,14 +179,17 @@ void uploadLightmaps(RadiosityBaker& baker) {
         if (!entry.inThisCalc) continue;
         MeshMaterial* material = bakedMaterialOf(engine, entry);
         if (!material) continue;
+        // The old lightmap goes first, so that its entry is free for the new one.
+        const bool released = entry.ownsLightmap;
+        if (released) baker.textures.release(engine, entry.lightmap);
         int texture = baker.textures.create(engine, entry.pixels.data(), entry.size, entry.size);
         if (texture <= 0) {
             warn(entry.name + ": no free texture for the baked lightmap");
-            continue;
+            if (!released) continue;  // the shared one it had stays
+            texture = 0;
         }
-        if (entry.ownsLightmap) baker.textures.release(engine, entry.lightmap);
         entry.lightmap = static_cast<int16_t>(texture);
-        entry.ownsLightmap = true;
+        entry.ownsLightmap = texture > 0;
         material->baseTexture = entry.lightmap;
     }
 }
@@ -365,6 +375,7 @@ void resetLightmaps(RadiosityBaker& baker) {
                 if (material.lightMap >= 1 && material.lightMap <= kLightmapLimit &&
                     freed[material.lightMap])
                     material.lightMap = 0;
+                material.bakedLightmap = 0;
                 material.lightmapCoords.clear();
             }
         }
@@ -396,6 +407,7 @@ void finalizeRadiosity(RadiosityBaker& baker) {
             continue;
         }
         unswapTextures(*material, entry);
+        if (entry.ownsLightmap) material->bakedLightmap = entry.lightmap;
         insetLightmapCorners(material->lightmapCoords);
         restored.push_back(&entry);
     }

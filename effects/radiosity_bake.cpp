@@ -125,6 +125,21 @@ class Bake {
     float cameraRotation_[3] = {};
 };
 
+// A face normal after the scale `scale`: divided by it (the inverse transpose of a scale) and
+// made unit length again. Scale factors of 0 or no number leave the normal as it is; a face
+// without a normal looks along +z.
+Point scaledNormal(const float* normal, const float scale[3]) {
+    if (!normal) return {0, 0, 1};
+    Point n{normal[0], normal[1], normal[2]};
+    for (int axis = 0; axis < 3; ++axis)
+        if (!std::isfinite(scale[axis]) || scale[axis] == 0) return n;
+    Point scaled{n.x / scale[0], n.y / scale[1], n.z / scale[2]};
+    const float length =
+        std::sqrt(scaled.x * scaled.x + scaled.y * scaled.y + scaled.z * scaled.z);
+    if (!(length > 0) || !std::isfinite(length)) return n;
+    return {scaled.x / length, scaled.y / length, scaled.z / length};
+}
+
 int depthOf(const SceneObject& object) {
     return std::clamp(object.subdivision, 1, kMaxSubdivision);
 }
@@ -158,7 +173,7 @@ bool Bake::begin() {
     }
     readBuffer_.resize(static_cast<size_t>(viewSize) * static_cast<size_t>(viewSize) * 3);
     total = countSamples();
-    started_ = lastProgress_ = lastEvents_ = platform::tickCount();
+    started_ = lastProgress_ = lastEvents_ = platform::wallMilliseconds();
     terminal_ = isatty(STDERR_FILENO) != 0;
     title_ = platform::windowTitle(engine_.window);
     std::copy(engine_.sceneScale, engine_.sceneScale + 3, sceneScale_);
@@ -194,6 +209,9 @@ void Bake::end() {
     baker_.lastSamples = done_;
     baker_.lastViews = rendered_;
     Framebuffer::bindWindow();
+    // The paint pass cleared in black; the screen clears in the scene's colour.
+    glClearColor(engine_.backgroundColor[0], engine_.backgroundColor[1], engine_.backgroundColor[2],
+                 engine_.backgroundColor[3]);
     std::copy(sceneScale_, sceneScale_ + 3, engine_.sceneScale);
     // The screen goes on from the camera it had; the bake's views were its own.
     storeCameraTranslation(engine_, cameraPosition_);
@@ -225,14 +243,18 @@ bool Bake::bakeObject(SceneObject& object, int slot) {
         std::fprintf(stderr, "radiosity: %s: subdivision %d taken as %d (1 to %d)\n",
                      object.name.c_str(), object.subdivision, depth, kMaxSubdivision);
     const int fieldOfView = fieldOfViewOf(object);
+    // The surface as it is drawn: "matrix" scales the vertices before the placement.
+    const float one[3] = {1, 1, 1};
+    const float* scale = object.drawScaleEnabled ? object.drawScale : one;
     std::vector<std::vector<Point>> world(object.groups.size());
     for (size_t g = 0; g < object.groups.size(); ++g) {
         const MeshGroup& group = object.groups[g];
         world[g].resize(static_cast<size_t>(group.vertexCount));
         for (int v = 0;
              v < group.vertexCount && 3 * v + 2 < static_cast<int>(group.vertices.size()); ++v)
-            world[g][v] = transformPoint(object.modelMatrix, group.vertices[3 * v],
-                                         group.vertices[3 * v + 1], group.vertices[3 * v + 2]);
+            world[g][v] = transformPoint(object.modelMatrix, group.vertices[3 * v] * scale[0],
+                                         group.vertices[3 * v + 1] * scale[1],
+                                         group.vertices[3 * v + 2] * scale[2]);
     }
     const int64_t perFace = samplesPerFace(depth);
     for (BakedMaterial& entry : baker_.record) {
@@ -259,11 +281,10 @@ bool Bake::bakeObject(SceneObject& object, int slot) {
                 done_ += perFace;
                 continue;
             }
-            const float* n =
-                normals ? &material.faceNormals[3 * static_cast<size_t>(face)] : nullptr;
-            Point target = n ? transformPoint(object.modelMatrix, n[0] * kTargetDistance,
-                                              n[1] * kTargetDistance, n[2] * kTargetDistance)
-                             : transformPoint(object.modelMatrix, 0, 0, kTargetDistance);
+            const Point n = scaledNormal(
+                normals ? &material.faceNormals[3 * static_cast<size_t>(face)] : nullptr, scale);
+            Point target = transformPoint(object.modelMatrix, n.x * kTargetDistance,
+                                          n.y * kTargetDistance, n.z * kTargetDistance);
             sampleTriangle(corners[index[0]], corners[index[1]], corners[index[2]], target, depth);
         }
         if (quit_) return false;
@@ -311,7 +332,7 @@ void Bake::takeSample(const Point& eye, const Point& target) {
     views_.emplace(key, colour);
     ++rendered_;
 
-    const uint32_t now = platform::tickCount();
+    const uint32_t now = platform::wallMilliseconds();
     if (now - lastEvents_ >= kEventInterval) {
         lastEvents_ = now;
         pumpEvents();
@@ -450,7 +471,7 @@ void Bake::pumpEvents() {
 }
 
 void Bake::showProgress(bool last) {
-    const uint32_t elapsed = platform::tickCount() - started_;
+    const uint32_t elapsed = platform::wallMilliseconds() - started_;
     std::string line;
     if (last) {
         const double seconds = elapsed / 1000.0;

@@ -10,7 +10,9 @@
 //
 // The window stays responsive: events are pumped between samples without running script
 // requests; closing the window or the quit key ends the bake after the current sample, and
-// what was not sampled is neither finished nor saved.
+// what was not sampled is neither finished nor saved. Event pumping, progress and the final
+// rate go by real time (platform::wallMilliseconds), since the scene's clock stands still
+// during a bake, and for good under --fixed-step.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -13,7 +13,8 @@
 //
 // Numerical limit: the explicit spring step diverges for a stiffness above 0.2 (or below 0),
 // which would leave inf and NaN in the object's vertices. The step therefore uses the stiffness
-// clamped to [0, 0.2]; the stored value stays as the script set it.
+// clamped to [0, 0.2]; the stored value stays as the script set it. A drop height that is no
+// finite number is refused, and huge ones are clamped to kSurfaceHeightLimit.
 // Random drops use the render thread's generator (platform/random.h). Render thread only.
 #pragma once
 #include <cstdint>

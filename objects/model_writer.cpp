@@ -1,5 +1,8 @@
 // The model-cache writer: the whole object as a little-endian version-2 cache, used by the
 // radiosity baker after a bake and by the cache reader when it upgrades a version-1 file.
+// The geometry written is the geometry the model was loaded with (MeshGroup::loadedVertices),
+// so that scaling, deformers and surface simulations never accumulate in the file; the
+// materials, textures and lightmap corners are the object's current ones.
 //
 // The reader's upgrade rewrites the very file it has just read, and a bake may run for
 // minutes before its write; so the writer never truncates the target. It writes a temporary
@@ -64,12 +67,21 @@ std::string baseTextureName(const SceneObject& object, const MeshMaterial& mater
     return material.textureName;
 }
 
+// The loaded copy of an array while it still holds `count` values (the geometry has kept its
+// shape), else the array as it is now.
+template <typename T>
+const std::vector<T>& asLoaded(const std::vector<T>& loaded, const std::vector<T>& current,
+                               size_t count) {
+    return loaded.size() == count && current.size() == count ? loaded : current;
+}
+
 void writeMaterial(CacheOutput& out, const SceneObject& object, const MeshMaterial& material) {
     out.writeName(baseTextureName(object, material));
     size_t faceCount = static_cast<size_t>(material.faceCount);
     out.writeInt(material.faceCount);
-    out.writeArray(material.faces, faceCount * 3);
-    out.writeArray(material.faceNormals, faceCount * 3);
+    out.writeArray(asLoaded(material.loadedFaces, material.faces, faceCount * 3), faceCount * 3);
+    out.writeArray(asLoaded(material.loadedFaceNormals, material.faceNormals, faceCount * 3),
+                   faceCount * 3);
     bool hasCoords = !material.lightmapCoords.empty();
     out.writeInt(hasCoords ? 1 : 0);
     if (hasCoords) out.writeArray(material.lightmapCoords, faceCount * 12);
@@ -90,8 +102,10 @@ void writeObject(CacheOutput& out, const SceneObject& object) {
         out.writeInt(g);
         out.writeName(group.name);
         out.writeInt(group.vertexCount);
-        out.writeArray(group.vertices, vertexCount * 3);
-        out.writeArray(group.normals, vertexCount * 3);
+        out.writeArray(asLoaded(group.loadedVertices, group.vertices, vertexCount * 3),
+                       vertexCount * 3);
+        out.writeArray(asLoaded(group.loadedNormals, group.normals, vertexCount * 3),
+                       vertexCount * 3);
         out.writeInt(group.texCoordCount);
         out.writeArray(group.texCoords, static_cast<size_t>(group.texCoordCount) * 2);
         out.writeInt(group.materialCount);

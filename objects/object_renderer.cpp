@@ -306,11 +306,13 @@ void drawEmboss(SceneObject& object, MeshGroup& group, MeshMaterial& material) {
     glPopAttrib();
 }
 
-// The baker's homogeneous per-corner coordinates (x, y, 0, size) address pixel (x, y).
-void drawLightmapCoords(SceneObject& object, const MeshGroup& group, const MeshMaterial& material) {
+// The baker's homogeneous per-corner coordinates (x, y, 0, size) address pixel (x, y) of
+// `texture`, the material's lightmap.
+void drawLightmapCoords(SceneObject& object, const MeshGroup& group, const MeshMaterial& material,
+                        int texture) {
     glEnable(GL_TEXTURE_2D);
     glColor4fv(material.diffuse);
-    bindTexture(*object.engine, material.lightMap);
+    bindTexture(*object.engine, texture);
     int count = triangleCount(material);
     glBegin(GL_TRIANGLES);
     for (int t = 0; t < count; ++t)
@@ -419,6 +421,12 @@ void drawMaterial(SceneObject& object, MeshGroup& group, MeshMaterial& material)
     bool emboss = material.bumpTexture != 0 && engine.embossBump && lightZeroEnabled(engine);
 
     setTextureMode(GL_MODULATE);
+    if (material.showsBakedLightmap && hasBakedCoords) {
+        // Between a bake and its finalisation the base slot holds the lightmap, laid out by
+        // the lightmap corners, not by the model's texture coordinates: only it is shown.
+        drawLightmapCoords(object, group, material, material.baseTexture);
+        return;
+    }
     if (dot3) {
         // Without tangents there is nothing to light the normal map with: the material stays
         // undrawn, as it does without light 0.
@@ -435,7 +443,7 @@ void drawMaterial(SceneObject& object, MeshGroup& group, MeshMaterial& material)
     if (bakedLightmap) {
         bool arrayOn = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
         if (arrayOn) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        drawLightmapCoords(object, group, material);
+        drawLightmapCoords(object, group, material, material.lightMap);
         if (arrayOn) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         selectUnit(0);
         enableBlend(kDoubleModulate);

@@ -84,12 +84,24 @@ int loadModel(SceneObject& object, const std::string& name, const TextureSource&
         platform::verboseLog("model", name + ": no usable gfx, 3ds or obj file");
         return 0;
     }
+    keepLoadedGeometry(object);
     if (object.engine) object.cubeMap = loadObjectCubeMap(*object.engine, object.name);
     computeBounds(object);
     for (int axis = 0; axis < 3; ++axis) object.position[axis] = object.rotation[axis] = 0;
     updateTransform(object);
     object.dirty = 1;
     return 1;
+}
+
+void keepLoadedGeometry(SceneObject& object) {
+    for (MeshGroup& group : object.groups) {
+        group.loadedVertices = group.vertices;
+        group.loadedNormals = group.normals;
+        for (MeshMaterial& material : group.materials) {
+            material.loadedFaces = material.faces;
+            material.loadedFaceNormals = material.faceNormals;
+        }
+    }
 }
 
 namespace {

@@ -76,6 +76,15 @@ struct MeshMaterial {
     // The base texture name the model file gave (already cut and checked as the readers do),
     // empty for none. Kept so that models can be inspected without loading any texture.
     std::string textureName;
+    // The triangles and their normals as the model file gave them (see MeshGroup).
+    std::vector<uint16_t> loadedFaces;
+    std::vector<float> loadedFaceNormals;
+    // The lightmap a bake made for this material alone (0: none): a later bake that replaces
+    // it frees it, while it is still the material's lightmap.
+    int16_t bakedLightmap = 0;
+    // Set while a bake has put the lightmap into the base slot: the material is drawn with its
+    // lightmap corners, showing only the lightmap.
+    uint8_t showsBakedLightmap = 0;
 };
 
 struct MeshGroup {
@@ -97,6 +106,11 @@ struct MeshGroup {
     int16_t inView = 0;
     int32_t blendMode = 0;
     std::string name;  // at most 8 characters
+    // The vertices and normals as the model file gave them, kept by loadModel: a rewritten
+    // model cache saves these, not what scale, deformers, water or fluid made of the arrays
+    // since. Empty for objects built in code, which save what they have.
+    std::vector<float> loadedVertices;
+    std::vector<float> loadedNormals;
 };
 
 // A number no other object constructed in this process has (objects may reuse an address).
@@ -158,6 +172,8 @@ int createObject(Engine& engine, const std::string& name);
 // 1 loaded, 0 no usable file (the object is left without groups).
 int loadModel(SceneObject& object, const std::string& name,
               const TextureSource& textures = textureTableSource());
+// Keeps the geometry just read as the object's loaded geometry (MeshGroup::loadedVertices).
+void keepLoadedGeometry(SceneObject& object);
 // Clears `active`, releases the object with its cube map and the programs no other object
 // names, empties the entry and recounts.
 void destroyObject(Engine& engine, int slot);

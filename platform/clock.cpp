@@ -14,15 +14,29 @@ namespace platform {
 namespace {
 std::atomic<TickSource> fakeTick{nullptr};
 std::atomic<SleepSink> fakeSleep{nullptr};
+std::atomic<TickSource> fakeWall{nullptr};
 const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+
+uint32_t realMilliseconds() {
+    auto sinceStart = std::chrono::steady_clock::now() - processStart;
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
+}
 }  // namespace
 
 uint32_t tickCount() {
     if (TickSource tick = fakeTick.load()) return tick();
     if (fixedStepActive()) return fixedStepTick();
-    auto sinceStart = std::chrono::steady_clock::now() - processStart;
-    return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
+    return realMilliseconds();
+}
+
+uint32_t wallMilliseconds() {
+    if (TickSource wall = fakeWall.load()) return wall();
+    return realMilliseconds();
+}
+
+void setWallClockForTesting(TickSource wall) {
+    fakeWall = wall;
 }
 
 void sleepMilliseconds(uint32_t milliseconds) {

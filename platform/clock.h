@@ -26,4 +26,11 @@ using TickSource = uint32_t (*)();
 using SleepSink = void (*)(uint32_t);
 void setClockForTesting(TickSource tick, SleepSink sleep);
 
+// Real elapsed milliseconds (wrapping like the tick), whatever the scene's clock does: for work
+// that blocks the frame loop, such as a radiosity bake, whose progress and responsiveness are
+// about the user's time while the tick stands still (--fixed-step, a fake clock).
+uint32_t wallMilliseconds();
+// Test seam for wallMilliseconds; null restores the real time.
+void setWallClockForTesting(TickSource wall);
+
 }  // namespace platform

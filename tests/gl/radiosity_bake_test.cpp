@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/engine.h"
@@ -20,6 +21,7 @@
 #include "gl/render_fixture.h"
 #include "objects/scene_object.h"
 #include "platform/clock.h"
+#include "platform/fixed_step.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "support/box_mesh.h"
@@ -186,6 +188,62 @@ TEST_F(RadiosityBake, TheWeightingCoversANearSurfaceAndOnlyItsOwnLambertIsFreed)
     EXPECT_EQ(engine->textures[mine].inUse, 1) << "the script's lambert stays the script's";
 }
 
+TEST_F(RadiosityBake, AfterACalcBakedObjectsShowOnlyTheirLightmapsOnTheSceneColour) {
+    SceneObject* quad = litQuad(0, "quad");
+    setBackground({64, 32, 8});
+    glClearColor(64 / 255.0f, 32 / 255.0f, 8 / 255.0f, 0);  // as "scene color" leaves it
+    run(kNewKind, "cRad");
+    run(kRadioKind, "savemode", {0});
+    run(kRadioKind, "lmsize", {64});
+    run(kRadioKind, "scrsize", {8});
+    run(kRadioKind, "calc");
+    float clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_TRUE(sameColour({int(clear[0] * 255 + 0.5f), int(clear[1] * 255 + 0.5f),
+                            int(clear[2] * 255 + 0.5f)},
+                           {64, 32, 8}, 0))
+        << "the clear colour is the scene's again";
+
+    // Every texel the faces use is the background scaled by 4: the whole quad shows it.
+    quad->position[2] = -10;
+    updateTransform(*quad);
+    drawFrame();
+    for (float x : {-1.8f, -0.5f, 0.5f, 1.8f})
+        for (float y : {-1.8f, -0.5f, 0.5f, 1.8f})
+            EXPECT_TRUE(sameColour(colourAt({x, y, -10}), {255, 128, 32}, 8)) << x << ", " << y;
+    run(kDeleteKind, "cRadio");
+}
+
+TEST_F(RadiosityBake, MatrixScaledObjectsAreSampledWhereTheyAreDrawn) {
+    // The quad's vertices lie at z = 1 and "matrix" stretches z by 3: the surface is drawn at
+    // z = 3. A black screen stands at z = 2, the coloured emitter at z = 10, both facing it.
+    SceneObject* quad = litQuad(0, "quad");
+    for (size_t i = 2; i < quad->groups[0].vertices.size(); i += 3) quad->groups[0].vertices[i] = 1;
+    quad->drawScaleEnabled = 1;
+    quad->drawScale[0] = quad->drawScale[1] = 1;
+    quad->drawScale[2] = 3;
+    computeBounds(*quad);
+    updateTransform(*quad);
+    const float normal[3] = {0, 0, 1};
+    for (auto [slot, colour, distance] : {std::tuple{1, Rgb{40, 60, 20}, 10.0f},
+                                          std::tuple{2, Rgb{0, 0, 0}, 2.0f}}) {
+        SceneObject* surface = emitter(slot, colour, distance, normal);
+        surface->rotation[1] = 180;
+        updateTransform(*surface);
+    }
+    run(kNewKind, "cRad");
+    run(kRadioKind, "savemode", {0});
+    run(kRadioKind, "litpower", {2});
+    run(kRadioKind, "lmsize", {64});
+    run(kRadioKind, "scrsize", {16});
+    run(kRadioKind, "calc");
+    int matching = 0, black = 0, other = 0;
+    countTexels({80, 120, 40}, matching, black, other);
+    EXPECT_EQ(other, 0);
+    EXPECT_GT(matching, 64 * 64 / 5);
+    run(kDeleteKind, "cRadio");
+}
+
 uint32_t fakeTick = 0;
 uint32_t steppingClock() {
     return fakeTick += 100;
@@ -196,10 +254,10 @@ TEST_F(RadiosityBake, AQuitEndsTheBakeAfterTheCurrentSampleAndSavesNothing) {
     run(kNewKind, "cRad");
     run(kRadioKind, "scrsize", {8});
     run(kRadioKind, "lmsize", {32});
-    platform::setClockForTesting(&steppingClock, nullptr);
+    platform::setWallClockForTesting(&steppingClock);
     platform::postQuit();
     run(kRadioKind, "calc");
-    platform::setClockForTesting(nullptr, nullptr);
+    platform::setWallClockForTesting(nullptr);
     platform::takeQuitRequest();
     EXPECT_EQ(engine->radiosity->lastSamples, 1);
     EXPECT_EQ(engine->running, 0);
@@ -229,12 +287,12 @@ TEST_F(RadiosityBake, ProgressIsReportedAboutOnceASecondOnStderrAndInTheTitle) {
     titledWindow = engine->window;
     titlesSeen.clear();
     slowTick = 0;
-    platform::setClockForTesting(&slowClock, nullptr);
+    platform::setWallClockForTesting(&slowClock);
     testing::internal::CaptureStderr();
     run(kRadioKind, "calc");
     std::string messages = testing::internal::GetCapturedStderr();
     const uint32_t elapsed = slowTick;
-    platform::setClockForTesting(nullptr, nullptr);
+    platform::setWallClockForTesting(nullptr);
 
     std::istringstream lines(messages);
     std::string line, last;
@@ -264,6 +322,37 @@ TEST_F(RadiosityBake, ProgressIsReportedAboutOnceASecondOnStderrAndInTheTitle) {
     run(kDeleteKind, "cRadio");
 }
 
+TEST_F(RadiosityBake, UnderAFixedStepProgressAndTheQuitKeyGoByRealTime) {
+    litQuad(0, "quad");
+    platform::startFixedStep(10);
+    for (bool quit : {false, true}) {
+        run(kNewKind, "cRad");
+        run(kRadioKind, "savemode", {0});
+        run(kRadioKind, "scrsize", {8});
+        run(kRadioKind, "lmsize", {32});
+        run(kRadioKind, "polydiv", {3});
+        slowTick = 0;
+        titledWindow = engine->window;
+        platform::setWallClockForTesting(&slowClock);
+        if (quit) platform::postQuit();
+        testing::internal::CaptureStderr();
+        run(kRadioKind, "calc");
+        std::string messages = testing::internal::GetCapturedStderr();
+        platform::setWallClockForTesting(nullptr);
+        if (quit) {
+            platform::takeQuitRequest();
+            engine->running = 1;
+            EXPECT_EQ(engine->radiosity->lastSamples, 1) << "stopped after the first sample";
+        } else {
+            EXPECT_NE(messages.find("/126 samples, "), std::string::npos) << messages;
+            EXPECT_EQ(messages.find("in 0.0 s"), std::string::npos) << messages;
+            EXPECT_EQ(messages.find(" 0 samples/s"), std::string::npos) << messages;
+        }
+        run(kDeleteKind, "cRadio");
+    }
+    platform::stopFixedStep();
+}
+
 // A clock that notes the maximum anisotropy of one texture each time it is read.
 GLuint watchedTexture = 0;
 std::vector<float> anisotropySeen;
@@ -291,9 +380,9 @@ TEST_F(RadiosityBake, SampleViewsFilterWithoutAnisotropyAndTexturesGetItBack) {
     run(kRadioKind, "lmsize", {32});
     watchedTexture = entry.id;
     anisotropySeen.clear();
-    platform::setClockForTesting(&anisotropyClock, nullptr);
+    platform::setWallClockForTesting(&anisotropyClock);
     run(kRadioKind, "calc");
-    platform::setClockForTesting(nullptr, nullptr);
+    platform::setWallClockForTesting(nullptr);
     ASSERT_GT(anisotropySeen.size(), 2u);
     // The first reading is the bake's start, before its views.
     for (size_t i = 1; i + 1 < anisotropySeen.size(); ++i)

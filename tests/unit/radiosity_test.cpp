@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -21,7 +23,9 @@
 #include "app/engine.h"
 #include "commands/command_dispatch.h"
 #include "effects/radiosity_bake.h"
+#include "effects/fluid.h"
 #include "effects/radiosity_packing.h"
+#include "effects/water.h"
 #include "objects/model_files.h"
 #include "objects/scene_object.h"
 #include "support/box_mesh.h"
@@ -168,10 +172,12 @@ struct TextureCalls {
     std::vector<int> created;
     std::vector<int> released;
     int next = 100;
+    size_t capacity = 1000;  // textures alive at once, as a full table stops them
 };
 TextureCalls calls;
 
 int recordCreate(Engine&, const uint8_t*, int, int) {
+    if (calls.created.size() - calls.released.size() >= calls.capacity) return 0;
     calls.created.push_back(calls.next);
     return calls.next++;
 }
@@ -331,6 +337,28 @@ TEST_F(RadiosityRecord, ARepeatedCalcReusesTheLightmapAndNeverFreesTheBase) {
     EXPECT_TRUE(exists("box.gfx"));
 }
 
+TEST_F(RadiosityRecord, BakingAgainWithANewBakerFreesThePreviousLightmapFirst) {
+    SceneObject* box = addLitBox(0, "box", 1);
+    materialOf(addLitBox(1, "loaded", 2)).lightMap = 3;  // a lightmap loaded with its model
+    materialOf(objectAt(engine, 1)).lightmapCoords.assign(12 * 12, 5);
+    // Room for exactly the two lightmaps: a new one can only be made once the old one is freed.
+    calls.capacity = 2;
+    for (int cycle = 0; cycle < 300; ++cycle) {
+        newBaker();
+        run(kRadioKind, "lmsize", {16});
+        run(kRadioKind, "savemode", {0});
+        testing::internal::CaptureStderr();
+        run(kRadioKind, "calc");
+        run(kDeleteKind, "cRadio");
+        ASSERT_EQ(testing::internal::GetCapturedStderr(), "") << "cycle " << cycle;
+        ASSERT_EQ(calls.created.size() - calls.released.size(), 2u) << "cycle " << cycle;
+        ASSERT_EQ(materialOf(box).lightMap, calls.created.end()[-2]) << "cycle " << cycle;
+    }
+    EXPECT_EQ(materialOf(box).baseTexture, 1);
+    EXPECT_EQ(std::count(calls.released.begin(), calls.released.end(), 3), 0)
+        << "a lightmap the model was loaded with may be shared: it is never freed";
+}
+
 TEST_F(RadiosityRecord, ObjectsChangedAfterTheCalcAreSkipped) {
     SceneObject* deleted = addLitBox(0, "gone", 1);
     SceneObject* deactivated = addLitBox(1, "asleep", 2);
@@ -412,6 +440,82 @@ TEST_F(RadiosityRecord, TheRewrittenCacheKeepsItsBaseNameAndInsetCorners) {
     EXPECT_EQ(material.faces, materialOf(box).faces);
 }
 
+TEST_F(RadiosityRecord, ABakeSavesTheGeometryAsLoadedWhateverChangedItSince) {
+    {
+        std::ofstream crate(data.file("crate.obj"));
+        for (int corner = 0; corner < 8; ++corner)
+            crate << "v " << (corner & 1 ? 1 : -1) << " " << (corner & 2 ? 1 : -1) << " "
+                  << (corner & 4 ? 1 : -1) << "\n";
+        for (int f = 0; f < 12; ++f)
+            crate << "f " << kBoxFaces[3 * f] + 1 << " " << kBoxFaces[3 * f + 1] + 1 << " "
+                  << kBoxFaces[3 * f + 2] + 1 << "\n";
+        std::ofstream pool(data.file("pool.obj"));
+        for (int i = 0; i < 9; ++i) pool << "v " << i % 3 << " 0 " << -(i / 3) << "\n";
+        pool << "f 1 2 5\nf 1 5 4\nf 2 3 6\nf 2 6 5\nf 4 5 8\nf 4 8 7\nf 5 6 9\nf 5 9 8\n";
+    }
+    constexpr uint8_t kObjectKind = 1, kWaterKind = 3, kFluidKind = 15;
+    auto steps = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            engine.frameTime += 10;
+            stepWaters(engine);
+            stepFluids(engine);
+        }
+    };
+    struct Case {
+        const char* what;
+        const char* model;
+        std::function<void(float slot)> change;
+    };
+    const Case cases[] = {
+        {"scale", "crate", [&](float slot) { run(kObjectKind, "scale", {slot, 2}); }},
+        {"water", "pool",
+         [&](float slot) {
+             int water = run(kNewKind, "cWater", {slot, -1});
+             run(kWaterKind, "wave", {float(water), 2, 5, 0.05f});
+             run(kWaterKind, "coord", {float(water), 1, 1});
+             run(kWaterKind, "active", {float(water), 1});
+             steps(5);
+             run(kDeleteKind, "cWater", {float(water)});
+         }},
+        {"fluid", "pool",
+         [&](float slot) {
+             int fluid = run(kNewKind, "cFluide", {slot, -1});
+             run(kFluidKind, "addimpulse", {float(fluid), 1, 1, 3, 40});
+             run(kFluidKind, "active", {float(fluid), 1});
+             steps(5);
+             run(kDeleteKind, "cFluide", {float(fluid)});
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> loaded;
+        for (int bake = 0; bake < 3; ++bake) {
+            // Loaded without textures: there is no GL context to upload them.
+            const int slot = 0;
+            auto* object = new SceneObject;
+            object->engine = &engine;
+            engine.collections.put(CollectionKind::SceneObject, slot, object, releaseObject);
+            loadModel(*object, c.model, TextureSource{});
+            ASSERT_EQ(object->groupCount, 1) << c.what;
+            if (bake == 0) loaded = object->groups[0].vertices;
+            EXPECT_EQ(object->groups[0].vertices, loaded) << c.what << ", load " << bake;
+            run(kObjectKind, "lighted", {float(slot), 1});
+            run(kObjectKind, "active", {float(slot), 1});
+            c.change(float(slot));
+            ASSERT_NE(object->groups[0].vertices, loaded) << c.what << " changes the geometry";
+            newBaker();
+            run(kRadioKind, "calc");
+            run(kDeleteKind, "cRadio");
+            SceneObject reread;
+            ModelReadOptions options;
+            ASSERT_EQ(readModelCache(reread, data.file(std::string(c.model) + ".gfx"), options), 1);
+            EXPECT_EQ(reread.groups[0].vertices, loaded) << c.what << ", bake " << bake;
+            EXPECT_FALSE(reread.groups[0].materials[0].lightmapCoords.empty()) << c.what;
+            destroyObject(engine, slot);
+        }
+        std::filesystem::remove(data.file(std::string(c.model) + ".gfx"));
+    }
+}
+
 TEST_F(RadiosityRecord, SaveModeOffWritesNoFiles) {
     addLitBox(0, "box", 1);
     newBaker();
@@ -437,22 +541,6 @@ TEST_F(RadiosityRecord, ALightmapThatCannotBeWrittenKeepsTheOldFilesAndTheCache)
     EXPECT_NE(messages.find("box_00_lite.png"), std::string::npos) << messages;
     EXPECT_NE(messages.find("box.gfx"), std::string::npos) << messages;
     EXPECT_EQ(filesInData(), 2u) << "no temporary file is left";
-}
-
-TEST_F(RadiosityRecord, AReadOnlyDataFolderKeepsItsFiles) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    addLitBox(0, "box", 1);
-    { std::ofstream(data.file("box.gfx")) << "old cache"; }
-    newBaker();
-    run(kRadioKind, "calc");
-    std::filesystem::permissions(
-        data.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    testing::internal::CaptureStderr();
-    run(kDeleteKind, "cRadio");
-    std::string messages = testing::internal::GetCapturedStderr();
-    std::filesystem::permissions(data.path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(filesInData(), 1u);
-    EXPECT_NE(messages.find("cannot be written"), std::string::npos) << messages;
 }
 
 // While alive, no file grows past `bytes`: writes fail with EFBIG as on a full disk, for root
@@ -507,6 +595,59 @@ std::string contentsOf(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+// Runs `body` in a forked child that, when this process is root, first gives up root's rights
+// (root writes into read-only folders). Standard error of the child is returned in `messages`;
+// the answer is the child's exit status, or -1 when it could not run.
+int runWithoutRoot(const std::function<int()>& body, std::string& messages) {
+    int output[2];
+    if (pipe(output) != 0) return -1;
+    std::fflush(stderr);
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        close(output[0]);
+        dup2(output[1], STDERR_FILENO);
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(100);
+        const int status = body();
+        std::fflush(stderr);
+        _exit(status);
+    }
+    close(output[1]);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(output[0], buffer, sizeof buffer)) > 0)
+        messages.append(buffer, static_cast<size_t>(got));
+    close(output[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(RadiosityRecord, AReadOnlyDataFolderKeepsItsFiles) {
+    addLitBox(0, "box", 1);
+    { std::ofstream(data.file("box.gfx")) << "old cache"; }
+    newBaker();
+    run(kRadioKind, "calc");
+    namespace fs = std::filesystem;
+    fs::permissions(data.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                     fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    std::string messages;
+    const int status = runWithoutRoot(
+        [&] {
+            run(kDeleteKind, "cRadio");
+            return 0;
+        },
+        messages);
+    fs::permissions(data.path(), fs::perms::owner_all);
+    engine.radiosity->saveMode = 0;  // finalised in the child; the files are its
+    ASSERT_EQ(status, 0) << messages;
+    EXPECT_EQ(filesInData(), 1u);
+    EXPECT_EQ(contentsOf(data.file("box.gfx")), "old cache");
+    EXPECT_NE(messages.find("cannot be written"), std::string::npos) << messages;
+}
+
 TEST_F(RadiosityRecord, AFullDiskKeepsTheOldFilesWhole) {
     SceneObject* box = addLitBox(0, "box", 1);
     { std::ofstream(data.file("box_00_lite.png")) << "old lightmap"; }
@@ -533,6 +674,25 @@ TEST_F(RadiosityRecord, AFullDiskKeepsTheOldFilesWhole) {
     }
     EXPECT_EQ(contentsOf(data.file("box.gfx")), "old cache");
     EXPECT_EQ(filesInData(), 2u);
+}
+
+TEST_F(RadiosityRecord, MaterialsWithoutFacesGetNoLightmap) {
+    SceneObject* cloud = addLitBox(0, "cloud", 1);
+    MeshMaterial points = materialOf(cloud);
+    points.faces.clear();
+    points.faceCount = 0;
+    cloud->groups[0].materials.insert(cloud->groups[0].materials.begin(), points);
+    cloud->groups[0].materialCount = 2;
+    RadiosityBaker& baker = newBaker();
+    run(kRadioKind, "lmsize", {4096});
+    run(kRadioKind, "calc");
+    ASSERT_EQ(baker.record.size(), 1u) << "only the material with faces";
+    EXPECT_EQ(baker.record[0].material, 1);
+    EXPECT_EQ(calls.created.size(), 2u) << "its black lightmap and the baked one";
+    EXPECT_EQ(cloud->groups[0].materials[0].baseTexture, 1);
+    run(kDeleteKind, "cRadio");
+    EXPECT_FALSE(exists("cloud_00_lite.png"));
+    EXPECT_TRUE(exists("cloud_01_lite.png"));
 }
 
 TEST_F(RadiosityRecord, MaterialsBeyondTheLimitKeepTheirTextures) {

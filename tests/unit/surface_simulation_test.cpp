@@ -307,6 +307,57 @@ TEST_F(Surfaces, UnstableSettingsNeverPutInfOrNanIntoTheVertices) {
     EXPECT_NE(groupOf(1).vertices[3 * (8 + 7 * 16) + 1], before);
 }
 
+TEST_F(Surfaces, HeightsThatAreNoNumberAreRefusedAndHugeOnesStayFinite) {
+    const float inf = INFINITY;
+    struct Case {
+        const char* what;
+        uint8_t kind;
+        const char* command;
+        float a1, a2, a3, a4;
+    } const cases[] = {
+        {"drop NaN", kWaterKind, "wave", 0, NAN, 0.05f, 0},
+        {"drop inf", kWaterKind, "wave", 0, -inf, 0.05f, 0},
+        {"drop 1e35", kWaterKind, "wave", 0, 1e35f, 0.05f, 0},
+        {"amplitude NaN", kFluidKind, "addimpulse", 2, 2, NAN, 40},
+        {"frequency NaN", kFluidKind, "addimpulse", 2, 2, 3, NAN},
+        {"frequency inf", kFluidKind, "addimpulse", 2, 2, 3, inf},
+        {"amplitude 1e35", kFluidKind, "addimpulse", 2, 2, 1e35f, 40},
+        {"perturbation NaN", kFluidKind, "addperturb", 2, 2, NAN, 0},
+        {"perturbation inf", kFluidKind, "addperturb", 2, 2, inf, 0},
+    };
+    for (const Case& c : cases) {
+        engine = std::make_unique<Engine>();
+        engine->frameTime = 1000;
+        addGrid(0, c.kind == kWaterKind ? 3 * 3 : 5 * 5);
+        if (c.kind == kWaterKind) {
+            newWater(0);
+        } else {
+            request(kNewKind, "cFluide", 0, -1);
+            fluide("active", 1);
+        }
+        request(c.kind, c.command, 0, c.a1, c.a2, c.a3, c.a4);
+        for (int step = 0; step < 200; ++step) nextFrame();
+        auto finite = [&]() {
+            for (const std::vector<float>* values : {&groupOf(0).vertices, &groupOf(0).normals})
+                for (float v : *values)
+                    if (!std::isfinite(v) || std::fabs(v) > 100 * kSurfaceHeightLimit) return false;
+            return true;
+        };
+        EXPECT_TRUE(finite()) << c.what;
+        // A finite height afterwards moves the surface as on a fresh one.
+        if (c.kind == kWaterKind) {
+            water("coord", 1, 1);
+            water("wave", 2, 5, 0.05f);
+        } else {
+            fluide("addimpulse", 2, 2, 3, 40);
+        }
+        nextFrame();
+        nextFrame();
+        EXPECT_TRUE(finite()) << c.what;
+        EXPECT_NE(groupOf(0).vertices[3 * (c.kind == kWaterKind ? 4 : 12) + 1], 0.0f) << c.what;
+    }
+}
+
 TEST_F(Surfaces, ReplacedObjectsAreLeftAloneAndTimeGatesSurviveTheTickWrap) {
     addGrid(0, 25);
     Water& w = newWater(0);
