@@ -95,10 +95,14 @@ void executeLoad(CommandCall& call) {
             case FileKind::Program:
                 call.result = loadProgram(engine, base);
                 break;
-            case FileKind::Caption:
-                // A refused text answers as a missing file does.
-                call.recognised = loadCaption(engine, base, call.result);
+            case FileKind::Caption: {
+                // load ("name", 1): upside down, for a flare. A refused text answers as a
+                // missing file does.
+                auto orientation = toInt(call.a[0]) == 1 ? CaptionOrientation::UpsideDown
+                                                         : CaptionOrientation::Upright;
+                call.recognised = loadCaption(engine, base, orientation, call.result);
                 break;
+            }
         }
         return;
     }

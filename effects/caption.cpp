@@ -250,7 +250,8 @@ const Font& captionFont(const Engine& engine) {
     return defaultFont();
 }
 
-bool loadCaption(Engine& engine, const std::string& base, int32_t& index) {
+bool loadCaption(Engine& engine, const std::string& base, CaptionOrientation orientation,
+                 int32_t& index) {
     const std::string file = base + ".txt";
     std::string bytes;
     if (!readCaptionFile(engine, file, bytes)) return false;
@@ -275,11 +276,14 @@ bool loadCaption(Engine& engine, const std::string& base, int32_t& index) {
         logCaption(file + ": " + std::to_string(image.droppedLines) + " lines below " +
                    std::to_string(maxEdge) + " texels left out");
     }
-    // White texels whose alpha is the coverage, rows bottom-up as GL takes them.
+    // White texels whose alpha is the coverage, rows bottom-up as GL takes them (top-down
+    // for a caption stored upside down).
+    const bool upright = orientation == CaptionOrientation::Upright;
     std::vector<uint8_t> rgba(std::size_t(image.width) * std::size_t(image.height) * 4, 255);
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* from = &image.coverage[std::size_t(y) * image.width];
-        uint8_t* to = &rgba[std::size_t(image.height - 1 - y) * image.width * 4];
+        const int row = upright ? image.height - 1 - y : y;
+        uint8_t* to = &rgba[std::size_t(row) * image.width * 4];
         for (int x = 0; x < image.width; ++x) to[x * 4 + 3] = from[x];
     }
     index = createNamedTexture(engine, base, rgba.data(), image.width, image.height, kGlRepeat);

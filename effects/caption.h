@@ -43,8 +43,14 @@ CaptionImage layoutCaption(const Font& font, const std::vector<uint32_t>& text, 
 // else the default font.
 const Font& captionFont(const Engine& engine);
 
+// Which way up the text lies in the texture. Pictures on objects show the image's first row
+// at the bottom; a flare's sprite shows it at the top, so a caption for a flare is stored the
+// other way up.
+enum class CaptionOrientation { Upright, UpsideDown };
+
 // `load` of a caption: "<base>.txt" laid out into a new repeating texture named `base` (the
-// same index when that name is loaded already). False when the file is missing, or too large
-// or not UTF-8 (with a --verbose line): `load` then answers as for a missing file. `index` is
-// 0 when the texture table is full.
-bool loadCaption(Engine& engine, const std::string& base, int32_t& index);
+// same index, whatever the orientation, when that name is loaded already). False when the
+// file is missing, or too large or not UTF-8 (with a --verbose line): `load` then answers as
+// for a missing file. `index` is 0 when the texture table is full.
+bool loadCaption(Engine& engine, const std::string& base, CaptionOrientation orientation,
+                 int32_t& index);

@@ -31,8 +31,8 @@ class CaptionScene : public RenderScene {
         return layoutCaption(font, codes, std::min<int>(limit, kCaptionEdgeLimit));
     }
     // Texture `index` level 0 compared texel for texel with `image`: white, alpha the
-    // coverage, rows bottom-up.
-    void expectTextureHolds(int index, const CaptionImage& image) {
+    // coverage, rows bottom-up (top-down when stored upside down).
+    void expectTextureHolds(int index, const CaptionImage& image, bool upsideDown = false) {
         const TextureEntry& entry = engine->textures[index];
         ASSERT_EQ(entry.width, image.width);
         ASSERT_EQ(entry.height, image.height);
@@ -44,7 +44,8 @@ class CaptionScene : public RenderScene {
         int wrong = 0, notWhite = 0, ink = 0;
         for (int y = 0; y < image.height; ++y) {
             for (int x = 0; x < image.width; ++x) {
-                const uint8_t* texel = &texels[(std::size_t(image.height - 1 - y) * image.width + x) * 4];
+                const int row = upsideDown ? y : image.height - 1 - y;
+                const uint8_t* texel = &texels[(std::size_t(row) * image.width + x) * 4];
                 uint8_t coverage = image.coverage[std::size_t(y) * image.width + x];
                 wrong += texel[3] != coverage;
                 notWhite += texel[0] != 255 || texel[1] != 255 || texel[2] != 255;
@@ -70,6 +71,20 @@ TEST_F(CaptionScene, LoadOfATextFileMakesATextureOfTheLaidOutText) {
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
     EXPECT_EQ(wrap, GL_REPEAT) << "as the script's images";
     EXPECT_EQ(load("title"), index) << "the same name again shares the texture";
+}
+
+TEST_F(CaptionScene, ASecondNumberOfOneStoresTheCaptionUpsideDownForFlares) {
+    for (const char* name : {"tag.txt", "label0.txt", "label2.txt"}) data.write(name, "Lamp\nhere");
+    const CaptionImage image = expected(defaultFont(), "Lamp\nhere");
+    int32_t flipped = run(kLoad, "tag", {1});
+    ASSERT_GT(flipped, 0);
+    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(flipped, image, true));
+    EXPECT_EQ(run(kLoad, "tag", {-1}), flipped) << "shared by name, whatever is asked";
+    for (int upright : {0, 2}) {
+        int32_t index = run(kLoad, ("label" + std::to_string(upright)).c_str(), {float(upright)});
+        ASSERT_GT(index, 0);
+        ASSERT_NO_FATAL_FAILURE(expectTextureHolds(index, image));
+    }
 }
 
 TEST_F(CaptionScene, TheDataFolderFontLaysTheTextOutWhenThereIsOne) {

@@ -205,14 +205,14 @@ TEST(CaptionLoad, RefusesTextTooLargeOrNotUtf8WithAVerboseLine) {
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
         int32_t index = 77;
-        EXPECT_FALSE(loadCaption(engine, c.base, index)) << c.base;
+        EXPECT_FALSE(loadCaption(engine, c.base, CaptionOrientation::Upright, index)) << c.base;
         std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find(std::string(c.base) + ".txt: " + c.reason), std::string::npos) << log;
         EXPECT_EQ(findTexture(engine, c.base), -1);
     }
     platform::setVerbose(false);
     int32_t index = 0;
-    EXPECT_FALSE(loadCaption(engine, "absent", index));
+    EXPECT_FALSE(loadCaption(engine, "absent", CaptionOrientation::Upright, index));
 }
 
 TEST(DefaultFont, HoldsThePrintableCharactersWithTheirImageAndKerning) {
