@@ -25,8 +25,8 @@
 #include "commands/command_dispatch.h"
 #include "commands/scene_commands.h"
 #include "effects/bloom.h"
-#include "effects/caption.h"
 #include "effects/blur.h"
+#include "effects/caption.h"
 #include "effects/csg.h"
 #include "effects/flare.h"
 #include "effects/fluid.h"
@@ -59,8 +59,8 @@ struct LoadCandidate {
 
 // The order in which a base name is tried; the first existing file decides.
 constexpr LoadCandidate kLoadOrder[] = {
-    {"gfx", FileKind::Model},  {"3ds", FileKind::Model}, {"obj", FileKind::Model},
-    {"png", FileKind::Image},  {"jpg", FileKind::Image}, {"vp", FileKind::Program},
+    {"gfx", FileKind::Model},  {"3ds", FileKind::Model},   {"obj", FileKind::Model},
+    {"png", FileKind::Image},  {"jpg", FileKind::Image},   {"vp", FileKind::Program},
     {"fp", FileKind::Program}, {"txt", FileKind::Caption},
 };
 

@@ -90,8 +90,8 @@ bool layOutLine(const Font& font, const FontLookup& lookup, const std::vector<ui
         PlacedGlyph placed{&glyph, pen + glyph.xOffset, top + glyph.yOffset};
         if (inked(glyph)) {
             int left = line.inked ? std::min(line.left, placed.x) : placed.x;
-            int right = line.inked ? std::max(line.right, placed.x + glyph.width)
-                                   : placed.x + glyph.width;
+            int right =
+                line.inked ? std::max(line.right, placed.x + glyph.width) : placed.x + glyph.width;
             if (right - left > limit) return true;
             int glyphBottom = placed.y + glyph.height;
             line.top = line.inked ? std::min(line.top, placed.y) : placed.y;
@@ -170,8 +170,11 @@ bool decodeUtf8(const std::string& bytes, std::vector<uint32_t>& codePoints, std
     const std::size_t size = bytes.size();
     for (std::size_t at = 0; at < size;) {
         const uint8_t lead = uint8_t(bytes[at]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                   : (lead >> 3) == 0x1E ? 4 : 0;
+        int length = lead < 0x80           ? 1
+                     : (lead >> 5) == 0x6  ? 2
+                     : (lead >> 4) == 0xE  ? 3
+                     : (lead >> 3) == 0x1E ? 4
+                                           : 0;
         if (length == 0 || at + length > size) {
             badByte = at;
             return false;

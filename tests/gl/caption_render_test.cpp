@@ -64,8 +64,8 @@ TEST_F(CaptionScene, LoadOfATextFileMakesATextureOfTheLaidOutText) {
     ASSERT_GT(index, 0);
     EXPECT_EQ(findTexture(*engine, "title"), index);
     EXPECT_EQ(engine->font, nullptr) << "no font in the data folder";
-    ASSERT_NO_FATAL_FAILURE(
-        expectTextureHolds(index, expected(defaultFont(), "Velorin Engine\n2.02 \xC3\xA9t\xC3\xA9")));
+    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(
+        index, expected(defaultFont(), "Velorin Engine\n2.02 \xC3\xA9t\xC3\xA9")));
     glBindTexture(GL_TEXTURE_2D, engine->textures[index].id);
     GLint wrap = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);

@@ -183,9 +183,8 @@ TEST_F(LiveReloadTest, AChangedCaptionTextIsLaidOutAgain) {
     ASSERT_GT(before, 0);
     clearReports();
     data.write("title.txt", "A much longer line of text");
-    ASSERT_TRUE(renderUntil([&] {
-        return engine->liveReload->reloads() == 1 && reported("script print: ");
-    }));
+    ASSERT_TRUE(renderUntil(
+        [&] { return engine->liveReload->reloads() == 1 && reported("script print: "); }));
     EXPECT_GT(captionWidth(), before);
 }
 

@@ -1,13 +1,14 @@
 // Captions without a window: strict UTF-8, the layout of lines (centring, splitting, kerning,
 // '?' for missing glyphs, the size of the image, cut and dropped lines), the files `load`
 // refuses, and the font compiled into the engine.
+#include "effects/caption.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/engine.h"
-#include "effects/caption.h"
 #include "effects/default_font.h"
 #include "effects/text.h"
 #include "platform/report.h"
@@ -98,7 +99,10 @@ TEST(CaptionLayout, CentresEachLineAndTheBlockInAClearBorder) {
 TEST(CaptionLayout, LinesSplitAtNewlinesWhateverTheLineEnds) {
     Font font = blockFont();
     const std::vector<std::string> twoLines = picture(layout(font, "AB\nA"));
-    for (const char* same : {"AB\r\nA", "AB\nA\n", "\xEF\xBB\xBF" "AB\nA", "AB\r\nA\r\n"}) {
+    for (const char* same : {"AB\r\nA", "AB\nA\n",
+                             "\xEF\xBB\xBF"
+                             "AB\nA",
+                             "AB\r\nA\r\n"}) {
         EXPECT_EQ(picture(layout(font, same)), twoLines) << same;
     }
     // An empty line in the middle keeps its height.
@@ -119,7 +123,12 @@ TEST(CaptionLayout, ACharacterTheFontLacksIsDrawnAsAQuestionMark) {
     Font font = blockFont();
     const std::vector<std::string> withMark = picture(layout(font, "A?B"));
     // Letters it has no glyph for, code points past 16 bits, control characters.
-    for (const char* text : {"AzB", "A\xC3\xA9" "B", "A\xF0\x9F\x98\x80" "B", "A\tB"}) {
+    for (const char* text : {"AzB",
+                             "A\xC3\xA9"
+                             "B",
+                             "A\xF0\x9F\x98\x80"
+                             "B",
+                             "A\tB"}) {
         EXPECT_EQ(picture(layout(font, text)), withMark) << text;
     }
     // A font without '?' leaves the character out.
@@ -134,9 +143,8 @@ TEST(CaptionLayout, TheImageIsTheSmallestPowerOfTwoAroundTheInk) {
         int width, height;
     };
     const Case cases[] = {
-        {"", 2, 2},       {"   ", 2, 2},          {"A", 4, 8},
-        {"AB", 8, 8},     {"ABA", 16, 8},         {"A\nA\nA", 4, 16},
-        {"ABAB", 16, 8},  {"ABABA", 32, 8},       {"ABABAB", 32, 8},
+        {"", 2, 2},         {"   ", 2, 2},   {"A", 4, 8},      {"AB", 8, 8},      {"ABA", 16, 8},
+        {"A\nA\nA", 4, 16}, {"ABAB", 16, 8}, {"ABABA", 32, 8}, {"ABABAB", 32, 8},
     };
     for (const Case& c : cases) {
         CaptionImage image = layout(font, c.text);

@@ -125,7 +125,8 @@ TEST(DemoCaption, TheTitleLaidOutWithTheDemoFontFitsItsSign) {
     font.coverage = fontImage.alpha;
     font.imageWidth = fontImage.width, font.imageHeight = fontImage.height;
     std::ifstream titleFile(kDemo + "title.txt", std::ios::binary);
-    std::string title((std::istreambuf_iterator<char>(titleFile)), std::istreambuf_iterator<char>());
+    std::string title((std::istreambuf_iterator<char>(titleFile)),
+                      std::istreambuf_iterator<char>());
     EXPECT_EQ(title, "Velorin Engine 2.02\n");
     std::vector<uint32_t> codes;
     std::size_t badByte = 0;
