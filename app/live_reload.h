@@ -1,7 +1,7 @@
 // Live reload (--watch): while the engine runs, a change to the data folder's script.txt, or
-// to a file the scene read (a model, an image, a program), reloads the scene in the same
-// window. The engine owns one LiveReload while --watch is on; the render thread polls it at
-// the start of every call of the main loop.
+// to a file the scene read (a model, an image, a program, a caption's text), reloads the
+// scene in the same window. The engine owns one LiveReload while --watch is on; the render
+// thread polls it at the start of every call of the main loop.
 //
 // A reload reads and parses script.txt first. A script that no longer parses has its errors
 // reported and changes nothing: the last scene goes on until the script is fixed. A clean

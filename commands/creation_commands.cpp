@@ -1,8 +1,9 @@
 // Loading, creation and deletion.
 //
 // `load` decides what a base name is by the first file that exists in the data folder, in a
-// fixed order of extensions: models first, then images, then programs. A name with no such
-// file is an unrecognised command and stops the program.
+// fixed order of extensions: models first, then images, then programs, then a text file laid
+// out as a caption texture. A name with no such file (or a text refused as a caption) is an
+// unrecognised command and stops the program.
 //
 // `delete` empties one entry of a collection through the entry's own release function, so it
 // needs no knowledge of the element types: each class registers what its release involves
@@ -25,6 +26,7 @@
 #include "commands/scene_commands.h"
 #include "effects/bloom.h"
 #include "effects/blur.h"
+#include "effects/caption.h"
 #include "effects/csg.h"
 #include "effects/flare.h"
 #include "effects/fluid.h"
@@ -48,7 +50,7 @@ namespace {
 
 constexpr int kGlRepeat = 0x2901;
 
-enum class FileKind { Model, Image, Program };
+enum class FileKind { Model, Image, Program, Caption };
 
 struct LoadCandidate {
     const char* extension;
@@ -57,9 +59,9 @@ struct LoadCandidate {
 
 // The order in which a base name is tried; the first existing file decides.
 constexpr LoadCandidate kLoadOrder[] = {
-    {"gfx", FileKind::Model},  {"3ds", FileKind::Model}, {"obj", FileKind::Model},
-    {"png", FileKind::Image},  {"jpg", FileKind::Image}, {"vp", FileKind::Program},
-    {"fp", FileKind::Program},
+    {"gfx", FileKind::Model},  {"3ds", FileKind::Model},   {"obj", FileKind::Model},
+    {"png", FileKind::Image},  {"jpg", FileKind::Image},   {"vp", FileKind::Program},
+    {"fp", FileKind::Program}, {"txt", FileKind::Caption},
 };
 
 // ORDER DeleteCommand, up to Framer: the collection each deletable kind constant names.
@@ -93,6 +95,14 @@ void executeLoad(CommandCall& call) {
             case FileKind::Program:
                 call.result = loadProgram(engine, base);
                 break;
+            case FileKind::Caption: {
+                // load ("name", 1): upside down, for a flare. A refused text answers as a
+                // missing file does.
+                auto orientation = toInt(call.a[0]) == 1 ? CaptionOrientation::UpsideDown
+                                                         : CaptionOrientation::Upright;
+                call.recognised = loadCaption(engine, base, orientation, call.result);
+                break;
+            }
         }
         return;
     }

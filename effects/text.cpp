@@ -351,6 +351,22 @@ TextImage composeTextImage(const Font& font, const uint8_t* fontCoverage, int fo
     return image;
 }
 
+void keepFontCoverage(const ImagePixels& image, Font& font) {
+    const int bytes = image.bytesPerPixel;
+    if (!image.data || image.width <= 0 || image.height <= 0 || bytes < 1) return;
+    font.imageWidth = image.width;
+    font.imageHeight = image.height;
+    font.coverage.resize(std::size_t(image.width) * std::size_t(image.height));
+    // Alpha where the image has it, else its first channel (grey or red).
+    const int channel = bytes == 4 ? 3 : 0;
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* row = image.data.get() + std::size_t(image.height - 1 - y) * image.width * bytes;
+        for (int x = 0; x < image.width; ++x) {
+            font.coverage[std::size_t(y) * image.width + x] = row[std::size_t(x) * bytes + channel];
+        }
+    }
+}
+
 void releaseFont(Engine& engine) {
     delete engine.font;
     engine.font = nullptr;
@@ -374,6 +390,11 @@ void loadFont(Engine& engine) {
         auto* font = new Font;
         parseFontDescriptor(reinterpret_cast<const uint8_t*>(contents.data()), contents.size(),
                             *font);
+        // Captions print glyphs from the image on the CPU: keep what the texture was made of.
+        ImagePixels image;
+        if (engine.fontTextureLoaded && loadImagePixels(engine, kFontName, image)) {
+            keepFontCoverage(image, *font);
+        }
         engine.font = font;
     }
     engine.running = running;

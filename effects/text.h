@@ -47,6 +47,10 @@ struct Font {
     int32_t glyphStart[kFontCodes + 1] = {};
     // kerning[first * 128 + second]: the amount of the first matching pair, 0 when none.
     std::vector<int16_t> kerning;
+    // The font image's coverage (alpha, or brightness for an image without alpha), rows from
+    // the top, for laying text out into textures of its own (captions). Empty without image.
+    std::vector<uint8_t> coverage;
+    int imageWidth = 0, imageHeight = 0;
 };
 
 // Parses a descriptor file's bytes into `font` (tables and lookups). Never fails: what cannot
@@ -77,6 +81,10 @@ struct TextImage {
 // text sits in the middle with at least `margin` empty pixels on every side.
 TextImage composeTextImage(const Font& font, const uint8_t* fontCoverage, int fontWidth,
                            int fontHeight, const char* text, int margin);
+
+struct ImagePixels;
+// Keeps the coverage of a font image as loaded (rows bottom-up) in `font`.
+void keepFontCoverage(const ImagePixels& image, Font& font);
 
 // Reads "FONT.fnt" and loads the image "FONT" into texture entry 0, replacing the font held
 // before. `running` is cleared for the duration and restored.

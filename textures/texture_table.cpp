@@ -293,6 +293,17 @@ int loadTexture(Engine& engine, const std::string& name, int wrap, Presence pres
     return index;
 }
 
+int createNamedTexture(Engine& engine, const std::string& name, const uint8_t* rgba, int width,
+                       int height, int wrap) {
+    int index = firstFreeEntry(engine);
+    if (index < 0) {
+        logTexture(name + ": the texture table is full");
+        return 0;
+    }
+    fillEntry(engine, engine.textures[index], rgba, 4, GL_RGBA, width, height, wrap, 4, name);
+    return index;
+}
+
 bool loadTextureAt(Engine& engine, int index, const std::string& name, int wrap,
                    Presence presence) {
     if (index < 0 || index >= kTextureCount) return false;

@@ -54,6 +54,10 @@ float uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, in
                    int width, int height, int target);
 void setFilterMode(Engine& engine, int mode);
 int createTexture(Engine& engine, const uint8_t* pixels, int width, int height);
+// An RGBA texture made in memory (rows bottom-up) in the lowest free entry under `name`, so
+// that it is found by name as a loaded image is; the index, 0 when the table is full.
+int createNamedTexture(Engine& engine, const std::string& name, const uint8_t* rgba, int width,
+                       int height, int wrap);
 // Entry 0 also stands for "no texture"; 0 is ignored when it is the reserved entry, and a
 // texture that occupied entry 0 leaves it reserved when freed.
 void freeTexture(Engine& engine, int index);

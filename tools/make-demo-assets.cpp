@@ -15,9 +15,9 @@
 //   pond   a square grid of 48 x 48 vertices that a water surface ripples (pond + pond_ENV:
 //          deep blue, the sky reflected dimly)
 //   spark  a soft round blob for particles, white in the middle, black at the edge
-//   caption  a thin upright sign carrying the title, laid out with the engine's own font
-//          (FONT.fnt and FONT.png, which tools/make-font writes into the folder beforehand):
-//          white, the alpha the glyphs' coverage, transparent around the text
+//   caption  a thin upright sign for the title, which the engine lays out from title.txt
+//          at run time in the folder's font (FONT.fnt and FONT.png, which tools/make-font
+//          writes into the folder beforehand); the sign has the caption's proportions
 //   lambert  the radiosity baker's weighting: black, transparent in the middle (see below)
 //   plinth a low stone slab (stone); tools/bake-demo-lightmap.sh then bakes its lightmap with
 //          the engine itself and rewrites plinth.gfx with the lightmap corners
@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/caption.h"
 #include "effects/text.h"
 #include "objects/model_files.h"
 #include "objects/scene_object.h"
@@ -490,13 +491,10 @@ bool writeModel(const std::string& folder, const SceneObject& object) {
 
 // --- the caption --------------------------------------------------------------------------
 
-constexpr const char* kCaption = "Velorin Engine 2.02";
-constexpr int kCaptionMargin = 4;  // texels: the mipmaps blur no glyph into the sign's edge
 constexpr float kSignWidth = 9;
 
-// The demo's font through the engine's reader, and its image's alpha, rows from the top.
-bool readFont(const std::string& folder, Font& font, std::vector<uint8_t>& coverage, int& width,
-              int& height) {
+// The demo's font through the engine's reader, with its image's alpha for captions.
+bool readFont(const std::string& folder, Font& font) {
     std::ifstream in(folder + "FONT.fnt", std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
@@ -510,37 +508,23 @@ bool readFont(const std::string& folder, Font& font, std::vector<uint8_t>& cover
         return false;
     }
     parseFontDescriptor(bytes.data(), bytes.size(), font);
-    width = static_cast<int>(FreeImage_GetWidth(image));
-    height = static_cast<int>(FreeImage_GetHeight(image));
-    coverage.resize(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        const BYTE* row = FreeImage_GetScanLine(image, height - 1 - y);  // stored bottom-up
-        for (int x = 0; x < width; ++x) coverage[y * width + x] = row[x * 4 + FI_RGBA_ALPHA];
+    font.imageWidth = static_cast<int>(FreeImage_GetWidth(image));
+    font.imageHeight = static_cast<int>(FreeImage_GetHeight(image));
+    font.coverage.resize(static_cast<std::size_t>(font.imageWidth) * font.imageHeight);
+    for (int y = 0; y < font.imageHeight; ++y) {
+        const BYTE* row = FreeImage_GetScanLine(image, font.imageHeight - 1 - y);  // bottom-up
+        for (int x = 0; x < font.imageWidth; ++x) {
+            font.coverage[y * font.imageWidth + x] = row[x * 4 + FI_RGBA_ALPHA];
+        }
     }
     FreeImage_Unload(image);
     return true;
 }
 
-bool writeCaption(const std::string& folder, const TextImage& caption) {
-    std::string path = folder + "caption.png";
-    FIBITMAP* image = FreeImage_Allocate(caption.width, caption.height, 32);
-    if (!image) return false;
-    for (int y = 0; y < caption.height; ++y) {
-        BYTE* row = FreeImage_GetScanLine(image, caption.height - 1 - y);
-        for (int x = 0; x < caption.width; ++x) {
-            row[x * 4 + FI_RGBA_RED] = row[x * 4 + FI_RGBA_GREEN] = row[x * 4 + FI_RGBA_BLUE] = 255;
-            row[x * 4 + FI_RGBA_ALPHA] = caption.coverage[y * caption.width + x];
-        }
-    }
-    bool saved = FreeImage_Save(FIF_PNG, image, path.c_str(), 0);
-    FreeImage_Unload(image);
-    if (!saved) std::fprintf(stderr, "make-demo-assets: cannot write %s\n", path.c_str());
-    return saved;
-}
-
 // An upright rectangle standing on y = 0, centred on x, facing +z (towards the demo's
 // camera), carrying the whole texture the right way up.
-SceneObject makeSign(const std::string& name, float width, float height) {
+SceneObject makeSign(const std::string& name, const std::string& texture, float width,
+                     float height) {
     MeshBuilder mesh;
     float half = width / 2;
     mesh.addVertex(-half, 0, 0, 0, 0);
@@ -548,19 +532,27 @@ SceneObject makeSign(const std::string& name, float width, float height) {
     mesh.addVertex(half, height, 0, 1, 1);
     mesh.addVertex(-half, height, 0, 0, 1);
     mesh.addQuad(0, 1, 2, 3);
-    return mesh.finish(name, name, {1, 1, 1}, 0);
+    return mesh.finish(name, texture, {1, 1, 1}, 0);
 }
 
-bool writeCaptionAndSign(const std::string& folder) {
+// The sign for the caption the engine lays out from title.txt at run time: its material
+// names the caption's texture, and its proportions are the caption's, so the letters keep
+// theirs.
+bool writeSign(const std::string& folder) {
     Font font;
-    std::vector<uint8_t> coverage;
-    int width = 0, height = 0;
-    if (!readFont(folder, font, coverage, width, height)) return false;
-    TextImage caption =
-        composeTextImage(font, coverage.data(), width, height, kCaption, kCaptionMargin);
+    if (!readFont(folder, font)) return false;
+    std::ifstream in(folder + "title.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> codes;
+    std::size_t badByte = 0;
+    if (text.empty() || !decodeUtf8(text, codes, badByte)) {
+        std::fprintf(stderr, "make-demo-assets: %stitle.txt is missing or not UTF-8\n",
+                     folder.c_str());
+        return false;
+    }
+    CaptionImage caption = layoutCaption(font, codes, kCaptionEdgeLimit);
     float signHeight = kSignWidth * static_cast<float>(caption.height) / caption.width;
-    return writeCaption(folder, caption) &&
-           writeModel(folder, makeSign("caption", kSignWidth, signHeight));
+    return writeModel(folder, makeSign("caption", "title", kSignWidth, signHeight));
 }
 
 }  // namespace
@@ -586,7 +578,7 @@ int main(int argc, char** argv) {
               writePng(folder + "pond_ENV.png", pondEnvironment) &&
               writePng(folder + "spark.png", spark) && writePng(folder + "halo.png", halo) &&
               writePng(folder + "ripples.png", ripples) && writeSky(folder, "sky") &&
-              writeSky(folder, "orb_CUBEMAP") && writeCaptionAndSign(folder) &&
+              writeSky(folder, "orb_CUBEMAP") && writeSign(folder) &&
               writeLambert(folder + "lambert.png");
     FreeImage_DeInitialise();
     return ok ? 0 : 1;

@@ -21,6 +21,7 @@
 #include "script/script_host.h"
 #include "support/image_files.h"
 #include "support/temp_folder.h"
+#include "textures/texture_table.h"
 
 namespace {
 
@@ -167,6 +168,24 @@ TEST_F(LiveReloadTest, AChangedImageTheSceneLoadedReloadsIt) {
     ASSERT_TRUE(renderUntil([] { return reported("script print: "); }));
     writeImage(data, "wood.png", 16, 16, 3, std::vector<uint8_t>(16 * 16 * 3, 250));
     EXPECT_TRUE(renderUntil([&] { return engine->liveReload->reloads() == 1; }));
+}
+
+TEST_F(LiveReloadTest, AChangedCaptionTextIsLaidOutAgain) {
+    data.write("title.txt", "Hi");
+    data.write("script.txt", "t = load (\"title\"); print t;");
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(renderUntil([] { return reported("script print: "); }));
+    auto captionWidth = [&] {
+        int index = findTexture(*engine, "title");
+        return index > 0 ? int(engine->textures[index].width) : 0;
+    };
+    const int before = captionWidth();
+    ASSERT_GT(before, 0);
+    clearReports();
+    data.write("title.txt", "A much longer line of text");
+    ASSERT_TRUE(renderUntil(
+        [&] { return engine->liveReload->reloads() == 1 && reported("script print: "); }));
+    EXPECT_GT(captionWidth(), before);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ class LoadCommand : public StartedEngine {
     }
 };
 
-enum class Became { Object, Texture, Program };
+enum class Became { Object, Texture, Program, Caption };
 
 struct PrecedenceCase {
     const char* base;
@@ -59,6 +59,12 @@ TEST_F(LoadCommand, TheFirstExistingExtensionDecidesWhatANameBecomes) {
         {"tint", {"tint.fp"}, Became::Program},
         {"shout", {"SHOUT.OBJ"}, Became::Object},
         {"Mixed", {"mixed.png"}, Became::Texture},
+        // A text file comes last: any other kind of the name wins.
+        {"sign", {"sign.obj", "sign.txt"}, Became::Object},
+        {"poster", {"poster.jpg", "poster.txt"}, Became::Texture},
+        {"script", {"script.fp", "script.txt"}, Became::Program},
+        {"title", {"title.txt"}, Became::Caption},
+        {"Shouted", {"SHOUTED.TXT"}, Became::Caption},
     };
     for (const PrecedenceCase& c : cases) {
         SCOPED_TRACE(c.base);
@@ -70,6 +76,8 @@ TEST_F(LoadCommand, TheFirstExistingExtensionDecidesWhatANameBecomes) {
                 data.write(file, kVertexProgram);
             } else if (extension == "fp") {
                 data.write(file, kFragmentProgram);
+            } else if (extension == "txt" || extension == "TXT") {
+                data.write(file, "a caption");
             } else {
                 data.write(file, kTriangleObj);  // the 3ds reader rejects it; the object stays
             }
@@ -102,14 +110,24 @@ TEST_F(LoadCommand, TheFirstExistingExtensionDecidesWhatANameBecomes) {
                 EXPECT_EQ(objects(), before);
                 EXPECT_EQ(findTexture(*engine, c.base), -1);
                 break;
+            case Became::Caption:
+                EXPECT_EQ(texture, -1);
+                ASSERT_GT(result, 0);
+                EXPECT_EQ(result, findTexture(*engine, c.base));
+                EXPECT_EQ(engine->textures[result].components, 4) << "white letters, alpha";
+                EXPECT_EQ(objects(), before);
+                break;
         }
     }
 }
 
-TEST_F(LoadCommand, ANameWithNoneOfTheSevenFilesIsNotRecognised) {
-    data.write("notes.txt", "not a model");
+TEST_F(LoadCommand, ANameWithNoneOfTheKnownFilesIsNotRecognised) {
+    data.write("notes.doc", "not a model");
     data.write("mesh.OBJX", kTriangleObj);
-    for (const char* name : {"nothing", "notes", "mesh", "../outside", ""}) {
+    // Texts a caption refuses answer as a missing file does.
+    data.write("huge.txt", std::string(64 * 1024 + 1, 'x'));
+    data.write("latin.txt", "caf\xE9");
+    for (const char* name : {"nothing", "notes", "mesh", "../outside", "", "huge", "latin"}) {
         int32_t result = 77;
         EXPECT_EQ(run(kLoad, name, {-1}, result), 1) << name;
         EXPECT_EQ(result, 0) << name;

@@ -1,7 +1,7 @@
 // The demo scene's generated assets as committed in demo/Data: no degenerate triangle, and
 // curved surfaces carry their own unit normals, so the two copies of a seam vertex agree and
-// neither a seam nor specks at the poles show under smooth lighting. The caption is the title
-// laid out with the demo's own font.
+// neither a seam nor specks at the poles show under smooth lighting. The caption's sign fits
+// the title the engine lays out with the demo's own font.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/caption.h"
 #include "effects/text.h"
 #include "objects/model_files.h"
 
@@ -113,7 +114,7 @@ AlphaImage readAlpha(const std::string& path) {
     return result;
 }
 
-TEST(DemoCaption, IsTheTitleLaidOutWithTheDemoFontOnAMatchingSign) {
+TEST(DemoCaption, TheTitleLaidOutWithTheDemoFontFitsItsSign) {
     std::ifstream in(kDemo + "FONT.fnt", std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
@@ -121,46 +122,33 @@ TEST(DemoCaption, IsTheTitleLaidOutWithTheDemoFontOnAMatchingSign) {
     parseFontDescriptor(bytes.data(), bytes.size(), font);
     AlphaImage fontImage = readAlpha(kDemo + "FONT.png");
     ASSERT_FALSE(fontImage.alpha.empty());
-    const char* title = "Velorin Engine 2.02";
-    auto compose = [&](const Font& with) {
-        return composeTextImage(with, fontImage.alpha.data(), fontImage.width, fontImage.height,
-                                title, 4);
-    };
-    TextImage caption = compose(font);
+    font.coverage = fontImage.alpha;
+    font.imageWidth = fontImage.width, font.imageHeight = fontImage.height;
+    std::ifstream titleFile(kDemo + "title.txt", std::ios::binary);
+    std::string title((std::istreambuf_iterator<char>(titleFile)),
+                      std::istreambuf_iterator<char>());
+    EXPECT_EQ(title, "Velorin Engine 2.02\n");
+    std::vector<uint32_t> codes;
+    std::size_t badByte = 0;
+    ASSERT_TRUE(decodeUtf8(title, codes, badByte));
+    CaptionImage caption = layoutCaption(font, codes, kCaptionEdgeLimit);
+    EXPECT_TRUE(caption.cutLines.empty());
 
-    EXPECT_EQ(caption.width & (caption.width - 1), 0);
-    EXPECT_EQ(caption.height & (caption.height - 1), 0);
-    EXPECT_GE(caption.left, 4);
-    EXPECT_GE(caption.top, 4);
-    EXPECT_LE(caption.right, caption.width - 4);
-    EXPECT_LE(caption.bottom, caption.height - 4);
-    // Ink in every eighth of the box along the line (no glyph lost, none piled on another) and
-    // none outside it.
-    int inkByEighth[8] = {}, inkOutside = 0;
+    // Ink in every eighth of the image's width (no glyph lost, none piled on another).
+    int inkByEighth[8] = {};
     for (int y = 0; y < caption.height; ++y) {
         for (int x = 0; x < caption.width; ++x) {
-            if (caption.coverage[y * caption.width + x] == 0) continue;
-            if (x < caption.left || x >= caption.right || y < caption.top || y >= caption.bottom)
-                ++inkOutside;
-            else
-                ++inkByEighth[(x - caption.left) * 8 / (caption.right - caption.left)];
+            if (caption.coverage[y * caption.width + x] > 0) ++inkByEighth[x * 8 / caption.width];
         }
     }
-    EXPECT_EQ(inkOutside, 0);
     for (int eighth = 0; eighth < 8; ++eighth) EXPECT_GT(inkByEighth[eighth], 20) << eighth;
-    EXPECT_EQ(compose(font).coverage, caption.coverage) << "the same image on every run";
     Font unkerned = font;
-    unkerned.kerning.clear();
-    EXPECT_NE(compose(unkerned).coverage, caption.coverage) << "the font's kerning applies";
+    unkerned.kerningPairs.clear();
+    EXPECT_NE(layoutCaption(unkerned, codes, kCaptionEdgeLimit).coverage, caption.coverage)
+        << "the font's kerning applies";
 
-    // The committed texture is exactly this, in white.
-    AlphaImage committed = readAlpha(kDemo + "caption.png");
-    EXPECT_EQ(committed.width, caption.width);
-    EXPECT_EQ(committed.height, caption.height);
-    EXPECT_TRUE(committed.white);
-    EXPECT_TRUE(committed.alpha == caption.coverage) << "caption.png is out of date";
-
-    // Its sign has the texture's proportions, so the letters keep theirs.
+    // The sign has the caption's proportions, so the letters keep theirs, and its material
+    // names the caption, which the script loads before it.
     SceneObject sign;
     ModelReadOptions options;
     ASSERT_EQ(readModelCache(sign, kDemo + "caption.gfx", options), 1) << options.failure;
@@ -171,7 +159,14 @@ TEST(DemoCaption, IsTheTitleLaidOutWithTheDemoFontOnAMatchingSign) {
         minY = std::min(minY, v[i + 1]), maxY = std::max(maxY, v[i + 1]);
     }
     EXPECT_NEAR((maxX - minX) / (maxY - minY), float(caption.width) / caption.height, 1e-3f);
-    EXPECT_EQ(sign.groups[0].materials[0].textureName, "caption");
+    EXPECT_EQ(sign.groups[0].materials[0].textureName, "title");
+    std::ifstream scriptFile(kDemo + "script.txt", std::ios::binary);
+    std::string script((std::istreambuf_iterator<char>(scriptFile)),
+                       std::istreambuf_iterator<char>());
+    std::size_t captionAt = script.find("load (\"caption\")");
+    std::size_t titleAt = script.find("load (\"title\")");
+    ASSERT_NE(captionAt, std::string::npos);
+    EXPECT_LT(titleAt, captionAt);
 }
 
 }  // namespace

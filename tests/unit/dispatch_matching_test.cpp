@@ -140,7 +140,7 @@ TEST_F(DispatchTest, LoadOfANameWithNoFileIsNotRecognised) {
     TempFolder data("dispatch-load");
     engine.dataFolder = data.path();
     EXPECT_EQ(execute(50, "missing"), 1);
-    data.write("model.txt", "not a candidate extension");
+    data.write("model.doc", "not a candidate extension");
     EXPECT_EQ(execute(50, "model"), 1);
     EXPECT_EQ(execute(50, "../model"), 1) << "names never leave the data folder";
 }
