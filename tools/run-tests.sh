@@ -10,6 +10,9 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# No test may hold the run: one that hangs fails after this many seconds. The tests carry the
+# same limit themselves (tests/CMakeLists.txt); this covers any that do not.
+timeout=${VELORIN_TEST_TIMEOUT:-600}
 
 # A virtual X server for the GL tests when there is no display; stopped again on exit.
 source tools/virtual-display.sh
@@ -29,18 +32,18 @@ build() {
 
 echo "== build and test =="
 build build ""
-(cd build && ctest --output-on-failure -j"$jobs") || status=1
+(cd build && ctest --output-on-failure --timeout "$timeout" -j"$jobs") || status=1
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests =="
 build build-asan "velorin_unit_tests velorin_script_tests" -DVELORIN_SANITIZE=ON -DVELORIN_BENCH=OFF
 # AddressSanitizer's frames are several times larger: the deepest nesting the script parser
 # accepts, compiled recursively, needs more than the default 8 MiB of stack there.
 (cd build-asan && { ulimit -s 65536 2>/dev/null || true; } &&
-    ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -L 'script|unit') || status=1
+    ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --timeout "$timeout" -j"$jobs" -L 'script|unit') || status=1
 
 echo "== ThreadSanitizer: command queue =="
 build build-tsan velorin_queue_tests -DVELORIN_TSAN=ON -DVELORIN_BENCH=OFF
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L queue) || status=1
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout "$timeout" -L queue) || status=1
 
 echo "== fuzz smoke: every target for ${VELORIN_FUZZ_SECONDS:-30}s =="
 tools/fuzz.sh all "${VELORIN_FUZZ_SECONDS:-30}" || status=1

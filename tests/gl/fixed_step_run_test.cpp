@@ -189,7 +189,7 @@ TEST(FixedStepRun, AFolderThatCannotTakeTheFramesIsRefusedBeforeTheWindowOpens) 
         std::string output;
         // No display: the refusal must come before any window is tried.
         EXPECT_EQ(runCommand("DISPLAY=:987 " + kBinary + " --data " + data.path() +
-                                 " --batch --record " + folder,
+                                 " --batch --frames 5 --record " + folder,
                              output),
                   2)
             << output;
