@@ -28,6 +28,7 @@ const char* usageText() {
            "  --check [FILE]  parse a script (default: script.txt of the data folder) without\n"
            "                  opening a window; errors go to stderr; exit 0 when clean, 1 "
            "otherwise\n"
+           "                  (with --verbose, also 1 for a command name that can never run)\n"
            "  --model-info FILE  print the groups, materials, box and totals of a model file\n"
            "                  (gfx, 3ds or obj) without opening a window; exit 1 when rejected\n"
            "  --help          show this text\n";

@@ -72,6 +72,7 @@ struct CommandRequest {
     const float* arguments[5];  // values copied into a0.. in order
     int32_t argumentCount;
     bool wait;  // load, new, delete and status wait for their result
+    int32_t line;  // the script line of the statement or expression, for messages
 };
 
 struct Instruction {

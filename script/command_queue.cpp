@@ -20,7 +20,7 @@ bool isFreeOrStopped(const void* argument) {
 }
 }  // namespace
 
-int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
+int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait, int32_t line) {
     RingSlot& slot = slots_[writeIndex_];
     const SlotWait slotWait{&slot, &stop_};
     platform::waitUntil(&isFreeOrStopped, &slotWait, kWaitMilliseconds);
@@ -32,6 +32,7 @@ int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
     slot.a2 = request.a2;
     slot.a3 = request.a3;
     slot.a4 = request.a4;
+    lines_[writeIndex_] = line;
     slot.state.store(request.state, std::memory_order_release);
 
     int32_t result = 0;
@@ -44,6 +45,7 @@ int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
     return result;
 }
 
-int32_t CommandQueue::submitThroughSink(void* queue, const CommandSlot& request, bool wait) {
-    return static_cast<CommandQueue*>(queue)->submitCommand(request, wait);
+int32_t CommandQueue::submitThroughSink(void* queue, const CommandSlot& request, bool wait,
+                                        int32_t line) {
+    return static_cast<CommandQueue*>(queue)->submitCommand(request, wait, line);
 }

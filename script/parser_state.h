@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/scanner.h"
 #include "script/syntax_tree.h"
@@ -67,4 +68,8 @@ class ParserState {
     // fails) and the statement keyword read before it in the same statement, 0 for none.
     int lastToken_ = 0;
     int statementKeyword_ = 0;
+    // Lines for the requests' messages: of the last engine statement keyword, and of each
+    // load, new, delete and status keyword whose expression is not built yet (they nest).
+    int32_t statementLine_ = 0;
+    std::vector<int32_t> requestLines_;
 };
