@@ -233,7 +233,8 @@ void advanceFrameClock(const Engine& e) {
         int32_t fps = e.wantedFps > 60 ? 60 : (e.wantedFps < 1 ? 1 : e.wantedFps);
         uint32_t step = static_cast<uint32_t>(1000 / fps);
         if (step != platform::fixedStepMilliseconds() && e.recorder) {
-            std::fprintf(stderr, "velorin: recording at %s frames a second (%u ms a frame) from "
+            std::fprintf(stderr,
+                         "velorin: recording at %s frames a second (%u ms a frame) from "
                          "frame %ld\n",
                          FrameRecorder::frameRateOfStep(step).c_str(), step,
                          e.recorder->framesQueued() + 1);
@@ -278,8 +279,7 @@ bool shutDown() {
         e.recorder->finish();
         if (e.recorder->failed()) {
             recorded = false;
-            std::fprintf(stderr, "velorin: recording stopped: %s\n",
-                         e.recorder->failure().c_str());
+            std::fprintf(stderr, "velorin: recording stopped: %s\n", e.recorder->failure().c_str());
         }
         delete e.recorder;
         e.recorder = nullptr;

@@ -40,7 +40,6 @@ void resizeWithinWindow(Engine& engine, int32_t width, int32_t height) {
     resize(engine, 0.0f, width, height);
 }
 
-
 constexpr int32_t kGlLines = 0x0001;
 constexpr int32_t kGlTriangles = 0x0004;
 

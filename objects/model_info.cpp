@@ -77,8 +77,8 @@ int printModelInfo(const std::string& path, FILE* out, FILE* errors) {
     }
     float lo[3], hi[3];
     vertexExtent(object, lo, hi);
-    std::fprintf(out, "box: %g %g %g %g %g %g\n", boxValue(lo[0]), boxValue(lo[1]),
-                 boxValue(lo[2]), boxValue(hi[0]), boxValue(hi[1]), boxValue(hi[2]));
+    std::fprintf(out, "box: %g %g %g %g %g %g\n", boxValue(lo[0]), boxValue(lo[1]), boxValue(lo[2]),
+                 boxValue(hi[0]), boxValue(hi[1]), boxValue(hi[2]));
     std::fprintf(out, "total: %d groups, %ld vertices, %ld faces\n", object.groupCount, vertices,
                  faces);
     return 0;

@@ -142,8 +142,7 @@ void FrameRecorder::encodeLoop() {
         errno = 0;
         bool encoded = !dropped && writeFastPng(job.image->pixels.data(), job.image->width,
                                                 job.image->height, job.image->pitch, temporary);
-        std::string reason =
-            encoded || dropped ? "" : "cannot be written: " + systemReason();
+        std::string reason = encoded || dropped ? "" : "cannot be written: " + systemReason();
 
         std::unique_lock<std::mutex> lock(mutex_);
         // Jobs leave the queue in frame order, so every earlier frame is held by an encoder

@@ -77,7 +77,7 @@ class FrameRecorder {
     std::vector<std::unique_ptr<FrameImage>> free_;
     bool stopping_ = false;
     long queued_ = 0;
-    long finished_ = 0;  // frames 1..finished_ are renamed or dropped
+    long finished_ = 0;           // frames 1..finished_ are renamed or dropped
     int width_ = 0, height_ = 0;  // the recording's frame size, from its first frame
     long failedFrame_ = 0;        // the first frame that failed; 0 while none has
     std::string failure_;

@@ -39,9 +39,8 @@ TEST(Binary, UnknownOptionPrintsUsageAndExitsTwo) {
 TEST(Binary, NoDisplayFailsWithAClearLineInsteadOfReportingSuccess) {
     TempFolder data("bin_nodisplay");
     std::string output;
-    int status =
-        runCommand("DISPLAY=:987 " + kBinary + " --data " + data.path() + " --batch --frames 5",
-                   output);
+    int status = runCommand(
+        "DISPLAY=:987 " + kBinary + " --data " + data.path() + " --batch --frames 5", output);
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find("cannot open a window"), std::string::npos) << output;
 }

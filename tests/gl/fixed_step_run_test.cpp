@@ -184,10 +184,10 @@ TEST(FixedStepRun, RecordWritesEveryFrameAtTheWindowsSizeWithProgressAndRate) {
         TempFolder data("record_frames");
         TempFolder frames("record_out");
         std::string output;
-        ASSERT_EQ(runScript(data, c.script,
-                            std::string(c.options) + "--frames 12 --record " + frames.path(),
-                            output),
-                  0)
+        ASSERT_EQ(
+            runScript(data, c.script,
+                      std::string(c.options) + "--frames 12 --record " + frames.path(), output),
+            0)
             << output;
         for (int n = 1; n <= 12; ++n) {
             FIBITMAP* image = FreeImage_Load(FIF_PNG, frameName(frames, n).c_str(), 0);

@@ -7,13 +7,12 @@
 #include <FreeImage.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -110,8 +109,8 @@ TEST_F(FrameRecorderGl, KeepsTheFirstFramesSizeWhateverTheViewportAndWindowDo) {
         EXPECT_EQ(FreeImage_GetWidth(image), 96u) << n;
         EXPECT_EQ(FreeImage_GetHeight(image), 64u) << n;
         for (const Expected& e : expected[n - 1]) {
-            EXPECT_EQ(colourAt(image, e.x, e.y), e.colour) << "frame " << n << " at " << e.x
-                                                            << "," << e.y;
+            EXPECT_EQ(colourAt(image, e.x, e.y), e.colour)
+                << "frame " << n << " at " << e.x << "," << e.y;
         }
         FreeImage_Unload(image);
     }
@@ -194,7 +193,7 @@ TEST(FrameRecorder, SaysTheExactRateOfAStep) {
     struct Case {
         uint32_t milliseconds;
         const char* rate;
-    } cases[] = {{16, "125/2"}, {40, "25"}, {10, "100"}, {33, "1000/33"}, {1, "1000"},
+    } cases[] = {{16, "125/2"}, {40, "25"},  {10, "100"},   {33, "1000/33"}, {1, "1000"},
                  {3, "1000/3"}, {1000, "1"}, {2000, "1/2"}, {0, "1000"}};
     for (const Case& c : cases) {
         EXPECT_EQ(FrameRecorder::frameRateOfStep(c.milliseconds), c.rate) << c.milliseconds;

@@ -46,8 +46,8 @@ std::string quotedForShell(const std::string& text) {
 
 int runCommand(const std::string& command, std::string& output) {
     output.clear();
-    std::string bounded = "timeout -k 10 " + std::to_string(kCommandDeadlineSeconds) +
-                          " sh -c " + quotedForShell(command) + " 2>&1";
+    std::string bounded = "timeout -k 10 " + std::to_string(kCommandDeadlineSeconds) + " sh -c " +
+                          quotedForShell(command) + " 2>&1";
     FILE* pipe = popen(bounded.c_str(), "r");
     if (!pipe) return -1;
     char buffer[4096];
