@@ -2,7 +2,8 @@
 // shuts down.
 //
 // Exit status: 0 after a normal run (also one ended by the script's "stop" or "exit"), 1 when
-// no window with a GL context can be opened, and in batch mode also 1 when the scene failed as
+// no window with a GL context can be opened or a recorded frame cannot be written, and in
+// batch mode also 1 when the scene failed as
 // written: a script error or unrecognised command was reported, or script.txt exists but
 // cannot be read. Loaders that fail soft (a missing model or texture) do not count: scripts
 // test their results and go on. 2 for a bad command line.
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
     }
     if (line.seedGiven) platform::setStartingSeed(static_cast<uint32_t>(line.seed));
     // The virtual clock starts before anything reads the tick. Recording without a step of
-    // its own takes the scene's frame rate (at most 60 a second), set again after each frame.
+    // its own takes the scene's frame rate (1000 / 60 ms truncated at most: 62.5 frames a
+    // second), set again after each frame.
     bool stepFollowsWantedFps = line.fixedStep == 0 && !line.recordFolder.empty();
     if (line.fixedStep > 0) platform::startFixedStep(static_cast<uint32_t>(line.fixedStep));
     if (stepFollowsWantedFps) platform::startFixedStep(1000 / 60);
@@ -100,7 +102,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velorin: cannot open a window with an OpenGL context\n");
     }
     runMainLoop(line.frames, line.screenshot);
-    shutDown();
-    if (!started) return 1;
+    bool recorded = shutDown();
+    if (!started || !recorded) return 1;
     return line.batch && platform::errorReported() ? 1 : 0;
 }

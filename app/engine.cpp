@@ -130,11 +130,17 @@ bool startUp(const StartOptions& options) {
 
     if (!createWindowAndContext(e, 140, 360, 800, 1200, options.hidden, options.samples))
         return false;
+    e.stepFollowsWantedFps = options.stepFollowsWantedFps;
     if (!options.recordFolder.empty()) {
         e.recorder = new FrameRecorder;
         e.recorder->start(options.recordFolder);
+        // What a video tool must be told to play the frames at the scene's speed.
+        if (platform::fixedStepActive()) {
+            std::fprintf(stderr, "velorin: recording at %s frames a second (%u ms a frame)\n",
+                         FrameRecorder::frameRateOfStep(platform::fixedStepMilliseconds()).c_str(),
+                         platform::fixedStepMilliseconds());
+        }
     }
-    e.stepFollowsWantedFps = options.stepFollowsWantedFps;
 
     e.running = 0;
     if (options.watch) {
@@ -174,7 +180,11 @@ int renderFrame() {
     drawFrameContents(e);
     // The back buffer holds exactly the frame about to be presented.
     savePendingScreenshot(e);
-    if (e.recorder) e.recorder->recordFrame();
+    if (e.recorder) {
+        int width = 0, height = 0;
+        platform::clientSize(e.window, width, height);
+        e.recorder->recordFrame(width, height);
+    }
     platform::swapBuffers(e.window);
     runPostSwapPasses(e);
     clearDirtyFlags(e);
@@ -221,7 +231,15 @@ void advanceFrameClock(const Engine& e) {
     if (!platform::fixedStepActive()) return;
     if (e.stepFollowsWantedFps) {
         int32_t fps = e.wantedFps > 60 ? 60 : (e.wantedFps < 1 ? 1 : e.wantedFps);
-        platform::setFixedStepMilliseconds(static_cast<uint32_t>(1000 / fps));
+        uint32_t step = static_cast<uint32_t>(1000 / fps);
+        if (step != platform::fixedStepMilliseconds() && e.recorder) {
+            std::fprintf(stderr,
+                         "velorin: recording at %s frames a second (%u ms a frame) from "
+                         "frame %ld\n",
+                         FrameRecorder::frameRateOfStep(step).c_str(), step,
+                         e.recorder->framesQueued() + 1);
+        }
+        platform::setFixedStepMilliseconds(step);
     }
     platform::advanceFixedStep();
 }
@@ -251,16 +269,17 @@ void updateFrameCounters(Engine& e) {
     e.lastFrameTime = e.frameTime;
 }
 
-void shutDown() {
+bool shutDown() {
     Engine* engine = instance;
-    if (!engine) return;
+    if (!engine) return true;
     Engine& e = *engine;
     e.running = 0;
+    bool recorded = true;
     if (e.recorder) {
         e.recorder->finish();
-        if (e.recorder->failures() > 0) {
-            std::fprintf(stderr, "velorin: %ld recorded frames could not be written\n",
-                         e.recorder->failures());
+        if (e.recorder->failed()) {
+            recorded = false;
+            std::fprintf(stderr, "velorin: recording stopped: %s\n", e.recorder->failure().c_str());
         }
         delete e.recorder;
         e.recorder = nullptr;
@@ -278,6 +297,7 @@ void shutDown() {
     delete engine;
     instance = nullptr;
     platform::shutdownVideo();
+    return recorded;
 }
 
 void writeScreenshotsAtLoopEnd(Engine& e) {
@@ -317,6 +337,8 @@ long runMainLoop(long maxFrames, bool screenshotLast) {
         }
         if (renderFrame() == 1) {
             ++frames;
+            // A frame missing from a recording spoils everything after it: stop at once.
+            if (instance->recorder && instance->recorder->failed()) break;
             if (instance->recorder && maxFrames > 0) showRecordingProgress(frames, maxFrames);
             if (maxFrames > 0 && frames >= maxFrames) break;
         }

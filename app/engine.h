@@ -165,8 +165,9 @@ struct StartOptions {
 bool startUp(const StartOptions& options = {});
 // One call of the main loop: 1 when a frame was drawn, 0 when the call returned early.
 int renderFrame();
-// Releases everything and destroys the Engine; safe after a half-failed start-up.
-void shutDown();
+// Releases everything and destroys the Engine; safe after a half-failed start-up. False when
+// a recording lost a frame (said on stderr with the frame and the reason).
+bool shutDown();
 // The drawing of one frame, from the off-screen pre-passes to the last overlay; no swap.
 void drawFrameContents(Engine& engine);
 // The camera on the modelview matrix (scene scale, rotations x, y, z, translation), read
@@ -175,7 +176,8 @@ void applyCameraTransform(Engine& engine);
 // The regulation gate: false when the call comes before `frameDelay` has passed.
 bool frameDue(const Engine& engine);
 // Under a fixed step, moves the virtual clock one step after a drawn frame (the step follows
-// `wantedFps`, at most 60 frames a second, when `stepFollowsWantedFps`).
+// `wantedFps` when `stepFollowsWantedFps`: 1000 / min(wantedFps, 60) ms, truncated, so 16 ms
+// or 62.5 frames a second at the most; a recording says so on stderr when the step changes).
 void advanceFrameClock(const Engine& engine);
 // Frame counting and the regulation update at the end of a drawn frame.
 void updateFrameCounters(Engine& engine);

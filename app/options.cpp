@@ -20,7 +20,8 @@ const char* usageText() {
            "                  under --fixed-step when not given)\n"
            "  --record DIR    write every drawn frame as DIR/frame000001.png, ... (an existing,\n"
            "                  writable folder); without --fixed-step the step follows the\n"
-           "                  scene's frame rate, at most 60 frames a second\n"
+           "                  scene's frame rate: 1000/wantfps ms truncated, 16 ms (62.5\n"
+           "                  frames a second) at most; stderr says the exact rate\n"
            "  --headless      render off-screen with no window (also when no display is set)\n"
            "  --watch         reload the scene in place when script.txt or a file it read\n"
            "                  changes (not with --fixed-step or --record)\n"
@@ -28,6 +29,7 @@ const char* usageText() {
            "  --check [FILE]  parse a script (default: script.txt of the data folder) without\n"
            "                  opening a window; errors go to stderr; exit 0 when clean, 1 "
            "otherwise\n"
+           "                  (with --verbose, also 1 for a command name that can never run)\n"
            "  --model-info FILE  print the groups, materials, box and totals of a model file\n"
            "                  (gfx, 3ds or obj) without opening a window; exit 1 when rejected\n"
            "  --help          show this text\n";

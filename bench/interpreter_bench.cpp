@@ -42,7 +42,7 @@ void capturePrint(const std::string&, const std::string& text) {
     printed = text;
 }
 
-int32_t refuseRequests(void*, const CommandSlot&, bool) {
+int32_t refuseRequests(void*, const CommandSlot&, bool, int32_t) {
     return 0;
 }
 

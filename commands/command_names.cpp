@@ -28,7 +28,8 @@ const char* classKeywordOf(uint8_t kind) {
     return nullptr;
 }
 
-std::string commandNameWarning(uint8_t kind, const char* name) {
+std::string commandNameWarning(uint8_t kind, const char* name, bool& stopsScript) {
+    stopsScript = false;
     const KindVocabulary* vocabulary = vocabularyOf(kind);
     if (!vocabulary || vocabulary->keywords.size == 0) return "";  // load: a file name
     const KeywordList& keywords = vocabulary->keywords;
@@ -45,6 +46,7 @@ std::string commandNameWarning(uint8_t kind, const char* name) {
             case UnmatchedName::Unrecognised:
                 break;
         }
+        stopsScript = true;
         return quoted +
                " matches no keyword: the script stops there with \"unrecognized "
                "command\"";

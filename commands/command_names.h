@@ -12,7 +12,8 @@ const char* classKeywordOf(uint8_t kind);
 
 // Empty when the name runs the command it spells. Otherwise one line saying why not: it
 // matches no keyword of its kind (and what happens then), or an earlier keyword of the list
-// catches it before a later one it also contains that selects another command.
-std::string commandNameWarning(uint8_t kind, const char* name);
+// catches it before a later one it also contains that selects another command. `stopsScript`
+// is set when the command can never run: the request is rejected and the script ends there.
+std::string commandNameWarning(uint8_t kind, const char* name, bool& stopsScript);
 
 }  // namespace commands

@@ -18,6 +18,7 @@
 #include "effects/text.h"
 #include "motion/camera.h"
 #include "objects/scene_object.h"
+#include "platform/window.h"
 #include "script/script_host.h"
 #include "textures/cube_map.h"
 #include "textures/screenshot.h"
@@ -25,6 +26,19 @@
 
 namespace commands {
 namespace {
+// "size": a picture larger than the window would draw, and be read back by screenshots and
+// recordings, beyond the pixels the window owns, which GL leaves undefined (black on most
+// drivers). Each side is therefore capped to the window's drawable area; -1 still means the
+// window's own size.
+void resizeWithinWindow(Engine& engine, int32_t width, int32_t height) {
+    if (engine.window && width != -1 && height != -1) {
+        int windowWidth = 0, windowHeight = 0;
+        platform::clientSize(engine.window, windowWidth, windowHeight);
+        if (windowWidth > 0 && width > windowWidth) width = windowWidth;
+        if (windowHeight > 0 && height > windowHeight) height = windowHeight;
+    }
+    resize(engine, 0.0f, width, height);
+}
 
 constexpr int32_t kGlLines = 0x0001;
 constexpr int32_t kGlTriangles = 0x0004;
@@ -102,7 +116,7 @@ void executeSceneCommand(CommandCall& call) {
             setBackgroundColor(engine, a[0], a[1], a[2], 0.0f);
             break;
         case SceneCommand::Size:
-            if (engine.glContext) resize(engine, 0.0f, toInt(a[0]), toInt(a[1]));
+            if (engine.glContext) resizeWithinWindow(engine, toInt(a[0]), toInt(a[1]));
             break;
         case SceneCommand::Save:
             saveScreenshot(engine);

@@ -1,6 +1,6 @@
 // The model report of --model-info: one line per group, one per material with its texture
-// name as the file gives it (after the readers' cuts and checks), the object box as loadModel
-// computes it (whole numbers), and the totals. Users inspect their models with it, and the
+// name as the file gives it (after the readers' cuts and checks), the extent of the vertices as
+// the readers leave them, and the totals. Users inspect their models with it, and the
 // readers are compared with other tools through it.
 #include "objects/model_info.h"
 
@@ -22,9 +22,30 @@ bool kindOfPath(const std::string& path, ModelFileKind& kind) {
     return false;
 }
 
-// Box values are whole numbers; adding 0 turns a -0 into 0.
+// Adding 0 turns a -0 into 0.
 double boxValue(float value) {
     return static_cast<double>(value) + 0.0;
+}
+
+// The exact extent of every vertex. The engine's own box (computeBounds) truncates each
+// coordinate to a whole number, which hides the size of a model within a unit or two; this
+// report is for the model as the file describes it.
+void vertexExtent(const SceneObject& object, float lo[3], float hi[3]) {
+    bool any = false;
+    for (int g = 0; g < object.groupCount; ++g) {
+        const MeshGroup& group = object.groups[g];
+        const float* v = group.vertices.data();
+        for (int i = 0; i < group.vertexCount; ++i, v += 3) {
+            for (int axis = 0; axis < 3; ++axis) {
+                if (!any || v[axis] < lo[axis]) lo[axis] = v[axis];
+                if (!any || v[axis] > hi[axis]) hi[axis] = v[axis];
+            }
+            any = true;
+        }
+    }
+    if (!any) {
+        for (int axis = 0; axis < 3; ++axis) lo[axis] = hi[axis] = 0;
+    }
 }
 }  // namespace
 
@@ -40,7 +61,6 @@ int printModelInfo(const std::string& path, FILE* out, FILE* errors) {
         std::fprintf(errors, "velorin: %s: %s\n", path.c_str(), options.failure.c_str());
         return 1;
     }
-    computeBounds(object);
     long vertices = 0, faces = 0;
     for (int g = 0; g < object.groupCount; ++g) {
         const MeshGroup& group = object.groups[g];
@@ -55,10 +75,10 @@ int printModelInfo(const std::string& path, FILE* out, FILE* errors) {
             faces += material.faceCount;
         }
     }
-    const float* lo = object.localBox[7];  // corner 7 is (min, min, min)
-    const float* hi = object.localBox[1];  // corner 1 is (max, max, max)
-    std::fprintf(out, "box: %.0f %.0f %.0f %.0f %.0f %.0f\n", boxValue(lo[0]), boxValue(lo[1]),
-                 boxValue(lo[2]), boxValue(hi[0]), boxValue(hi[1]), boxValue(hi[2]));
+    float lo[3], hi[3];
+    vertexExtent(object, lo, hi);
+    std::fprintf(out, "box: %g %g %g %g %g %g\n", boxValue(lo[0]), boxValue(lo[1]), boxValue(lo[2]),
+                 boxValue(hi[0]), boxValue(hi[1]), boxValue(hi[2]));
     std::fprintf(out, "total: %d groups, %ld vertices, %ld faces\n", object.groupCount, vertices,
                  faces);
     return 0;

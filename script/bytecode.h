@@ -71,7 +71,8 @@ struct CommandRequest {
     CommandSlot prototype;      // kind in the state byte, name, -1 defaults of load/new/delete
     const float* arguments[5];  // values copied into a0.. in order
     int32_t argumentCount;
-    bool wait;  // load, new, delete and status wait for their result
+    bool wait;     // load, new, delete and status wait for their result
+    int32_t line;  // the script line of the statement or expression, for messages
 };
 
 struct Instruction {

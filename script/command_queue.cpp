@@ -19,7 +19,7 @@ bool isFreeOrStopped(const void* argument) {
 }
 }  // namespace
 
-int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
+int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait, int32_t line) {
     RingSlot& slot = slots_[writeIndex_];
     const SlotWait slotWait{&slot, &stop_};
     platform::waitUntil(&isFreeOrStopped, &slotWait, scriptWaits_);
@@ -31,6 +31,7 @@ int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait) {
     slot.a2 = request.a2;
     slot.a3 = request.a3;
     slot.a4 = request.a4;
+    lines_[writeIndex_] = line;
     slot.state.store(request.state, std::memory_order_release);
     renderWaits_.notify();
 
@@ -65,6 +66,7 @@ bool CommandQueue::hasWorkOrRest(const void* argument) {
            queue->stop_.raised();
 }
 
-int32_t CommandQueue::submitThroughSink(void* queue, const CommandSlot& request, bool wait) {
-    return static_cast<CommandQueue*>(queue)->submitCommand(request, wait);
+int32_t CommandQueue::submitThroughSink(void* queue, const CommandSlot& request, bool wait,
+                                        int32_t line) {
+    return static_cast<CommandQueue*>(queue)->submitCommand(request, wait, line);
 }

@@ -56,10 +56,10 @@ class CommandQueue {
     CommandQueue(const CommandQueue&) = delete;
     CommandQueue& operator=(const CommandQueue&) = delete;
 
-    // Script thread: hands one request (its state byte holds the kind) to the render thread.
-    // Waits for a free slot; with `wait` also for the result, a0 truncated toward zero.
-    // Without `wait` the result is 0.
-    int32_t submitCommand(const CommandSlot& request, bool wait);
+    // Script thread: hands one request (its state byte holds the kind), made by script line
+    // `line` (0: unknown), to the render thread. Waits for a free slot; with `wait` also for
+    // the result, a0 truncated toward zero. Without `wait` the result is 0.
+    int32_t submitCommand(const CommandSlot& request, bool wait, int32_t line = 0);
 
     // The interpreter's view of submitCommand, with the queue's stop signal.
     CommandSink sink() { return CommandSink(&submitThroughSink, this, &stop_, &restThroughSink); }
@@ -91,10 +91,14 @@ class CommandQueue {
     ServeEnd serve(Execute&& execute, ServeLimit limit, const RingSlot*& unrecognised);
 
     const RingSlot& slot(int index) const { return slots_[index]; }
+    // Render thread: the script line of a pending slot (0: unknown). The line travels beside
+    // the 44-byte slot, under the same handshake: written before the state byte, read after.
+    int32_t lineOf(const RingSlot& slot) const { return lines_[&slot - slots_]; }
     int readIndex() const { return readIndex_; }
 
   private:
-    static int32_t submitThroughSink(void* queue, const CommandSlot& request, bool wait);
+    static int32_t submitThroughSink(void* queue, const CommandSlot& request, bool wait,
+                                     int32_t line);
     static void restThroughSink(void* queue, bool resting);
     static bool hasWorkOrRest(const void* queue);
     bool pendingAtRead() const {
@@ -102,6 +106,7 @@ class CommandQueue {
     }
 
     RingSlot slots_[kSlotCount];
+    int32_t lines_[kSlotCount] = {};
     platform::StopSignal stop_;
     platform::WaitPoint scriptWaits_;  // the script waits here for a free slot or an answer
     platform::WaitPoint renderWaits_;  // the render thread waits here for a request or a rest

@@ -24,19 +24,22 @@ static_assert(offsetof(CommandSlot, a2) == 32, "a2 at byte 32");
 static_assert(offsetof(CommandSlot, a3) == 36, "a3 at byte 36");
 static_assert(offsetof(CommandSlot, a4) == 40, "a4 at byte 40");
 
-// Where the interpreter sends its requests: returns the result (0 unless `wait`). A sink may
-// carry a stop signal: once it is raised the interpreter ends at its next request, sleep or
-// loop turn, and its sleeps end early (the script of a replaced scene). It may also want to
-// know when the script rests in a sleep, so that the render thread stops waiting for requests.
+// Where the interpreter sends its requests: returns the result (0 unless `wait`). Each request
+// comes with the script line of the statement or expression that made it (0 when unknown), so
+// that the render thread can name it when it rejects the request. A sink may carry a stop
+// signal: once it is raised the interpreter ends at its next request, sleep or loop turn, and
+// its sleeps end early (the script of a replaced scene). It may also want to know when the
+// script rests in a sleep, so that the render thread stops waiting for requests.
 class CommandSink {
   public:
-    using SubmitFunction = int32_t (*)(void* context, const CommandSlot& request, bool wait);
+    using SubmitFunction = int32_t (*)(void* context, const CommandSlot& request, bool wait,
+                                       int32_t line);
     using RestFunction = void (*)(void* context, bool resting);
     CommandSink(SubmitFunction submit, void* context, const platform::StopSignal* stop = nullptr,
                 RestFunction rest = nullptr)
         : submit_(submit), context_(context), stop_(stop), rest_(rest) {}
-    int32_t submit(const CommandSlot& request, bool wait) const {
-        return submit_(context_, request, wait);
+    int32_t submit(const CommandSlot& request, bool wait, int32_t line = 0) const {
+        return submit_(context_, request, wait, line);
     }
     const platform::StopSignal* stopSignal() const { return stop_; }
     // Script thread: around a sleep of at least a millisecond.

@@ -285,6 +285,7 @@ class Compiler {
         for (int i = 0; i < count; ++i) request.arguments[i] = values[i].location;
         request.argumentCount = count;
         request.wait = wait;
+        request.line = node->line;
         Instruction& instruction = emit(Op::Command, result);
         instruction.request = &request;
         return instruction;

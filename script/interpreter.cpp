@@ -62,7 +62,7 @@ float submitRequest(const CommandRequest& request, const CommandSink& sink) {
     CommandSlot slot = request.prototype;
     float* fields[5] = {&slot.a0, &slot.a1, &slot.a2, &slot.a3, &slot.a4};
     for (int i = 0; i < request.argumentCount; ++i) *fields[i] = *request.arguments[i];
-    int32_t answer = sink.submit(slot, request.wait);
+    int32_t answer = sink.submit(slot, request.wait, request.line);
     return request.wait ? static_cast<float>(answer) : 0.0f;
 }
 

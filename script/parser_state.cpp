@@ -16,6 +16,15 @@ bool hasObjectCommand(int token) {
            token == T_TEXGFX;
 }
 
+bool isRequestExpressionKeyword(int token) {
+    return token == T_LOAD || token == T_NEW || token == T_DELETE || token == T_STATUS;
+}
+
+bool isRequestExpression(NodeKind kind) {
+    return kind == NodeKind::Load || kind == NodeKind::New || kind == NodeKind::Delete ||
+           kind == NodeKind::Status;
+}
+
 bool isStatementKeyword(int token) {
     return hasObjectCommand(token) || token == T_OBJECT || token == T_SCENE || token == T_SKYBOX ||
            token == T_FLARE || token == T_BLOOM || token == T_BLUR || token == T_SHADOW ||
@@ -42,6 +51,9 @@ int ParserState::nextToken(TokenValue& value) {
     }
     tokenBefore_ = lastToken_;
     lastToken_ = scanner_.nextToken(value);
+    // The scanner has just read the token, so its line is the keyword's.
+    if (isStatementKeyword(lastToken_)) statementLine_ = scanner_.line();
+    if (isRequestExpressionKeyword(lastToken_)) requestLines_.push_back(scanner_.line());
     return lastToken_;
 }
 
@@ -73,6 +85,10 @@ SyntaxNode* ParserState::named(NodeKind kind, Symbol* symbol, SyntaxNode* child0
                                SyntaxNode* child1) {
     SyntaxNode* result = tree_.newNode(kind, child0, child1);
     result->symbol = symbol;
+    if (isRequestExpression(kind) && !requestLines_.empty()) {
+        result->line = requestLines_.back();
+        requestLines_.pop_back();
+    }
     return result;
 }
 
@@ -101,6 +117,7 @@ SyntaxNode* ParserState::engineStatement(NodeKind kind, SyntaxNode* target,
                                          const EngineArguments& arguments) {
     SyntaxNode* statement = tree_.newNode(kind);
     statement->symbol = arguments.name;
+    statement->line = statementLine_;
     int child = 0;
     if (target) statement->children[child++] = target;
     for (int i = 0; i < arguments.count && child < 5; ++i)

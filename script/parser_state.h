@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/scanner.h"
 #include "script/syntax_tree.h"
@@ -68,4 +69,8 @@ class ParserState {
     int lastToken_ = 0;
     int tokenBefore_ = 0;  // the token before lastToken_
     int statementKeyword_ = 0;
+    // Lines for the requests' messages: of the last engine statement keyword, and of each
+    // load, new, delete and status keyword whose expression is not built yet (they nest).
+    int32_t statementLine_ = 0;
+    std::vector<int32_t> requestLines_;
 };

@@ -86,7 +86,10 @@ ServeEnd ScriptHost::poll(ServeLimit limit) {
         limit, unrecognised);
     if (unrecognised) {
         running = 0;
-        platform::reportError(kEngineCaption, std::string("script error\nunrecognized command: <") +
+        // Named with its line, as the parser names a syntax error's.
+        int32_t line = run_->queue.lineOf(*unrecognised);
+        std::string where = line > 0 ? "line " + std::to_string(line) + ": " : "";
+        platform::reportError(kEngineCaption, "script error\n" + where + "unrecognized command: <" +
                                                   unrecognised->name + ">");
         if (quitOnUnrecognised) platform::postQuit();
     }

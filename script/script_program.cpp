@@ -61,31 +61,39 @@ int checkScript(const std::string& path, CommandNameCheck checkName) {
 
 namespace {
 // Each (kind, name) pair of the engine statements and expressions, judged once, in the order
-// of the names' first lines.
-void warnAboutCommandNames(const SyntaxTree& tree, CommandNameCheck checkName) {
+// of the names' first uses. True when one of them can never run.
+bool warnAboutCommandNames(const SyntaxTree& tree, CommandNameCheck checkName) {
     struct Warning {
         int32_t line;
         std::string text;
     };
     std::vector<Warning> warnings;
     std::set<std::pair<int, const Symbol*>> judged;
+    bool neverRuns = false;
     for (const SyntaxNode& node : tree.nodes()) {
         int kind = requestKindOf(node.kind);
         if (kind < 0 || !node.symbol || !judged.insert({kind, node.symbol}).second) continue;
-        std::string warning = checkName(static_cast<uint8_t>(kind), node.symbol->name.c_str());
-        if (!warning.empty()) warnings.push_back({node.symbol->line, std::move(warning)});
+        bool stopsScript = false;
+        std::string warning =
+            checkName(static_cast<uint8_t>(kind), node.symbol->name.c_str(), stopsScript);
+        neverRuns = neverRuns || stopsScript;
+        // The line of the request itself; a name's symbol remembers only where the name first
+        // appeared, perhaps as a variable.
+        int32_t line = node.line > 0 ? node.line : node.symbol->line;
+        if (!warning.empty()) warnings.push_back({line, std::move(warning)});
     }
     std::stable_sort(warnings.begin(), warnings.end(),
                      [](const Warning& a, const Warning& b) { return a.line < b.line; });
     for (const Warning& warning : warnings) {
         platform::verboseLog("check", "line " + std::to_string(warning.line) + ": " + warning.text);
     }
+    return neverRuns;
 }
 }  // namespace
 
 int checkScriptText(const std::string& text, CommandNameCheck checkName) {
     ScriptProgram program;
     if (program.parse(text) != 0) return 1;
-    if (checkName) warnAboutCommandNames(program.tree(), checkName);
+    if (checkName && warnAboutCommandNames(program.tree(), checkName)) return 1;
     return 0;
 }

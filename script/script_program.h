@@ -41,15 +41,17 @@ class ScriptProgram {
 bool readScriptFile(const std::string& path, std::string& text);
 
 // What a command name of a request kind will do, judged from the command vocabulary: empty when
-// it runs the command it spells, else a warning. Given by the command set, which the script
-// front end does not depend on.
-using CommandNameCheck = std::string (*)(uint8_t kind, const char* name);
+// it runs the command it spells, else a warning, with `stopsScript` set when the command can
+// never run (the script would end there). Given by the command set, which the script front
+// end does not depend on.
+using CommandNameCheck = std::string (*)(uint8_t kind, const char* name, bool& stopsScript);
 
 // velorin --check FILE: parses without a window and reports every error with its line on
 // stderr only. Returns 0 for a clean script, 1 otherwise (also when the file cannot be read).
 // With `checkName` (--check --verbose) every command name of a clean script is also judged,
-// once per name and kind; warnings go to the --verbose log with the name's first line and do
-// not change the result.
+// once per name and kind; warnings go to the --verbose log with the line of the name's first
+// use. A name that can never run (the script would stop there with "unrecognized command")
+// makes the result 1, as the run would fail; the other warnings do not change it.
 int checkScript(const std::string& path, CommandNameCheck checkName = nullptr);
 
 // The same check on script text already read (CR LF pairs read as LF): the front end of

@@ -128,6 +128,7 @@ struct SyntaxNode {
     float value = 0;  // a Number's literal
     Symbol* symbol = nullptr;
     SyntaxNode* children[5] = {};
+    int32_t line = 0;  // engine statements and requests: the line of their keyword
 };
 
 class SyntaxTree {

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/report.h"
 #include "textures/png_writer.h"
@@ -23,6 +25,19 @@ bool FrameRecorder::checkFolder(const std::string& folder, std::string& error) {
         return false;
     }
     return true;
+}
+
+std::string FrameRecorder::frameRateOfStep(uint32_t milliseconds) {
+    uint32_t step = milliseconds < 1 ? 1 : milliseconds;
+    uint32_t a = 1000, b = step;
+    while (b != 0) {
+        uint32_t rest = a % b;
+        a = b;
+        b = rest;
+    }
+    uint32_t numerator = 1000 / a, denominator = step / a;
+    return denominator == 1 ? std::to_string(numerator)
+                            : std::to_string(numerator) + "/" + std::to_string(denominator);
 }
 
 std::string FrameRecorder::frameFileName(const std::string& folder, long number) {
@@ -47,22 +62,47 @@ void FrameRecorder::start(const std::string& folder, int encoders, int buffers) 
     }
 }
 
-bool FrameRecorder::recordFrame() {
+bool FrameRecorder::failed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failedFrame_ != 0;
+}
+
+std::string FrameRecorder::failure() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+}
+
+void FrameRecorder::noteFailure(long number, const std::string& reason) {
+    if (failedFrame_ != 0 && failedFrame_ < number) return;
+    failedFrame_ = number;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%06ld.png", number);
+    failure_ = std::string(name) + " " + reason;
+}
+
+bool FrameRecorder::recordFrame(int windowWidth, int windowHeight) {
     std::unique_ptr<FrameImage> image;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (encoders_.empty()) return false;
+        if (encoders_.empty() || failedFrame_ != 0) return false;
         bufferFree_.wait(lock, [this] { return !free_.empty(); });
         image = std::move(free_.back());
         free_.pop_back();
+        if (queued_ == 0) {
+            width_ = windowWidth;
+            height_ = windowHeight;
+        }
     }
-    bool captured = captureBackBuffer(*image);
+    bool captured = captureWindowArea(*image, width_, height_, windowWidth, windowHeight);
     std::lock_guard<std::mutex> lock(mutex_);
+    long number = ++queued_;
     if (!captured) {
         free_.push_back(std::move(image));
+        noteFailure(number, "cannot be read from the window (" + std::to_string(width_) + "x" +
+                                std::to_string(height_) + ")");
         return false;
     }
-    jobs_.push_back(Job{++queued_, std::move(image)});
+    jobs_.push_back(Job{number, std::move(image)});
     jobReady_.notify_one();
     return true;
 }
@@ -77,28 +117,52 @@ void FrameRecorder::finish() {
     encoders_.clear();
 }
 
+namespace {
+// Why the last file operation failed, in the system's words.
+std::string systemReason() {
+    return errno != 0 ? std::strerror(errno) : "the PNG encoder failed";
+}
+}  // namespace
+
 // Fast compression: frames are many, and are usually turned into a video at once.
 void FrameRecorder::encodeLoop() {
     for (;;) {
         Job job;
+        bool dropped = false;  // a frame before it failed
         {
             std::unique_lock<std::mutex> lock(mutex_);
             jobReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
             if (jobs_.empty()) return;  // stopping, and everything is written
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            dropped = failedFrame_ != 0;
         }
         std::string path = frameFileName(folder_, job.number);
         std::string temporary = path + ".part";
-        bool written = writeFastPng(job.image->pixels.data(), job.image->width, job.image->height,
-                                    job.image->pitch, temporary) &&
-                       std::rename(temporary.c_str(), path.c_str()) == 0;
-        if (!written) {
-            std::remove(temporary.c_str());
-            platform::verboseLog("record", path + ": cannot be written");
+        errno = 0;
+        bool encoded = !dropped && writeFastPng(job.image->pixels.data(), job.image->width,
+                                                job.image->height, job.image->pitch, temporary);
+        std::string reason = encoded || dropped ? "" : "cannot be written: " + systemReason();
+
+        std::unique_lock<std::mutex> lock(mutex_);
+        // Jobs leave the queue in frame order, so every earlier frame is held by an encoder
+        // that is about to take its turn.
+        turnDone_.wait(lock, [this, &job] { return finished_ == job.number - 1; });
+        bool renamed = false;
+        if (encoded && failedFrame_ == 0) {
+            errno = 0;
+            renamed = std::rename(temporary.c_str(), path.c_str()) == 0;
+            if (!renamed) reason = "cannot be written: " + systemReason();
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!written) ++failures_;
+        if (!renamed) {
+            std::remove(temporary.c_str());
+            if (!reason.empty()) {
+                noteFailure(job.number, reason);
+                platform::verboseLog("record", path + ": " + reason);
+            }
+        }
+        finished_ = job.number;
+        turnDone_.notify_all();
         free_.push_back(std::move(job.image));
         bufferFree_.notify_one();
     }

@@ -1,11 +1,19 @@
 // Recording a run to numbered PNG frames (--record DIR): "frame000001.png", "frame000002.png",
 // ... one per drawn frame, read from the back buffer right before the swap, as screenshots are.
 //
+// Every frame of a recording has the size the window had at its first frame: the whole window
+// is read, not the viewport, so `scene size` or a resize never mixes sizes in one sequence
+// (a part beyond a window that has shrunk since is black).
+//
 // PNG encoding is slow next to a frame, so the render thread only reads the pixels into one of
 // a few buffers and hands it to encoder threads; when every buffer is still being encoded it
 // waits for one, which bounds the memory however far encoding falls behind. Each file is
 // written under a temporary name in the same folder and renamed when complete, so a folder
-// never holds a half-written frame under a frame's name.
+// never holds a half-written frame under a frame's name. Renames happen in frame order, and
+// after a frame that cannot be written no later frame is renamed: the folder always holds a
+// sequence without gaps (a video tool reading it would stop silently at the first gap). The
+// first failure is kept with its reason, and the render thread learns of it at its next
+// frame, so the run can end at once.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +31,9 @@ class FrameRecorder {
     // Whether `folder` can take the frames: it exists, is a folder and is writable. False with
     // a sentence saying why in `error`.
     static bool checkFolder(const std::string& folder, std::string& error);
+    // The frame rate of a step of `milliseconds`, exactly, as a video tool takes it: "125/2"
+    // for 16, "25" for 40.
+    static std::string frameRateOfStep(uint32_t milliseconds);
     // Name of frame `number` (from 1) in `folder`.
     static std::string frameFileName(const std::string& folder, long number);
 
@@ -33,15 +44,18 @@ class FrameRecorder {
 
     // Starts `encoders` threads with `buffers` frames in flight at most.
     void start(const std::string& folder, int encoders = 2, int buffers = 4);
-    // Render thread, the context current, before the swap: queues the back buffer as the next
-    // frame. False when the picture cannot be read (the frame is then missing).
-    bool recordFrame();
-    // Waits until every queued frame is written and stops the encoders.
+    // Render thread, the context current, before the swap: queues the back buffer of a window
+    // whose drawable area is `windowWidth` x `windowHeight` as the next frame. False, and
+    // nothing queued, once a frame has failed (see failure()).
+    bool recordFrame(int windowWidth, int windowHeight);
+    // Waits until every queued frame is written or dropped and stops the encoders.
     void finish();
 
     long framesQueued() const { return queued_; }
-    // Frames that could not be written, once finish() returned.
-    long failures() const { return failures_; }
+    // Whether a frame could not be read or written; every later frame is then dropped.
+    bool failed() const;
+    // "frame000003.png cannot be written: Is a directory"; empty while nothing failed.
+    std::string failure() const;
 
   private:
     struct Job {
@@ -50,15 +64,21 @@ class FrameRecorder {
     };
 
     void encodeLoop();
+    // Under the lock: keeps the first failure only.
+    void noteFailure(long number, const std::string& reason);
 
     std::string folder_;
     std::vector<std::thread> encoders_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable jobReady_;    // encoders wait on it
     std::condition_variable bufferFree_;  // the render thread waits on it
+    std::condition_variable turnDone_;    // encoders wait on it for their turn to rename
     std::deque<Job> jobs_;
     std::vector<std::unique_ptr<FrameImage>> free_;
     bool stopping_ = false;
     long queued_ = 0;
-    long failures_ = 0;
+    long finished_ = 0;           // frames 1..finished_ are renamed or dropped
+    int width_ = 0, height_ = 0;  // the recording's frame size, from its first frame
+    long failedFrame_ = 0;        // the first frame that failed; 0 while none has
+    std::string failure_;
 };

@@ -15,6 +15,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -69,6 +71,36 @@ bool captureBackBuffer(FrameImage& image) {
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, image.pixels.data());
+    return true;
+}
+
+bool captureWindowArea(FrameImage& image, int width, int height, int drawableWidth,
+                       int drawableHeight) {
+    if (width <= 0 || height <= 0) return false;
+    int pitch = screenshotRowPitch(width);
+    std::size_t bytes = std::size_t(pitch) * std::size_t(height);
+    try {
+        if (image.pixels.size() < bytes) image.pixels.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    image.width = width;
+    image.height = height;
+    image.pitch = pitch;
+    int readWidth = width < drawableWidth ? width : drawableWidth;
+    int readHeight = height < drawableHeight ? height : drawableHeight;
+    if (readWidth < width || readHeight < height) {
+        std::fill(image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(bytes),
+                  uint8_t{0});
+    }
+    if (readWidth <= 0 || readHeight <= 0) return true;
+    glReadBuffer(GL_BACK);
+    glFinish();
+    // Rows keep the full frame's pitch when only a narrower part of them can be read.
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, width);
+    glReadPixels(0, 0, readWidth, readHeight, GL_BGR, GL_UNSIGNED_BYTE, image.pixels.data());
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     return true;
 }
 

@@ -25,6 +25,13 @@ struct FrameImage {
 // Reads the viewport of the back buffer into `image` (the context current, before the swap).
 // False when the viewport is empty or the buffer cannot be had.
 bool captureBackBuffer(FrameImage& image);
+// Reads the `width` x `height` area at the bottom-left of the back buffer into `image`, of
+// which only the part inside the `drawableWidth` x `drawableHeight` window is read; the rest
+// is black. A recording reads its frames this way, so that they all have one size whatever
+// the viewport or the window does meanwhile. False when the area is empty or there is no
+// memory for it.
+bool captureWindowArea(FrameImage& image, int width, int height, int drawableWidth,
+                       int drawableHeight);
 // Saves the image as PNG with the best compression; false when the file cannot be written.
 bool writePng(const FrameImage& image, const std::string& path);
 

@@ -1,6 +1,10 @@
-// make-font: renders a TrueType font into the engine's font files, FONT.png and FONT.fnt.
+// make-font: renders a font into the engine's font files, FONT.png and FONT.fnt.
 //
 //   make-font [--font FILE.ttf] [--size PIXELS] OUTPUT_FOLDER
+//
+// Any font FreeType reads will do: outline fonts (TrueType, OpenType) are rendered with
+// anti-aliasing at the size; bitmap fonts (PCF, BDF) must be asked for one of their own sizes,
+// and their 1-bit (or 2- and 4-bit) strikes are turned into 8-bit coverage.
 //
 // The image is a power-of-two square (so the texture loader never rescales it), white, with
 // the glyphs' coverage in its alpha channel; glyphs sit on shelves in code order with a margin
@@ -14,6 +18,7 @@
 #include <FreeImage.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +63,35 @@ void putBlock(std::vector<uint8_t>& out, uint8_t type, const std::vector<uint8_t
 
 int roundedPixels(FT_Pos value26dot6) {
     return int((value26dot6 + (value26dot6 >= 0 ? 32 : -32)) / 64);
+}
+
+// The glyph bitmap as 8-bit coverage, rows top-down, `width` bytes each. FreeType keeps bitmap
+// fonts' strikes as they are stored (1 bit a pixel, rows padded to whole bytes), so every mode
+// is converted to one byte a pixel and its levels (0..num_grays-1) spread over 0..255; no row
+// is ever read beyond its own bytes. False when the bitmap cannot be converted.
+bool coverageOf(FT_Library library, const FT_Bitmap& bitmap, std::vector<uint8_t>& coverage) {
+    const int width = int(bitmap.width), rows = int(bitmap.rows);
+    coverage.assign(std::size_t(width) * std::size_t(rows), 0);
+    if (width == 0 || rows == 0) return true;
+    FT_Bitmap gray;
+    FT_Bitmap_Init(&gray);
+    if (FT_Bitmap_Convert(library, &bitmap, &gray, 1) != 0 || int(gray.width) != width ||
+        int(gray.rows) != rows) {
+        FT_Bitmap_Done(library, &gray);
+        return false;
+    }
+    const int levels = gray.num_grays > 1 ? gray.num_grays : 2;
+    for (int row = 0; row < rows; ++row) {
+        // A negative pitch stores the rows bottom-up.
+        int sourceRow = gray.pitch >= 0 ? row : rows - 1 - row;
+        const uint8_t* source = gray.buffer + std::ptrdiff_t(sourceRow) * std::abs(gray.pitch);
+        for (int x = 0; x < width; ++x) {
+            int level = source[x] < levels ? source[x] : levels - 1;
+            coverage[std::size_t(row) * width + x] = uint8_t(level * 255 / (levels - 1));
+        }
+    }
+    FT_Bitmap_Done(library, &gray);
+    return true;
 }
 
 // Places the glyphs on shelves in an edge x edge image; false when they do not fit.
@@ -169,9 +203,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make-font: FreeType cannot start\n");
         return 1;
     }
-    if (FT_New_Face(library, fontPath.c_str(), 0, &face) != 0 ||
-        FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) {
+    if (FT_New_Face(library, fontPath.c_str(), 0, &face) != 0) {
         std::fprintf(stderr, "make-font: %s is not a font FreeType can read\n", fontPath.c_str());
+        FT_Done_FreeType(library);
+        return 1;
+    }
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) {
+        // A bitmap font has only the sizes it was drawn at.
+        std::string sizes;
+        for (int i = 0; i < face->num_fixed_sizes; ++i) {
+            sizes += (i == 0 ? "" : ", ") + std::to_string(face->available_sizes[i].height);
+        }
+        std::fprintf(stderr, "make-font: %s has no %d px size%s%s\n", fontPath.c_str(), pixelSize,
+                     sizes.empty() ? "" : "; it has ", sizes.c_str());
+        FT_Done_Face(face);
         FT_Done_FreeType(library);
         return 1;
     }
@@ -190,10 +235,11 @@ int main(int argc, char** argv) {
         glyph.left = slot->bitmap_left;
         glyph.top = slot->bitmap_top;
         glyph.advance = roundedPixels(slot->advance.x);
-        glyph.coverage.resize(std::size_t(glyph.width) * glyph.height);
-        for (int row = 0; row < glyph.height; ++row) {
-            std::memcpy(&glyph.coverage[std::size_t(row) * glyph.width],
-                        bitmap.buffer + std::ptrdiff_t(row) * bitmap.pitch, glyph.width);
+        if (!coverageOf(library, bitmap, glyph.coverage)) {
+            std::fprintf(stderr, "make-font: the glyph of code %d cannot be converted\n", code);
+            FT_Done_Face(face);
+            FT_Done_FreeType(library);
+            return 1;
         }
         glyph.yOffset = ascender - glyph.top;  // from the top of the line, y pointing down
         glyphs.push_back(std::move(glyph));

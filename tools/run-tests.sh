@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# No test may hold the run: one that hangs fails after this many seconds. The tests carry the
+# same limit themselves (tests/CMakeLists.txt); this covers any that do not.
+timeout=${VELORIN_TEST_TIMEOUT:-600}
 
 # A virtual X server for the window tests when there is no display; stopped again on exit.
 source tools/virtual-display.sh
@@ -31,11 +34,11 @@ build() {
 echo "== build and test =="
 build build ""
 if [ -n "${DISPLAY:-}" ]; then
-    (cd build && ctest --output-on-failure -j"$jobs") || status=1
+    (cd build && ctest --output-on-failure --timeout "$timeout" -j"$jobs") || status=1
 else
-    (cd build && ctest --output-on-failure -j"$jobs" -LE window) || status=1
+    (cd build && ctest --output-on-failure --timeout "$timeout" -j"$jobs" -LE window) || status=1
     start_virtual_display 90
-    (cd build && ctest --output-on-failure -j"$jobs" -L window) || status=1
+    (cd build && ctest --output-on-failure --timeout "$timeout" -j"$jobs" -L window) || status=1
     stop_virtual_display
     unset DISPLAY
 fi
@@ -45,11 +48,11 @@ build build-asan "velorin_unit_tests velorin_script_tests velorin_queue_tests" -
 # AddressSanitizer's frames are several times larger: the deepest nesting the script parser
 # accepts, compiled recursively, needs more than the default 8 MiB of stack there.
 (cd build-asan && { ulimit -s 65536 2>/dev/null || true; } &&
-    ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -L 'script|unit|queue') || status=1
+    ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --timeout "$timeout" -j"$jobs" -L 'script|unit|queue') || status=1
 
 echo "== ThreadSanitizer: command queue =="
 build build-tsan velorin_queue_tests -DVELORIN_TSAN=ON -DVELORIN_BENCH=OFF
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L queue) || status=1
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout "$timeout" -L queue) || status=1
 
 echo "== fuzz smoke: every target for ${VELORIN_FUZZ_SECONDS:-30}s =="
 tools/fuzz.sh all "${VELORIN_FUZZ_SECONDS:-30}" || status=1

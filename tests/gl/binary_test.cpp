@@ -39,8 +39,8 @@ TEST(Binary, UnknownOptionPrintsUsageAndExitsTwo) {
 TEST(Binary, NoDisplayFailsWithAClearLineInsteadOfReportingSuccess) {
     TempFolder data("bin_nodisplay");
     std::string output;
-    int status =
-        runCommand("DISPLAY=:987 " + kBinary + " --data " + data.path() + " --batch", output);
+    int status = runCommand(
+        "DISPLAY=:987 " + kBinary + " --data " + data.path() + " --batch --frames 5", output);
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find("cannot open a window"), std::string::npos) << output;
 }
@@ -120,7 +120,7 @@ TEST(Binary, ScriptsPrintFailAndStopAsWritten) {
          1,
          {"Velorin Engine 2.02: script print: 10.000000",
           "Velorin Engine 2.02: script print: hello",
-          "Velorin Engine 2.02: script error\nunrecognized command: <cTexgfx>"},
+          "Velorin Engine 2.02: script error\nline 6: unrecognized command: <cTexgfx>"},
          "after",
          0},
         {"a syntax error is reported with its line, quits before anything runs and fails the run",
@@ -142,7 +142,7 @@ TEST(Binary, ScriptsPrintFailAndStopAsWritten) {
          "scene foobar (1);\nsleep (100000);\n",
          "--fixed-step 16 --frames 50 --screenshot",
          1,
-         {"Velorin Engine 2.02: script error\nunrecognized command: <foobar>"},
+         {"Velorin Engine 2.02: script error\nline 1: unrecognized command: <foobar>"},
          "",
          1},
         {"scene stop ends the program after the commands before it, successfully",

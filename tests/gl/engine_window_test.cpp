@@ -9,6 +9,7 @@
 #include "app/engine.h"
 #include "app/window_context.h"
 #include "gl/started_engine.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -112,6 +113,30 @@ TEST_F(EngineWindow, ExplicitSizeSetsTheViewportAndOrthographicPutsTheOriginTopL
     engine->fullscreenWindow = 1;
     resize(*engine, 0, -1, -1);
     EXPECT_EQ(engine->viewWidth, 320) << "a fullscreen window keeps its view size";
+}
+
+// The scene's "size" never makes a view larger than the window, whose pixels beyond its edge
+// screenshots would read as undefined (black); smaller sizes and -1 stay as they are.
+TEST_F(EngineWindow, SceneSizeIsCappedToTheWindow) {
+    int width = 0, height = 0;
+    platform::clientSize(engine->window, width, height);
+    ASSERT_GT(width, 0);
+    struct Case {
+        float width, height;
+        int viewWidth, viewHeight;
+    } cases[] = {
+        {320, 200, 320, 200},
+        {float(width) + 80, float(height) - 80, width, height - 80},
+        {5000, 5000, width, height},
+        {-1, -1, width, height},
+    };
+    for (const Case& c : cases) {
+        run(0, "size", {c.width, c.height});
+        EXPECT_EQ(engine->viewWidth, c.viewWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(engine->viewHeight, c.viewHeight) << c.width << "x" << c.height;
+        EXPECT_EQ(engine->viewport[2], c.viewWidth);
+        EXPECT_EQ(engine->viewport[3], c.viewHeight);
+    }
 }
 
 TEST_F(EngineWindow, SecondStartUpIsRefused) {

@@ -221,23 +221,84 @@ TEST(FixedStepRun, TheDemoGivesByteIdenticalScreenshots) {
     EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
-TEST(FixedStepRun, RecordWritesEveryFrameAtTheWindowsSizeWithProgress) {
-    TempFolder data("record_frames");
-    TempFolder frames("record_out");
-    std::string output;
-    ASSERT_EQ(runScript(data, "scene color (0, 1, 0);\n", "--frames 12 --record " + frames.path(),
-                        output),
-              0)
-        << output;
-    for (int n = 1; n <= 12; ++n) {
-        FIBITMAP* image = FreeImage_Load(FIF_PNG, frameName(frames, n).c_str(), 0);
-        ASSERT_NE(image, nullptr) << frameName(frames, n);
-        EXPECT_EQ(FreeImage_GetWidth(image), 1200u);
-        EXPECT_EQ(FreeImage_GetHeight(image), 800u);
-        FreeImage_Unload(image);
+// Every frame has the window's size, also after the scene asks for a larger picture, and the
+// run says at what rate the frames must be played.
+TEST(FixedStepRun, RecordWritesEveryFrameAtTheWindowsSizeWithProgressAndRate) {
+    struct Case {
+        const char* script;
+        const char* options;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"scene color (0, 1, 0);\n", "", {"recording at 125/2 frames a second", "frame 12/12"}},
+        {"scene color (0, 1, 0);\n", "--fixed-step 40 ", {"recording at 25 frames a second"}},
+        {"scene color (0, 1, 0);\nscene size (1280, 720);\n", "", {"frame 12/12"}},
+        {"scene color (0, 1, 0);\nscene wantfps (30);\n",
+         "",
+         {"recording at 125/2 frames a second",
+          "recording at 1000/33 frames a second (33 ms a frame) from frame 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        TempFolder data("record_frames");
+        TempFolder frames("record_out");
+        std::string output;
+        ASSERT_EQ(
+            runScript(data, c.script,
+                      std::string(c.options) + "--frames 12 --record " + frames.path(), output),
+            0)
+            << output;
+        for (int n = 1; n <= 12; ++n) {
+            FIBITMAP* image = FreeImage_Load(FIF_PNG, frameName(frames, n).c_str(), 0);
+            ASSERT_NE(image, nullptr) << frameName(frames, n);
+            EXPECT_EQ(FreeImage_GetWidth(image), 1200u) << n;
+            EXPECT_EQ(FreeImage_GetHeight(image), 800u) << n;
+            // The window's top-right pixel, cleared to the scene's colour from the first frame:
+            // the first frame polls, and runs the script until it rests.
+            RGBQUAD corner;
+            ASSERT_TRUE(FreeImage_GetPixelColor(image, FreeImage_GetWidth(image) - 1,
+                                                FreeImage_GetHeight(image) - 1, &corner));
+            EXPECT_EQ(corner.rgbGreen, 255) << n;
+            FreeImage_Unload(image);
+        }
+        EXPECT_FALSE(std::filesystem::exists(frameName(frames, 13)));
+        std::size_t from = 0;
+        for (const std::string& text : c.said) {
+            std::size_t at = output.find(text, from);
+            EXPECT_NE(at, std::string::npos) << "missing \"" << text << "\" in:\n" << output;
+            if (at != std::string::npos) from = at + text.size();
+        }
     }
-    EXPECT_FALSE(std::filesystem::exists(frameName(frames, 13)));
-    EXPECT_NE(output.find("frame 12/12"), std::string::npos) << output;
+}
+
+// A frame that cannot be written ends the run at once with the frame and the reason, and a
+// failed status whether batch or not; the folder keeps the frames before it and no later one,
+// so a video tool never stops silently at a gap.
+TEST(FixedStepRun, AFrameThatCannotBeWrittenEndsTheRunWithoutAGap) {
+    for (const char* batch : {"--batch", ""}) {
+        SCOPED_TRACE(batch);
+        TempFolder data("record_fail");
+        TempFolder frames("record_fail_out");
+        data.write("script.txt", "scene color (0, 0, 1);\n");
+        std::filesystem::create_directory(frameName(frames, 3));
+        std::string output;
+        int status = runCommand(kBinary + " --data " + data.path() + " " + batch +
+                                    " --fixed-step 10 --frames 120 --record " + frames.path(),
+                                output);
+        EXPECT_EQ(status, 1) << output;
+        EXPECT_NE(output.find("recording stopped: frame000003.png cannot be written: Is a "
+                              "directory"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("frame 120/120"), std::string::npos) << output;
+        EXPECT_TRUE(std::filesystem::is_regular_file(frameName(frames, 1)));
+        EXPECT_TRUE(std::filesystem::is_regular_file(frameName(frames, 2)));
+        int later = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(frames.path())) {
+            std::string name = entry.path().filename().string();
+            if (name > "frame000003.png") ++later;
+        }
+        EXPECT_EQ(later, 0) << "frames written after the gap";
+    }
 }
 
 TEST(FixedStepRun, AFolderThatCannotTakeTheFramesIsRefusedBeforeTheWindowOpens) {
@@ -247,7 +308,7 @@ TEST(FixedStepRun, AFolderThatCannotTakeTheFramesIsRefusedBeforeTheWindowOpens) 
         std::string output;
         // No display: the refusal must come before any window is tried.
         EXPECT_EQ(runCommand("DISPLAY=:987 " + kBinary + " --data " + data.path() +
-                                 " --batch --record " + folder,
+                                 " --batch --frames 5 --record " + folder,
                              output),
                   2)
             << output;

@@ -121,14 +121,15 @@ TEST_F(ScriptHostTest, UnrecognisedNameReportsStopsPollingAndAsksToQuit) {
     host->running = 1;
     CommandQueue& queue = host->queue();
     queue.submitCommand(makeRequest(0, "wantfps", 20), false);
-    queue.submitCommand(makeRequest(0, "bogus"), false);
+    queue.submitCommand(makeRequest(0, "bogus"), false, 7);
     queue.submitCommand(makeRequest(0, "wantfps", 30), false);
     frameAt(1010);
     EXPECT_EQ(host->running, 0);
     EXPECT_EQ(engine.wantedFps, 20) << "requests after the bad one are not executed";
     EXPECT_EQ(queue.slot(1).state.load(), 0) << "the bad request stays pending";
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "Velorin Engine 2.02: script error\nunrecognized command: <bogus>");
+    EXPECT_EQ(reports[0],
+              "Velorin Engine 2.02: script error\nline 7: unrecognized command: <bogus>");
     EXPECT_TRUE(platform::takeQuitRequest());
     frameAt(2000);
     EXPECT_EQ(engine.wantedFps, 20) << "polling has stopped";
@@ -319,13 +320,15 @@ TEST_F(StartScriptTest, ParseErrorsStartNoThread) {
 }
 
 TEST_F(StartScriptTest, UnrecognisedCommandOfARealScriptStopsIt) {
-    data.write("script.txt", "scene wantfps (30);\nn = status cTexgfx (0);\nscene wantfps (40);\n");
+    data.write("script.txt",
+               "scene wantfps (30);\n\nn = 1 +\n  status cTexgfx (0);\nscene wantfps (40);\n");
     startScript(engine, &commands::executeCommand);
     ScriptHost* host = scriptHost(engine);
     ASSERT_TRUE(pollUntil(engine, [&] { return host->running == 0; }));
     EXPECT_EQ(engine.wantedFps, 30);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "Velorin Engine 2.02: script error\nunrecognized command: <cTexgfx>");
+    EXPECT_EQ(reports[0],
+              "Velorin Engine 2.02: script error\nline 4: unrecognized command: <cTexgfx>");
     EXPECT_TRUE(platform::takeQuitRequest());
 }
 

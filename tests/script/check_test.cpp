@@ -128,7 +128,8 @@ TEST(CheckScript, VerboseCommandLineWarnsAboutNamesThatRunNothingOrAnotherComman
     EXPECT_EQ(
         runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check --verbose",
                    output),
-        0);
+        1)
+        << "names that can never run fail the check, as they would fail the run";
     EXPECT_EQ(output,
               "[check] line 2: scene 'bgcolour' matches no keyword: the script stops there with "
               "\"unrecognized command\"\n"
@@ -142,6 +143,27 @@ TEST(CheckScript, VerboseCommandLineWarnsAboutNamesThatRunNothingOrAnotherComman
         runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check", output),
         0);
     EXPECT_EQ(output, "") << "warnings only with --verbose";
+}
+
+// Warnings about names that still run something (another command, or nothing but accepted)
+// leave a clean check clean; the line named is the request's, not where the name first
+// appeared as a variable.
+TEST(CheckScript, VerboseWarningsAboutNamesThatRunStillPass) {
+    TempFolder folder("check");
+    folder.write("script.txt",
+                 "alphablend = 1;\n"
+                 "object 0 alphablend (0.5);\n"
+                 "texgfx 0 blah (1, 2);\n");
+    std::string output;
+    EXPECT_EQ(
+        runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check --verbose",
+                   output),
+        0);
+    EXPECT_EQ(output,
+              "[check] line 2: object 'alphablend' runs 'blend', which comes first in the keyword "
+              "order, not 'alpha'\n"
+              "[check] line 3: texgfx 'blah' matches no keyword: it is accepted and does "
+              "nothing\n");
 }
 
 }  // namespace

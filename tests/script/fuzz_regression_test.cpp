@@ -1,8 +1,10 @@
 // Inputs kept from fuzzing the script front end (tests/data/fuzz/script), run through the same
-// entry as the fuzz target and --check: each must finish with a verdict, never crash or hang.
+// entry as the fuzz target and --check: each must come to the verdict written for it below (0
+// clean, 1 rejected), never crash or hang. A new kept input needs its line in the table.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "script/script_program.h"
@@ -10,19 +12,22 @@
 
 namespace {
 
-TEST(ScriptFuzzRegression, EveryKeptInputIsCheckedToAVerdict) {
+const std::map<std::string, int> kExpectedVerdicts = {
+    {"array-sizes.txt", 1},    // arrays beyond the element limit are errors of the script
+    {"scratch-cells.txt", 0},  // nested assignments inside requests are fine
+};
+
+TEST(ScriptFuzzRegression, EveryKeptInputComesToItsExpectedVerdict) {
     const std::filesystem::path folder =
         std::filesystem::path(VELORIN_SOURCE_DIR) / "tests" / "data" / "fuzz" / "script";
-    int checked = 0;
+    std::map<std::string, int> verdicts;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::string text;
         ASSERT_TRUE(readScriptFile(entry.path().string(), text)) << entry.path();
         ReportCapture capture;
-        int verdict = checkScriptText(text);
-        EXPECT_TRUE(verdict == 0 || verdict == 1) << entry.path();
-        ++checked;
+        verdicts[entry.path().filename().string()] = checkScriptText(text);
     }
-    EXPECT_GT(checked, 0);
+    EXPECT_EQ(verdicts, kExpectedVerdicts);
 }
 
 TEST(ScriptFuzzRegression, ReportsArraysBeyondTheLimitWithTheirLine) {

@@ -267,6 +267,38 @@ TEST(Interpreter, EvaluatesRequestArgumentsInSourceOrderBeforeSending) {
     EXPECT_EQ(capture.printed(), std::vector<std::string>{"9.000000"});
 }
 
+// Each request carries the line of its keyword, so that the render thread can name the line
+// of a command it does not recognise: statements spread over lines, requests nested in a
+// statement or in each other, and requests inside loops.
+TEST(Interpreter, SendsEachRequestWithTheLineOfItsKeyword) {
+    RecordingSink sink;
+    ScriptProgram program;
+    ASSERT_EQ(program.parse("x = 1;\n"                              // 1
+                            "scene\n"                               // 2
+                            "  color (1,\n"                         // 3
+                            "   0, 0);\n"                           // 4
+                            "object new cObject(\n"                 // 5
+                            "  load(\"a\")) position (1, 2, 3);\n"  // 6
+                            "i = 0; while (i < 2) {\n"              // 7
+                            "  light i bogus (1); i = i + 1; }\n"   // 8
+                            "n = status cObjPX(\n"                  // 9
+                            "  delete cObject(2));\n"),             // 10
+              0);
+    program.run(sink.sink());
+    std::vector<std::pair<std::string, int32_t>> lines;
+    for (const RecordedRequest& request : sink.requests) {
+        lines.push_back({request.slot.name, request.line});
+    }
+    EXPECT_EQ(lines, (std::vector<std::pair<std::string, int32_t>>{{"color", 2},
+                                                                   {"a", 6},
+                                                                   {"cObject", 5},
+                                                                   {"position", 5},
+                                                                   {"bogus", 8},
+                                                                   {"bogus", 8},
+                                                                   {"cObject", 10},
+                                                                   {"cObjPX", 9}}));
+}
+
 uint32_t fixedTick() {
     return 123456;
 }

@@ -59,6 +59,7 @@ class ReportCapture {
 struct RecordedRequest {
     CommandSlot slot;
     bool wait;
+    int32_t line;
 };
 
 // A command sink that keeps every request and answers waiting ones with `answer`.
@@ -70,9 +71,9 @@ class RecordingSink {
     CommandSink sink() { return CommandSink(&submit, this); }
 
   private:
-    static int32_t submit(void* context, const CommandSlot& request, bool wait) {
+    static int32_t submit(void* context, const CommandSlot& request, bool wait, int32_t line) {
         auto* self = static_cast<RecordingSink*>(context);
-        self->requests.push_back({request, wait});
+        self->requests.push_back({request, wait, line});
         return wait ? self->answer : 0;
     }
 };

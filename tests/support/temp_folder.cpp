@@ -31,9 +31,24 @@ void TempFolder::write(const std::string& name, const std::string& contents) con
     std::fclose(file);
 }
 
+namespace {
+// Every spawned run ends, whatever the command line forgot: a run that would play until its
+// window closes is killed after a deadline far beyond any test's, so a fault shows as a
+// failed test instead of a CI job that hangs.
+constexpr int kCommandDeadlineSeconds = 180;
+
+std::string quotedForShell(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+}  // namespace
+
 int runCommand(const std::string& command, std::string& output) {
     output.clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    std::string bounded = "timeout -k 10 " + std::to_string(kCommandDeadlineSeconds) + " sh -c " +
+                          quotedForShell(command) + " 2>&1";
+    FILE* pipe = popen(bounded.c_str(), "r");
     if (!pipe) return -1;
     char buffer[4096];
     std::size_t got;

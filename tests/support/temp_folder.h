@@ -19,6 +19,7 @@ class TempFolder {
     std::string path_;
 };
 
-// Runs a command line through the shell; returns its exit status (-1 when it did not exit).
-// Standard output and error are captured into `output`.
+// Runs a command line through the shell; returns its exit status (-1 when it did not exit,
+// 124 or 137 when it outlived the deadline and was killed). Standard output and error are
+// captured into `output`.
 int runCommand(const std::string& command, std::string& output);

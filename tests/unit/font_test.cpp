@@ -336,6 +336,68 @@ TEST(MakeFont, WritesTheSameFilesOnEveryRunAndTheEngineReadsThem) {
               0);
     EXPECT_NE(runCommand(std::string(VELORIN_MAKE_FONT), output), 0) << "no folder: usage";
 }
+
+// A bitmap font (BDF, written here) keeps its strikes at one bit a pixel, rows padded to whole
+// bytes: glyph A, 10 pixels wide, has rows of 2 bytes, and its coverage must come out as 255
+// for each set bit and 0 elsewhere, read from those bytes only. A size the font lacks is
+// refused with the sizes it has.
+TEST(MakeFont, TurnsABitmapFontsOneBitRowsIntoFullCoverage) {
+    TempFolder folder("make_font_bdf");
+    folder.write("tiny.bdf",
+                 "STARTFONT 2.1\n"
+                 "FONT -test-tiny-medium-r-normal--8-80-75-75-c-100-iso10646-1\n"
+                 "SIZE 8 75 75\n"
+                 "FONTBOUNDINGBOX 10 8 0 -1\n"
+                 "STARTPROPERTIES 4\n"
+                 "PIXEL_SIZE 8\n"
+                 "FONT_ASCENT 7\n"
+                 "FONT_DESCENT 1\n"
+                 "DEFAULT_CHAR 32\n"
+                 "ENDPROPERTIES\n"
+                 "CHARS 2\n"
+                 "STARTCHAR space\nENCODING 32\nSWIDTH 1000 0\nDWIDTH 10 0\nBBX 1 1 0 0\n"
+                 "BITMAP\n00\nENDCHAR\n"
+                 "STARTCHAR A\nENCODING 65\nSWIDTH 1000 0\nDWIDTH 11 0\nBBX 10 3 0 0\n"
+                 "BITMAP\nFFC0\n8040\nAA80\nENDCHAR\n"
+                 "ENDFONT\n");
+    const char* const rows[] = {"##########", "#........#", "#.#.#.#.#."};
+    std::string output;
+    ASSERT_EQ(runCommand(std::string(VELORIN_MAKE_FONT) + " --font " + folder.file("tiny.bdf") +
+                             " --size 8 " + folder.path(),
+                         output),
+              0)
+        << output;
+    std::ifstream in(folder.file("FONT.fnt"), std::ios::binary);
+    Font font = parse(std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>()));
+    const Glyph* a = nullptr;
+    for (const Glyph& g : font.glyphs) {
+        if (g.id == 'A') a = &g;
+    }
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->width, 10);
+    ASSERT_EQ(a->height, 3);
+    FIBITMAP* image = FreeImage_Load(FIF_PNG, folder.file("FONT.png").c_str(), 0);
+    ASSERT_NE(image, nullptr);
+    const unsigned edge = FreeImage_GetHeight(image);
+    for (int y = 0; y < 3; ++y) {
+        std::string seen;
+        for (int x = 0; x < 10; ++x) {
+            RGBQUAD pixel{};
+            FreeImage_GetPixelColor(image, unsigned(a->x + x), edge - 1 - unsigned(a->y + y),
+                                    &pixel);
+            seen += pixel.rgbReserved == 255 ? '#' : pixel.rgbReserved == 0 ? '.' : '?';
+        }
+        EXPECT_EQ(seen, rows[y]) << "row " << y;
+    }
+    FreeImage_Unload(image);
+
+    EXPECT_EQ(runCommand(std::string(VELORIN_MAKE_FONT) + " --font " + folder.file("tiny.bdf") +
+                             " --size 20 " + folder.path(),
+                         output),
+              1);
+    EXPECT_NE(output.find("has no 20 px size; it has 8"), std::string::npos) << output;
+}
 #endif
 
 TEST(TextImage, CopiesEachGlyphRectangleToItsQuadAndCompositesOverlaps) {

@@ -25,7 +25,7 @@ TEST(ModelInfo, ReportsGroupsMaterialsBoxAndTotalsOfAnObjFile) {
               "  material 0: 1 faces, texture \"\"\n"
               "group 1 \"\": 4 vertices, 4 texcoords, 1 materials\n"
               "  material 0: 2 faces, texture \"\"\n"
-              "box: -1 0 -4 5 5 5\n"
+              "box: -1.5 0 -4.9 5 5 5\n"
               "total: 2 groups, 7 vertices, 3 faces\n");
 }
 
@@ -40,7 +40,7 @@ TEST(ModelInfo, ReportsTextureNamesOfACacheWithoutRewritingAnOldOne) {
               "  material 0: 2 faces, texture \"stone\"\n"
               "group 1 \"tri\": 4 vertices, 4 texcoords, 1 materials\n"
               "  material 0: 1 faces, texture \"\"\n"
-              "box: -2 0 -1 7 7 7\n"
+              "box: -2.5 0 -1.5 7 7 7\n"
               "total: 2 groups, 8 vertices, 3 faces\n");
     std::ifstream in(folder.file("hall.GFX"), std::ios::binary);
     std::stringstream after;
