@@ -73,6 +73,10 @@ bool isHeadless() {
     return headlessRequested || !displayPresent();
 }
 
+void setQuitOnWindowClose(bool quit) {
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, quit ? "1" : "0");
+}
+
 bool initVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     // SDL's offscreen driver renders through EGL pbuffers: the same GL as a window, read back
@@ -186,7 +190,8 @@ bool peekMessage(WindowMessage& message) {
             case SDL_KEYDOWN: {
                 int code = virtualKeyFromSdl(event.key.keysym.sym);
                 if (code == 0) break;
-                message = {MessageType::KeyDown, static_cast<uint32_t>(code), 0};
+                message = {MessageType::KeyDown, static_cast<uint32_t>(code),
+                           event.key.repeat ? kKeyRepeat : 0u};
                 return true;
             }
             case SDL_WINDOWEVENT:
