@@ -49,9 +49,7 @@ int main(int argc, char** argv) {
     }
     platform::setVerbose(line.verbose);
     platform::requestHeadless(line.headless);
-    // Nobody sees a dialog of a headless run, and a kiosk has nobody to dismiss one.
-    platform::setInteractive(!line.batch && !line.kiosk && !line.check &&
-                             !platform::isHeadless());
+    platform::setInteractive(dialogsAllowed(line, platform::isHeadless()));
     platform::setCaption(line.title);
     if (line.kiosk) platform::setQuitOnWindowClose(false);
 

@@ -177,3 +177,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     return line;
 }
+
+bool dialogsAllowed(const CommandLine& line, bool headless) {
+    return !line.batch && !line.kiosk && !line.check && !headless;
+}

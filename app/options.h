@@ -39,4 +39,7 @@ struct CommandLine {
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+// Whether messages may show a dialog, which blocks until dismissed: not in batch or kiosk
+// runs, not for --check, and not when nobody can see one (headless).
+bool dialogsAllowed(const CommandLine& line, bool headless);
 const char* usageText();

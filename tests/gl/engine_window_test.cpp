@@ -9,6 +9,7 @@
 #include "app/engine.h"
 #include "app/window_context.h"
 #include "gl/started_engine.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -168,6 +169,19 @@ TEST(EngineSamples, FollowTheRendererAndTheCommandLine) {
             EXPECT_EQ(engine->multisampleSamples, 0) << "a refused count leaves none";
             EXPECT_EQ(buffers, 0);
         }
+        shutDown();
+    }
+}
+
+TEST(EngineTitle, IsTestUnlessOneIsGiven) {
+    TempFolder data{"gl_title"};
+    for (const char* title : {"", "Hall 3"}) {
+        StartOptions options;
+        options.dataFolder = data.path();
+        options.hidden = true;
+        options.title = title;
+        ASSERT_TRUE(startUp(options)) << SDL_GetError();
+        EXPECT_STREQ(platform::windowTitle(theEngine()->window), *title ? title : "Test");
         shutDown();
     }
 }

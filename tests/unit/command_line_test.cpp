@@ -52,6 +52,24 @@ TEST(CommandLine, KioskFullscreenAndTitle) {
     EXPECT_EQ(parseCommandLine({"--title", "--kiosk"}).title, "--kiosk") << "any text";
 }
 
+TEST(CommandLine, DialogsOnlyWhereSomeoneCanDismissThem) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool headless, allowed;
+    } cases[] = {
+        {{}, false, true},
+        {{}, true, false},
+        {{"--batch"}, false, false},
+        {{"--kiosk"}, false, false},
+        {{"--check"}, false, false},
+        {{"--fullscreen", "--title", "Hall"}, false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dialogsAllowed(parseCommandLine(c.arguments), c.headless), c.allowed)
+            << (c.arguments.empty() ? "" : c.arguments[0]) << (c.headless ? " headless" : "");
+    }
+}
+
 TEST(CommandLine, CheckTakesAnOptionalFile) {
     EXPECT_EQ(parseCommandLine({"--check", "my.txt"}).checkFile, "my.txt");
     CommandLine bare = parseCommandLine({"--check", "--data", "d"});
