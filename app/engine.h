@@ -35,9 +35,9 @@ struct EngineSettings {
     int16_t mouseY = 0, mouseX = 0;
     // Unlike mouseX/mouseY (a drag's position), where the pointer is, held button or not.
     int16_t pointerX = 0, pointerY = 0;
-    KeyPressQueue keyPresses;      // presses the script has not read ("keypress")
-    MouseClickQueue mouseClicks;   // clicks the script has not read ("mouseclick")
-    MouseClick lastClickTaken;     // the click "mouseclick" answered last ("clickx", "clicky")
+    KeyPressQueue keyPresses;     // presses the script has not read ("keypress")
+    MouseClickQueue mouseClicks;  // clicks the script has not read ("mouseclick")
+    MouseClick lastClickTaken;    // the click "mouseclick" answered last ("clickx", "clicky")
 
     // Window and timing
     int16_t viewHeight = 480, viewWidth = 640;

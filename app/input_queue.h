@@ -36,7 +36,7 @@ class BoundedQueue {
 constexpr int kInputQueueLength = 32;
 
 struct MouseClick {
-    int32_t button = 0;  // 1 left, 2 right
+    int32_t button = 0;    // 1 left, 2 right
     int16_t x = 0, y = 0;  // client coordinates where the button went down
 };
 

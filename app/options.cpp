@@ -144,8 +144,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (argument == "--size") {
             if (!hasValue || !readSize(arguments[++i], line.width, line.height)) {
                 line.error = "--size needs WIDTHxHEIGHT, each from " +
-                             std::to_string(kMinFrameEdge) + " to " +
-                             std::to_string(kMaxFrameEdge);
+                             std::to_string(kMinFrameEdge) + " to " + std::to_string(kMaxFrameEdge);
                 return line;
             }
         } else if (argument == "--fullscreen") {

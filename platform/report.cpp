@@ -13,7 +13,7 @@ std::atomic<bool> interactive{false};
 std::atomic<bool> verbose{false};
 std::atomic<ReportSink> sink{nullptr};
 std::atomic<bool> errorSeen{false};
-std::mutex stderrLock;  // reports come from both threads; keep their lines whole
+std::mutex stderrLock;        // reports come from both threads; keep their lines whole
 std::string captionOverride;  // set before the script thread starts, then only read
 }  // namespace
 

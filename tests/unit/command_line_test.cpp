@@ -31,7 +31,7 @@ TEST(CommandLine, SizeTakesWidthByHeightWithinTheFrameBounds) {
         const char* text;
         int width, height;
     } good[] = {
-        {"1280x720", 1280, 720}, {"16x16", 16, 16},   {"8192x8192", 8192, 8192},
+        {"1280x720", 1280, 720}, {"16x16", 16, 16},         {"8192x8192", 8192, 8192},
         {"640X480", 640, 480},   {"2000x1500", 2000, 1500}, {"0800x0600", 800, 600},
     };
     for (const auto& c : good) {
@@ -57,12 +57,9 @@ TEST(CommandLine, DialogsOnlyWhereSomeoneCanDismissThem) {
         std::vector<std::string> arguments;
         bool headless, allowed;
     } cases[] = {
-        {{}, false, true},
-        {{}, true, false},
-        {{"--batch"}, false, false},
-        {{"--kiosk"}, false, false},
-        {{"--check"}, false, false},
-        {{"--fullscreen", "--title", "Hall"}, false, true},
+        {{}, false, true},           {{}, true, false},
+        {{"--batch"}, false, false}, {{"--kiosk"}, false, false},
+        {{"--check"}, false, false}, {{"--fullscreen", "--title", "Hall"}, false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dialogsAllowed(parseCommandLine(c.arguments), c.headless), c.allowed)

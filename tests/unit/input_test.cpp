@@ -1,9 +1,8 @@
 // The window procedure's input state machine and the translation of SDL input.
 #include "app/input.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -38,8 +37,7 @@ class Input : public ::testing::Test {
     // Reads `name` until it answers 0: every value it hands out, in order.
     std::vector<int32_t> drain(const char* name) {
         std::vector<int32_t> values;
-        for (int32_t value = status(name); value != 0 && values.size() < 100;
-             value = status(name))
+        for (int32_t value = status(name); value != 0 && values.size() < 100; value = status(name))
             values.push_back(value);
         return values;
     }

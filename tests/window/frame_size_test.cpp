@@ -24,9 +24,7 @@ const char* const kCornerScript =
 
 struct Rgb {
     int r, g, b;
-    bool operator==(const Rgb& other) const {
-        return r == other.r && g == other.g && b == other.b;
-    }
+    bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }
 };
 
 struct Picture {

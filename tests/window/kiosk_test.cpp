@@ -21,9 +21,9 @@ TEST(Kiosk, DialogsNeverBlockOnADisplay) {
     TempFolder data("kiosk_dialogs");
     data.write("script.txt", "print \"hello\";\nscene stop;\n");
     std::string output;
-    EXPECT_EQ(runCommand("timeout 60 " + kBinary + " --kiosk --samples 0 --data " + data.path(),
-                         output),
-              0)
+    EXPECT_EQ(
+        runCommand("timeout 60 " + kBinary + " --kiosk --samples 0 --data " + data.path(), output),
+        0)
         << output;
     EXPECT_NE(output.find("script print: hello"), std::string::npos) << output;
 }
