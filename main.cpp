@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
     }
     platform::setVerbose(line.verbose);
     platform::requestHeadless(line.headless);
-    // Nobody sees a dialog of a headless run.
-    platform::setInteractive(!line.batch && !line.check && !platform::isHeadless());
+    platform::setInteractive(dialogsAllowed(line, platform::isHeadless()));
+    platform::setCaption(line.title);
+    if (line.kiosk) platform::setQuitOnWindowClose(false);
 
     if (!line.modelInfoFile.empty()) return printModelInfo(line.modelInfoFile);
 
@@ -97,6 +98,11 @@ int main(int argc, char** argv) {
     options.recordFolder = line.recordFolder;
     options.stepFollowsWantedFps = stepFollowsWantedFps;
     options.watch = line.watch;
+    options.width = line.width;
+    options.height = line.height;
+    options.fullscreen = line.fullscreen;
+    options.title = line.title;
+    options.kiosk = line.kiosk;
     bool started = startUp(options);
     if (!started) {
         std::fprintf(stderr, "velorin: cannot open a window with an OpenGL context\n");

@@ -122,13 +122,17 @@ bool startUp(const StartOptions& options) {
     e.textureFilter = 6;
     e.wantedFps = 1000;
     e.debugOverlay = 0;
-    e.fullscreenWindow = 0;
+    e.fullscreenWindow = options.fullscreen ? 1 : 0;
+    e.kiosk = options.kiosk;
+    if (!options.title.empty()) e.windowTitle = options.title;
 
     e.programFolder = platform::programFolder();
     e.dataFolder = options.dataFolder.empty() ? e.programFolder + "Data/"
                                               : platform::withTrailingSlash(options.dataFolder);
 
-    if (!createWindowAndContext(e, 140, 360, 800, 1200, options.hidden, options.samples))
+    int16_t width = options.width > 0 ? static_cast<int16_t>(options.width) : 1200;
+    int16_t height = options.height > 0 ? static_cast<int16_t>(options.height) : 800;
+    if (!createWindowAndContext(e, 140, 360, height, width, options.hidden, options.samples))
         return false;
     e.stepFollowsWantedFps = options.stepFollowsWantedFps;
     if (!options.recordFolder.empty()) {
@@ -245,6 +249,7 @@ void advanceFrameClock(const Engine& e) {
 }
 
 void updateFrameCounters(Engine& e) {
+    e.framesDrawn += 1;
     e.fpsFrames += 1;
     if (e.frameTime > e.fpsWindowStart + 1000) {
         e.fps = e.fpsFrames - 1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/collections.h"
+#include "app/input_queue.h"
 #include "textures/texture_entry.h"
 
 namespace platform {
@@ -32,6 +33,11 @@ struct EngineSettings {
     int32_t inputState = 0;  // last key code; -1 / -2 while the left / right button is held
     int16_t mousePrevY = 0, mousePrevX = 0;
     int16_t mouseY = 0, mouseX = 0;
+    // Unlike mouseX/mouseY (a drag's position), where the pointer is, held button or not.
+    int16_t pointerX = 0, pointerY = 0;
+    KeyPressQueue keyPresses;     // presses the script has not read ("keypress")
+    MouseClickQueue mouseClicks;  // clicks the script has not read ("mouseclick")
+    MouseClick lastClickTaken;    // the click "mouseclick" answered last ("clickx", "clicky")
 
     // Window and timing
     int16_t viewHeight = 480, viewWidth = 640;
@@ -41,6 +47,7 @@ struct EngineSettings {
     int32_t fps = 0;
     int32_t fpsFrames = 0;
     int32_t trianglesDrawn = 0;
+    uint32_t framesDrawn = 0;  // frames presented since start-up ("framecount")
     // Grows by one each time the dirty flags are cleared: work keyed on the dirty flags (a
     // shadow volume) runs once per value, however many passes draw the frame.
     uint32_t dirtyGeneration = 0;
@@ -133,6 +140,10 @@ struct Engine : EngineSettings {
     // whether the fixed step follows the scene's wanted rate (--record without --fixed-step).
     FrameRecorder* recorder = nullptr;
     bool stepFollowsWantedFps = false;
+    // --kiosk: the quit and screenshot keys do nothing and close requests are ignored.
+    bool kiosk = false;
+    // The caption of the window (--title).
+    std::string windowTitle = "Test";
     // --watch: reloads the scene when its files change (owned; null without --watch).
     LiveReload* liveReload = nullptr;
 
@@ -159,6 +170,10 @@ struct StartOptions {
     std::string recordFolder;  // --record: every drawn frame into this folder
     bool stepFollowsWantedFps = false;
     bool watch = false;  // --watch: reload the scene when script.txt or a file it read changes
+    int width = 0, height = 0;  // --size: the frame size; 0 = the default window
+    bool fullscreen = false;    // --fullscreen: borderless, over the whole screen
+    std::string title;          // --title: the window's caption; empty = "Test"
+    bool kiosk = false;         // --kiosk
 };
 
 // Builds everything; false when an Engine exists already or the window or context fails.

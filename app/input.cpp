@@ -26,11 +26,12 @@ void closeWindow(Engine& engine) {
 }  // namespace
 
 void cameraKey(Engine& engine, int code) {
+    // A kiosk cannot be quit or filled with screenshots from its keyboard.
     if (code == engine.quitKey) {
-        closeWindow(engine);
+        if (!engine.kiosk) closeWindow(engine);
         return;
     }
-    if (code == engine.screenshotKey) saveScreenshot(engine);
+    if (code == engine.screenshotKey && !engine.kiosk) saveScreenshot(engine);
     moveCameraByKey(engine, code);
 }
 
@@ -42,9 +43,12 @@ bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message)
         case MessageType::KeyDown:
             cameraKey(e, static_cast<int>(message.wParam));
             e.inputState = static_cast<int32_t>(message.wParam);
+            // A held key repeats; the script counts presses.
+            if (!(message.lParam & platform::kKeyRepeat))
+                e.keyPresses.push(static_cast<int32_t>(message.wParam));
             break;
         case MessageType::Close:
-            closeWindow(e);
+            if (!e.kiosk) closeWindow(e);
             break;
         case MessageType::Size:
             if (e.glContext) {
@@ -53,6 +57,8 @@ bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message)
             }
             break;
         case MessageType::MouseMove:
+            e.pointerX = lowWord(message.lParam);
+            e.pointerY = highWord(message.lParam);
             if (e.inputState < 0) {
                 e.mouseX = lowWord(message.lParam);
                 e.mouseY = highWord(message.lParam);
@@ -66,6 +72,10 @@ bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message)
             e.inputState = message.type == MessageType::LeftButtonDown ? -1 : -2;
             e.mousePrevX = e.mouseX;
             e.mousePrevY = e.mouseY;
+            e.pointerX = e.mouseX;
+            e.pointerY = e.mouseY;
+            e.mouseClicks.push(
+                {message.type == MessageType::LeftButtonDown ? 1 : 2, e.mouseX, e.mouseY});
             break;
         case MessageType::LeftButtonUp:
         case MessageType::RightButtonUp:

@@ -7,7 +7,8 @@
 const char* usageText() {
     return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--samples N] "
            "[--fixed-step MS] [--seed N] [--record DIR] [--headless] [--watch] [--verbose] "
-           "[--check [FILE]] [--model-info FILE] [--help]\n"
+           "[--check [FILE]] [--model-info FILE] [--size WxH] [--fullscreen] [--title TEXT] "
+           "[--kiosk] [--help]\n"
            "  --data DIR      play the scene in DIR (default: Data/ beside the program)\n"
            "  --batch         never show a dialog: messages go to stderr only\n"
            "  --frames N      end normally after N drawn frames\n"
@@ -32,6 +33,15 @@ const char* usageText() {
            "                  (with --verbose, also 1 for a command name that can never run)\n"
            "  --model-info FILE  print the groups, materials, box and totals of a model file\n"
            "                  (gfx, 3ds or obj) without opening a window; exit 1 when rejected\n"
+           "  --size WxH      draw every frame (and so every screenshot and recorded frame)\n"
+           "                  W x H pixels, each from 16 to 8192 (default: 1200x800)\n"
+           "  --fullscreen    a borderless window over the whole screen, at the screen's size\n"
+           "                  (not with --size)\n"
+           "  --title TEXT    the caption of the window and of every dialog (by default the\n"
+           "                  window and syntax errors say Test, other dialogs the engine's name)\n"
+           "  --kiosk         a locked-down window: Escape and G do nothing, dialogs never\n"
+           "                  block (as --batch), and a close request is ignored: only the\n"
+           "                  script's \"scene stop\" or a signal ends the run\n"
            "  --help          show this text\n";
 }
 
@@ -48,6 +58,26 @@ bool readNumber(const std::vector<std::string>& arguments, std::size_t& i, long 
     if (*end != '\0' || errno == ERANGE || number < low || number > high) return false;
     value = static_cast<Number>(number);
     ++i;
+    return true;
+}
+
+// "WxH" (an 'x' or 'X' between two decimal numbers, nothing else) with both edges within the
+// frame bounds.
+bool readSize(const std::string& text, int& width, int& height) {
+    std::size_t cross = text.find_first_of("xX");
+    if (cross == std::string::npos) return false;
+    long edges[2] = {0, 0};
+    const std::string parts[2] = {text.substr(0, cross), text.substr(cross + 1)};
+    for (int i = 0; i < 2; ++i) {
+        const std::string& part = parts[i];
+        if (part.empty() || part.size() > 5 ||
+            part.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        edges[i] = std::strtol(part.c_str(), nullptr, 10);
+        if (edges[i] < kMinFrameEdge || edges[i] > kMaxFrameEdge) return false;
+    }
+    width = static_cast<int>(edges[0]);
+    height = static_cast<int>(edges[1]);
     return true;
 }
 }  // namespace
@@ -113,6 +143,22 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             }
             line.modelInfoFile = arguments[++i];
+        } else if (argument == "--size") {
+            if (!hasValue || !readSize(arguments[++i], line.width, line.height)) {
+                line.error = "--size needs WIDTHxHEIGHT, each from " +
+                             std::to_string(kMinFrameEdge) + " to " + std::to_string(kMaxFrameEdge);
+                return line;
+            }
+        } else if (argument == "--fullscreen") {
+            line.fullscreen = true;
+        } else if (argument == "--title") {
+            if (!hasValue) {
+                line.error = "--title needs a text";
+                return line;
+            }
+            line.title = arguments[++i];
+        } else if (argument == "--kiosk") {
+            line.kiosk = true;
         } else if (argument == "--check") {
             line.check = true;
             if (hasValue && arguments[i + 1].rfind("--", 0) != 0) line.checkFile = arguments[++i];
@@ -126,5 +172,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (line.watch && (line.fixedStep > 0 || !line.recordFolder.empty())) {
         line.error = "--watch cannot be combined with --fixed-step or --record";
     }
+    // A fullscreen window takes the screen's size.
+    if (line.fullscreen && line.width > 0) {
+        line.error = "--size cannot be combined with --fullscreen";
+    }
     return line;
+}
+
+bool dialogsAllowed(const CommandLine& line, bool headless) {
+    return !line.batch && !line.kiosk && !line.check && !headless;
 }

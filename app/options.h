@@ -1,5 +1,6 @@
 // The command line: velorin [--data DIR] [--batch] [--frames N] [--samples N] [--fixed-step MS]
-// [--seed N] [--record DIR] [--headless] [--watch] [--verbose] [--check [FILE]] [--model-info FILE] [--help]
+// [--seed N] [--record DIR] [--headless] [--watch] [--verbose] [--check [FILE]] [--model-info FILE]
+// [--size WxH] [--fullscreen] [--title TEXT] [--kiosk] [--help]
 #pragma once
 #include <string>
 #include <vector>
@@ -8,6 +9,10 @@
 constexpr int kMaxSamples = 32;
 // A minute per frame is already far beyond any presentation.
 constexpr long kMaxFixedStep = 60000;
+// --size bounds: below 16 pixels nothing is recognisable; 8192 is the largest surface common
+// GL implementations (llvmpipe among them) can render.
+constexpr int kMinFrameEdge = 16;
+constexpr int kMaxFrameEdge = 8192;
 
 struct CommandLine {
     std::string dataFolder;  // empty: the program folder's "Data/"
@@ -26,8 +31,15 @@ struct CommandLine {
     bool check = false;         // parse the script only
     std::string checkFile;      // --check FILE; empty: script.txt of the data folder
     std::string modelInfoFile;  // --model-info FILE: report the model and exit
+    int width = 0, height = 0;  // --size WxH: the frame size; 0 = the default window
+    bool fullscreen = false;    // a borderless window over the whole screen
+    std::string title;          // --title TEXT: window and dialog caption; empty = default
+    bool kiosk = false;         // no quit or screenshot key, no blocking dialog, no close
     std::string error;          // set when the line cannot be used
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+// Whether messages may show a dialog, which blocks until dismissed: not in batch or kiosk
+// runs, not for --check, and not when nobody can see one (headless).
+bool dialogsAllowed(const CommandLine& line, bool headless);
 const char* usageText();

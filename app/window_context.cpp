@@ -63,7 +63,7 @@ bool openWindow(Engine& engine, int& samples) {
                                     engine.viewHeight,
                                     engine.fullscreenWindow != 0,
                                     samples,
-                                    "Test"};
+                                    engine.windowTitle.c_str()};
     int asked = samples;
     engine.window = platform::createGLWindow(request, samples);
     if (engine.window && samples != asked) {

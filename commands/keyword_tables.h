@@ -451,7 +451,8 @@ static_assert(coversInOrder(kNewKeywords, static_cast<int>(NewCommand::Count)));
 enum class StatusQuery {
     Framer, Deform, Particle, Light, Flare, Water, Fluid, Bloom, Glow, Blur, Shadow, Csg, TexGfx,
     Skybox, Object, ObjPX, ObjPY, ObjPZ, ObjRX, ObjRY, ObjRZ, CamPX, CamPY, CamPZ, CamRX, CamRY,
-    CamRZ, KeyState, Selection, Count
+    CamRZ, KeyState, Selection, KeyPress, MouseClick, ClickX, ClickY, MouseX, MouseY, Fps,
+    FrameCount, Count
 };
 inline constexpr Keyword kStatusKeywords[] = {
     keyword("cFramer", StatusQuery::Framer),
@@ -483,6 +484,14 @@ inline constexpr Keyword kStatusKeywords[] = {
     keyword("cCamRZ", StatusQuery::CamRZ),
     keyword("keystate", StatusQuery::KeyState),
     keyword("selection", StatusQuery::Selection),
+    keyword("keypress", StatusQuery::KeyPress),
+    keyword("mouseclick", StatusQuery::MouseClick),
+    keyword("clickx", StatusQuery::ClickX),
+    keyword("clicky", StatusQuery::ClickY),
+    keyword("mousex", StatusQuery::MouseX),
+    keyword("mousey", StatusQuery::MouseY),
+    keyword("fps", StatusQuery::Fps),
+    keyword("framecount", StatusQuery::FrameCount),
 };
 static_assert(coversInOrder(kStatusKeywords, static_cast<int>(StatusQuery::Count)));
 

@@ -34,7 +34,7 @@ int32_t activeFlag(const Element* element) {
 }  // namespace
 
 void executeStatusQuery(CommandCall& call) {
-    const Engine& engine = call.engine;
+    Engine& engine = call.engine;
     const float* a = call.a;
     auto query = static_cast<StatusQuery>(call.command);
     // The camera is reported as the engine stores it: translation (-x, -y, z), rotation
@@ -66,6 +66,40 @@ void executeStatusQuery(CommandCall& call) {
             break;
         case StatusQuery::Selection:
             call.result = pickCentre(call.engine);
+            break;
+        // The input queues hand out each press once, oldest first; 0 when none is waiting.
+        case StatusQuery::KeyPress: {
+            int32_t code = 0;
+            call.result = engine.keyPresses.pop(code) ? code : 0;
+            break;
+        }
+        case StatusQuery::MouseClick: {
+            MouseClick click;
+            if (engine.mouseClicks.pop(click)) {
+                engine.lastClickTaken = click;
+                call.result = click.button;
+            } else {
+                call.result = 0;
+            }
+            break;
+        }
+        case StatusQuery::ClickX:
+            call.result = engine.lastClickTaken.x;
+            break;
+        case StatusQuery::ClickY:
+            call.result = engine.lastClickTaken.y;
+            break;
+        case StatusQuery::MouseX:
+            call.result = engine.pointerX;
+            break;
+        case StatusQuery::MouseY:
+            call.result = engine.pointerY;
+            break;
+        case StatusQuery::Fps:
+            call.result = engine.fps;
+            break;
+        case StatusQuery::FrameCount:
+            call.result = static_cast<int32_t>(engine.framesDrawn);
             break;
         case StatusQuery::Framer:
             call.result = activeFlag(framerAt(call.engine, toIndex(a[0])));

@@ -13,10 +13,16 @@ std::atomic<bool> interactive{false};
 std::atomic<bool> verbose{false};
 std::atomic<ReportSink> sink{nullptr};
 std::atomic<bool> errorSeen{false};
-std::mutex stderrLock;  // reports come from both threads; keep their lines whole
+std::mutex stderrLock;        // reports come from both threads; keep their lines whole
+std::string captionOverride;  // set before the script thread starts, then only read
 }  // namespace
 
-void report(const std::string& caption, const std::string& text) {
+void setCaption(const std::string& value) {
+    captionOverride = value;
+}
+
+void report(const std::string& ownCaption, const std::string& text) {
+    const std::string& caption = captionOverride.empty() ? ownCaption : captionOverride;
     if (ReportSink testSink = sink.load()) return testSink(caption, text);
     {
         std::lock_guard<std::mutex> lock(stderrLock);

@@ -16,6 +16,9 @@ void reportError(const std::string& caption, const std::string& text);
 // True once reportError ran in this process.
 bool errorReported();
 
+// --title: every report takes this caption instead of its own; empty restores their own.
+void setCaption(const std::string& caption);
+
 void setInteractive(bool interactive);
 bool isInteractive();
 // True when a display server is reachable (DISPLAY or WAYLAND_DISPLAY is set).

@@ -48,12 +48,19 @@ bool tryCreate(PlatformWindow& created, const WindowRequest& request, int sample
     setPixelFormat(samples);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     int x = request.x, y = request.y;
+    int width = request.width, height = request.height;
     if (request.fullscreen) {
         flags =
             SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_MAXIMIZED;
         x = y = 0;
+        // Maximising needs a window manager; the screen's size covers it without one.
+        SDL_DisplayMode screen;
+        if (SDL_GetDesktopDisplayMode(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+            width = screen.w;
+            height = screen.h;
+        }
     }
-    created.window = SDL_CreateWindow(request.title, x, y, request.width, request.height, flags);
+    created.window = SDL_CreateWindow(request.title, x, y, width, height, flags);
     if (!created.window) return false;
     created.context = SDL_GL_CreateContext(created.window);
     if (!created.context) {
@@ -71,6 +78,10 @@ void requestHeadless(bool value) {
 
 bool isHeadless() {
     return headlessRequested || !displayPresent();
+}
+
+void setQuitOnWindowClose(bool quit) {
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, quit ? "1" : "0");
 }
 
 bool initVideo() {
@@ -186,7 +197,8 @@ bool peekMessage(WindowMessage& message) {
             case SDL_KEYDOWN: {
                 int code = virtualKeyFromSdl(event.key.keysym.sym);
                 if (code == 0) break;
-                message = {MessageType::KeyDown, static_cast<uint32_t>(code), 0};
+                message = {MessageType::KeyDown, static_cast<uint32_t>(code),
+                           event.key.repeat ? kKeyRepeat : 0u};
                 return true;
             }
             case SDL_WINDOWEVENT:

@@ -24,6 +24,10 @@ struct PlatformWindow;  // an SDL window with its GL context
 void requestHeadless(bool value);
 bool isHeadless();
 
+// Whether the user closing the window also sends the quit that ends the main loop (the
+// default). Off for --kiosk: the engine then sees only its Close message, which it ignores.
+void setQuitOnWindowClose(bool quit);
+
 // Starts SDL video and events; false when no display (or off-screen surface) can be opened.
 bool initVideo();
 void shutdownVideo();

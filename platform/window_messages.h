@@ -7,7 +7,7 @@
 namespace platform {
 
 enum class MessageType : uint8_t {
-    KeyDown,          // wParam = virtual-key code
+    KeyDown,          // wParam = virtual-key code; lParam = kKeyRepeat for auto-repeat
     Close,            // the user asked to close the window
     Size,             // the client area changed size
     MouseMove,        // lParam = position
@@ -18,6 +18,9 @@ enum class MessageType : uint8_t {
     MouseWheel,  // high 16 bits of wParam = delta: +120 per step away, -120 per step towards
     Quit,        // the quit message that ends the main loop
 };
+
+// lParam bit of a key-down sent by auto-repeat (the key was already down), as Windows marks it.
+constexpr uint32_t kKeyRepeat = 1u << 30;
 
 struct WindowMessage {
     MessageType type;

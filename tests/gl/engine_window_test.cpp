@@ -197,6 +197,19 @@ TEST(EngineSamples, FollowTheRendererAndTheCommandLine) {
     }
 }
 
+TEST(EngineTitle, IsTestUnlessOneIsGiven) {
+    TempFolder data{"gl_title"};
+    for (const char* title : {"", "Hall 3"}) {
+        StartOptions options;
+        options.dataFolder = data.path();
+        options.hidden = true;
+        options.title = title;
+        ASSERT_TRUE(startUp(options)) << SDL_GetError();
+        EXPECT_STREQ(platform::windowTitle(theEngine()->window), *title ? title : "Test");
+        shutDown();
+    }
+}
+
 TEST(EngineShutDown, IsSafeWithoutAnEngine) {
     shutDown();
     EXPECT_EQ(theEngine(), nullptr);

@@ -26,6 +26,47 @@ TEST(CommandLine, SamplesTakesACountFromZeroUp) {
     EXPECT_EQ(parseCommandLine({"--samples", "32"}).samples, 32);
 }
 
+TEST(CommandLine, SizeTakesWidthByHeightWithinTheFrameBounds) {
+    const struct {
+        const char* text;
+        int width, height;
+    } good[] = {
+        {"1280x720", 1280, 720}, {"16x16", 16, 16},         {"8192x8192", 8192, 8192},
+        {"640X480", 640, 480},   {"2000x1500", 2000, 1500}, {"0800x0600", 800, 600},
+    };
+    for (const auto& c : good) {
+        CommandLine line = parseCommandLine({"--size", c.text});
+        EXPECT_TRUE(line.error.empty()) << c.text << ": " << line.error;
+        EXPECT_EQ(line.width, c.width) << c.text;
+        EXPECT_EQ(line.height, c.height) << c.text;
+    }
+    EXPECT_EQ(parseCommandLine({"--batch"}).width, 0) << "no --size: the default window";
+}
+
+TEST(CommandLine, KioskFullscreenAndTitle) {
+    CommandLine line = parseCommandLine({"--kiosk", "--fullscreen", "--title", "Hall 3 -x"});
+    EXPECT_TRUE(line.error.empty()) << line.error;
+    EXPECT_TRUE(line.kiosk);
+    EXPECT_TRUE(line.fullscreen);
+    EXPECT_EQ(line.title, "Hall 3 -x");
+    EXPECT_EQ(parseCommandLine({"--title", "--kiosk"}).title, "--kiosk") << "any text";
+}
+
+TEST(CommandLine, DialogsOnlyWhereSomeoneCanDismissThem) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool headless, allowed;
+    } cases[] = {
+        {{}, false, true},           {{}, true, false},
+        {{"--batch"}, false, false}, {{"--kiosk"}, false, false},
+        {{"--check"}, false, false}, {{"--fullscreen", "--title", "Hall"}, false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dialogsAllowed(parseCommandLine(c.arguments), c.headless), c.allowed)
+            << (c.arguments.empty() ? "" : c.arguments[0]) << (c.headless ? " headless" : "");
+    }
+}
+
 TEST(CommandLine, CheckTakesAnOptionalFile) {
     EXPECT_EQ(parseCommandLine({"--check", "my.txt"}).checkFile, "my.txt");
     CommandLine bare = parseCommandLine({"--check", "--data", "d"});
@@ -52,9 +93,31 @@ TEST(CommandLine, BadLinesAreErrors) {
         // A reload restarts the script: no reproducible frames.
         {"--watch", "--fixed-step", "10"},
         {"--record", "/tmp", "--watch"},
+        {"--size"},
+        {"--size", ""},
+        {"--size", "1280"},
+        {"--size", "1280x"},
+        {"--size", "x720"},
+        {"--size", "15x100"},
+        {"--size", "100x15"},
+        {"--size", "8193x100"},
+        {"--size", "100x8193"},
+        {"--size", "0x0"},
+        {"--size", "-640x480"},
+        {"--size", "640x-480"},
+        {"--size", "640x480x2"},
+        {"--size", "640*480"},
+        {"--size", " 640x480"},
+        {"--size", "640x480 "},
+        {"--size", "+640x480"},
+        {"--size", "99999999999x480"},
+        {"--size", "640x480", "--fullscreen"},
+        {"--title"},
     };
     for (const auto& arguments : bad) {
-        EXPECT_FALSE(parseCommandLine(arguments).error.empty()) << arguments[0];
+        std::string shown;
+        for (const std::string& argument : arguments) shown += "[" + argument + "]";
+        EXPECT_FALSE(parseCommandLine(arguments).error.empty()) << shown;
     }
 }
 

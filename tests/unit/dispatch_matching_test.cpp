@@ -4,6 +4,7 @@
 
 #include "app/engine.h"
 #include "commands/command_dispatch.h"
+#include "commands/command_names.h"
 #include "support/temp_folder.h"
 
 using namespace commands;
@@ -45,6 +46,13 @@ TEST(DispatchMatching, FirstContainedKeywordInListOrderWins) {
         {53, "cTexgfx", -1},
         {53, "cObjPX", static_cast<int>(StatusQuery::ObjPX)},
         {53, "cCamRZ", static_cast<int>(StatusQuery::CamRZ)},
+        {53, "keypress", static_cast<int>(StatusQuery::KeyPress)},
+        {53, "mouseclick", static_cast<int>(StatusQuery::MouseClick)},
+        {53, "clicky", static_cast<int>(StatusQuery::ClickY)},
+        {53, "mousex", static_cast<int>(StatusQuery::MouseX)},
+        {53, "mousey", static_cast<int>(StatusQuery::MouseY)},
+        {53, "fps", static_cast<int>(StatusQuery::Fps)},
+        {53, "framecount", static_cast<int>(StatusQuery::FrameCount)},
         {52, "cRad", static_cast<int>(NewCommand::Radio)},
         {52, "cRadio", static_cast<int>(NewCommand::Radio)},
         {52, "cObject", -1},
@@ -197,4 +205,17 @@ TEST_F(DispatchTest, NewOfANameThatIsNoClassIsNotRecognisedAndCreatesNothing) {
     }
 }
 
+}  // namespace
+
+namespace {
+// Each status keyword, written as the script spells it, runs its own query: no earlier
+// keyword catches it (what --check --verbose warns about).
+TEST(DispatchMatching, EveryStatusKeywordRunsItsOwnQuery) {
+    const KeywordList keywords = vocabularyOf(53)->keywords;
+    for (int i = 0; i < keywords.size; ++i) {
+        const char* name = keywords.entries[i].text;
+        EXPECT_EQ(matchKeyword(53, name), keywords.entries[i].command) << name;
+        EXPECT_EQ(commands::commandNameWarning(53, name), "") << name;
+    }
+}
 }  // namespace

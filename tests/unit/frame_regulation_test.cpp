@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/engine.h"
+#include "commands/command_dispatch.h"
 
 namespace {
 
@@ -97,6 +98,29 @@ TEST(FrameCounting, FpsCountsTheFramesOfTheWindowWithoutTheCurrentOne) {
     updateFrameCounters(engine);
     EXPECT_EQ(engine.fps, 100);
     EXPECT_EQ(engine.fpsWindowStart, 2001u);
+}
+
+// The script reads the rate of the last measuring window and the frames drawn since start-up;
+// a new wanted rate starts the measuring again but not the count.
+TEST(FrameCounting, StatusAnswersTheRateAndTheCountOfDrawnFrames) {
+    Engine engine;
+    auto status = [&engine](const char* name) {
+        const float arguments[5] = {0, 0, 0, 0, 0};
+        int32_t result = -1;
+        EXPECT_EQ(commands::executeCommand(engine, 53, name, arguments, result), 0) << name;
+        return result;
+    };
+    EXPECT_EQ(status("framecount"), 0);
+    engine.fpsWindowStart = 1000;
+    for (uint32_t tick = 1020; tick <= 2020; tick += 20) drawAt(engine, tick);
+    EXPECT_EQ(status("fps"), 50);
+    EXPECT_EQ(status("framecount"), 51);
+    const float rate[5] = {30, 0, 0, 0, 0};
+    int32_t ignored = 0;
+    commands::executeCommand(engine, 0, "wantfps", rate, ignored);
+    EXPECT_EQ(status("fps"), 0);
+    drawAt(engine, 2040);
+    EXPECT_EQ(status("framecount"), 52);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The window procedure's input state machine and the translation of SDL input.
 #include "app/input.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/engine.h"
+#include "commands/command_dispatch.h"
 #include "platform/key_map.h"
 #include "platform/process.h"
+#include "platform/window.h"
 
 namespace {
 using platform::MessageType;
@@ -22,6 +27,20 @@ class Input : public ::testing::Test {
         platform::takeQuitRequest();
     }
     void send(const WindowMessage& m) { handleWindowMessage(&engine, m); }
+    // The answer of `status name (0)`, as the script gets it.
+    int32_t status(const char* name) {
+        const float arguments[5] = {0, 0, 0, 0, 0};
+        int32_t result = -12345;
+        EXPECT_EQ(commands::executeCommand(engine, 53, name, arguments, result), 0) << name;
+        return result;
+    }
+    // Reads `name` until it answers 0: every value it hands out, in order.
+    std::vector<int32_t> drain(const char* name) {
+        std::vector<int32_t> values;
+        for (int32_t value = status(name); value != 0 && values.size() < 100; value = status(name))
+            values.push_back(value);
+        return values;
+    }
     Engine engine;
 };
 
@@ -77,6 +96,94 @@ TEST_F(Input, MessagesBeforeTheEngineRunsGetOnlyDefaultProcessing) {
     EXPECT_EQ(engine.inputState, 0);
     EXPECT_EQ(engine.mouseX, 0);
     EXPECT_FALSE(platform::takeQuitRequest());
+}
+
+// Ten quick clicks and two presses of one key, all between two polls of the script, go
+// through SDL's queue and the window procedure: each is seen exactly once, in order, with
+// its position; a key held down long enough to repeat counts once.
+TEST_F(Input, PressesBetweenTwoPollsAreEachSeenOnce) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    auto pushKey = [](Uint32 type, SDL_Keycode key, bool repeat) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.keysym.sym = key;
+        event.key.repeat = repeat ? 1 : 0;
+        SDL_PushEvent(&event);
+    };
+    for (int i = 0; i < 10; ++i) {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event{};
+            event.type = type;
+            event.button.button = i % 2 ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
+            event.button.x = 10 + i;
+            event.button.y = 100 + i;
+            SDL_PushEvent(&event);
+        }
+    }
+    pushKey(SDL_KEYDOWN, SDLK_a, false);
+    pushKey(SDL_KEYUP, SDLK_a, false);
+    pushKey(SDL_KEYDOWN, SDLK_a, false);
+    pushKey(SDL_KEYDOWN, SDLK_a, true);
+    pushKey(SDL_KEYUP, SDLK_a, false);
+    pushKey(SDL_KEYDOWN, SDLK_DOWN, false);
+    platform::WindowMessage m;
+    while (platform::peekMessage(m)) send(m);
+    SDL_Quit();
+
+    EXPECT_EQ(engine.inputState, 40) << "keystate still answers the last key";
+    EXPECT_EQ(drain("keypress"), (std::vector<int32_t>{'A', 'A', 40}));
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(status("mouseclick"), i % 2 ? 2 : 1) << "click " << i;
+        EXPECT_EQ(status("clickx"), 10 + i);
+        EXPECT_EQ(status("clicky"), 100 + i);
+    }
+    EXPECT_EQ(status("mouseclick"), 0) << "every click was handed out once";
+    EXPECT_EQ(status("clickx"), 19) << "the last click taken stays readable";
+}
+
+TEST_F(Input, AFullQueueDropsTheOldestPresses) {
+    // Codes from 101 on: none is the quit, screenshot or a camera key.
+    for (int i = 1; i <= kInputQueueLength + 8; ++i) {
+        send(message(MessageType::KeyDown, static_cast<uint32_t>(100 + i)));
+        send(message(MessageType::LeftButtonDown, 0, platform::packPosition(i, 0)));
+        send(message(MessageType::LeftButtonUp));
+    }
+    std::vector<int32_t> newestKeys, newestClicks;
+    for (int i = 9; i <= kInputQueueLength + 8; ++i) {
+        newestKeys.push_back(100 + i);
+        newestClicks.push_back(i);
+    }
+    EXPECT_EQ(drain("keypress"), newestKeys);
+    std::vector<int32_t> clickedAt;
+    while (status("mouseclick") != 0) clickedAt.push_back(status("clickx"));
+    EXPECT_EQ(clickedAt, newestClicks);
+}
+
+TEST_F(Input, PointerIsTrackedWithOrWithoutAHeldButton) {
+    send(message(MessageType::MouseMove, 0, platform::packPosition(5, 6)));
+    EXPECT_EQ(status("mousex"), 5);
+    EXPECT_EQ(status("mousey"), 6);
+    EXPECT_EQ(engine.mouseX, 0) << "the drag position moves only while a button is held";
+    send(message(MessageType::RightButtonDown, 0, platform::packPosition(300, 200)));
+    send(message(MessageType::RightButtonUp));
+    EXPECT_EQ(status("mousex"), 300);
+    EXPECT_EQ(status("mousey"), 200);
+}
+
+// A kiosk cannot be ended or filled with screenshots by its visitors; the script still sees
+// the keys.
+TEST_F(Input, KioskIgnoresTheQuitKeyTheScreenshotKeyAndCloseRequests) {
+    engine.kiosk = true;
+    send(message(MessageType::KeyDown, 27));
+    send(message(MessageType::KeyDown, 71));
+    send(message(MessageType::Close));
+    EXPECT_EQ(engine.running, 1);
+    EXPECT_FALSE(platform::takeQuitRequest());
+    EXPECT_EQ(engine.screenshotPending, 0);
+    EXPECT_EQ(drain("keypress"), (std::vector<int32_t>{27, 71}));
+    EXPECT_TRUE(handleWindowMessage(&engine, message(MessageType::Close)));
+    EXPECT_FALSE(handleWindowMessage(&engine, message(MessageType::Quit)))
+        << "a signal's quit still ends the loop";
 }
 
 TEST_F(Input, QuitMessageEndsTheLoopEvenWithoutAnEngine) {
