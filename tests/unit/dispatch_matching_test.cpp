@@ -215,7 +215,9 @@ TEST(DispatchMatching, EveryStatusKeywordRunsItsOwnQuery) {
     for (int i = 0; i < keywords.size; ++i) {
         const char* name = keywords.entries[i].text;
         EXPECT_EQ(matchKeyword(53, name), keywords.entries[i].command) << name;
-        EXPECT_EQ(commands::commandNameWarning(53, name), "") << name;
+        bool stopsScript = false;
+        EXPECT_EQ(commands::commandNameWarning(53, name, stopsScript), "") << name;
+        EXPECT_FALSE(stopsScript) << name;
     }
 }
 }  // namespace

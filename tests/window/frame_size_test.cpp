@@ -19,7 +19,8 @@ const std::string kBinary = VELORIN_BINARY;
 const char* const kCornerObj = "v -100 -96 0\nv -100 100 0\nv 96 100 0\nf 1 2 3\nf 1 3 2\n";
 const char* const kCornerScript =
     "scene color (0, 0, 1);\n"
-    "c = load (\"corner\"); object c active (1); object c position (0, 0, 10);\n"
+    "c = load (\"corner\"); object c diffuse (0, 0, 0); object c active (1);\n"
+    "object c position (0, 0, 10);\n"
     "sleep (1000);\n";
 
 struct Rgb {
