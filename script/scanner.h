@@ -42,7 +42,7 @@ class Scanner {
     const char* end_;
     int32_t line_ = 1;
     std::string_view lastKeyword_;
-    bool insideQuotes_ = false;           // the next quote closes a quoted name
+    bool insideQuotes_ = false;             // the next quote closes a quoted name
     TokenText pendingName_ = {nullptr, 0};  // a quoted name, handed out after its quote
 };
 

@@ -143,13 +143,13 @@ TEST(Scanner, AQuotedNameHoldsAnyCharacterButBlanksQuotesAndLineEnds) {
          {quote, id("a-1"), quote, {T_COMMA}, quote, id("b-2"), quote}},
         // forms that are not one quoted name scan token by token, as they always did
         {"a blank inside", "\"two words\"", {quote, id("two"), id("words"), quote}},
-        {"line feed before the closing quote",
-         "\"\ncrate\n\"",
-         {quote, id("crate"), quote}},
+        {"line feed before the closing quote", "\"\ncrate\n\"", {quote, id("crate"), quote}},
         {"comment inside", "\"a/*x*/\"", {quote, id("a"), quote}},
         {"no closing quote", "\"a-b", {quote, id("a"), {T_SUB}, id("b")}},
         {"empty quotes", "\"\" x", {quote, quote, id("x")}},
-        {"a closing quote opens nothing", "\"\nx\" -y\"", {quote, id("x"), quote, {T_SUB}, id("y"), quote}},
+        {"a closing quote opens nothing",
+         "\"\nx\" -y\"",
+         {quote, id("x"), quote, {T_SUB}, id("y"), quote}},
     };
     for (const ScanCase& scanCase : cases) {
         EXPECT_EQ(scanAll(scanCase.input), scanCase.expected) << scanCase.name;

@@ -185,8 +185,7 @@ TEST(Reader3ds, AZUpModelLiesAsStoredUntilAQuarterTurnAboutXStandsItUp) {
         std::array<float, 3> head, nose;  // GL axes: +z is towards the default camera
     } cases[] = {
         {"as loaded: head towards the camera, nose down", 0, 0, 0, {0, 0, 2}, {0, -1, 1}},
-        {"rotation (-90, 0, 0): head up, nose towards the camera", -90, 0, 0, {0, 2, 0},
-         {0, 1, 1}},
+        {"rotation (-90, 0, 0): head up, nose towards the camera", -90, 0, 0, {0, 2, 0}, {0, 1, 1}},
         // standing, the model's own z axis is the vertical: the third angle turns it
         {"rotation (-90, 0, 90): standing, facing left", -90, 0, 90, {0, 2, 0}, {-1, 1, 0}},
         {"rotation (-90, 0, 180): standing, facing away", -90, 0, 180, {0, 2, 0}, {0, 1, -1}},

@@ -381,11 +381,20 @@ TEST_F(ObjectCommands, RotationTurnsAboutZThenYThenXAndPositionMovesLast) {
         float expected[3];
     } cases[] = {
         {"the worked example", {"position"}, {"rotation", 90, 90, 0}, {1, 0, 0}, {0, 1, 0}},
-        {"x: the top tips towards the camera", {"position"}, {"rotation", 90}, {0, 1, 0},
+        {"x: the top tips towards the camera",
+         {"position"},
+         {"rotation", 90},
+         {0, 1, 0},
          {0, 0, 1}},
-        {"y: the right side goes into the screen", {"position"}, {"rotation", 0, 90}, {1, 0, 0},
+        {"y: the right side goes into the screen",
+         {"position"},
+         {"rotation", 0, 90},
+         {1, 0, 0},
          {0, 0, -1}},
-        {"z: clockwise as the camera sees it", {"position"}, {"rotation", 0, 0, 90}, {1, 0, 0},
+        {"z: clockwise as the camera sees it",
+         {"position"},
+         {"rotation", 0, 0, 90},
+         {1, 0, 0},
          {0, -1, 0}},
         {"turned about its origin, then moved",
          {"position", 5, 0, 2},
@@ -403,8 +412,8 @@ TEST_F(ObjectCommands, RotationTurnsAboutZThenYThenXAndPositionMovesLast) {
         run(c.rotation);
         const float* m = object().modelMatrix;
         for (int row = 0; row < 3; ++row) {
-            float placed = m[row] * c.point[0] + m[4 + row] * c.point[1] +
-                           m[8 + row] * c.point[2] + m[12 + row];
+            float placed = m[row] * c.point[0] + m[4 + row] * c.point[1] + m[8 + row] * c.point[2] +
+                           m[12 + row];
             EXPECT_NEAR(placed, c.expected[row], 1e-5) << c.what << ", axis " << row;
         }
     }
