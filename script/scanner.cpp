@@ -61,6 +61,11 @@ bool isWordPart(char c) {
 }  // namespace
 
 int Scanner::nextToken(TokenValue& value) {
+    if (pendingName_.start) {
+        value.text = pendingName_;
+        pendingName_ = {nullptr, 0};
+        return T_ID;
+    }
     while (position_ < end_) {
         char c = *position_;
         char next = position_ + 1 < end_ ? position_[1] : 0;
@@ -77,6 +82,8 @@ int Scanner::nextToken(TokenValue& value) {
             return scanNumber(value);
         } else if (isWordStart(c)) {
             return scanWord(value);
+        } else if (c == '"') {
+            return scanQuote();
         } else {
             return scanOperator();
         }
@@ -131,6 +138,37 @@ int Scanner::scanWord(TokenValue& value) {
     }
     value.text = {start, static_cast<int32_t>(word.size())};
     return T_ID;
+}
+
+// quoted name: `"` name `"` on one line, the name any run of characters but blanks, quotes
+// and line ends, with blanks allowed around it. The name becomes an identifier token even
+// when it spells a reserved word or holds other characters ("stanford-bunny", "light"), so a
+// file name need not be an identifier; which names reach a file is the data folder's rule.
+// Anything else between the quotes scans as before, token by token, so that every quoted
+// name an earlier script wrote keeps its meaning.
+int Scanner::scanQuote() {
+    ++position_;
+    if (insideQuotes_) {
+        insideQuotes_ = false;
+        return T_COMMAS;
+    }
+    insideQuotes_ = true;
+    const char* start = position_;
+    while (start < end_ && (*start == ' ' || *start == '\t')) ++start;
+    const char* stop = start;
+    while (stop < end_ && *stop != '"' && *stop != '\n' && *stop != '\r' && *stop != ' ' &&
+           *stop != '\t')
+        ++stop;
+    const char* close = stop;
+    while (close < end_ && (*close == ' ' || *close == '\t')) ++close;
+    std::string_view name(start, static_cast<std::size_t>(stop - start));
+    bool commentInside =
+        name.find("//") != std::string_view::npos || name.find("/*") != std::string_view::npos;
+    if (close < end_ && *close == '"' && !name.empty() && !commentInside) {
+        pendingName_ = {start, static_cast<int32_t>(name.size())};
+        position_ = close;
+    }
+    return T_COMMAS;
 }
 
 // operators and punctuation; any other byte is an error token of its own

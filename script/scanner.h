@@ -36,11 +36,14 @@ class Scanner {
     int scanNumber(TokenValue& value);
     int scanWord(TokenValue& value);
     int scanOperator();
+    int scanQuote();
 
     const char* position_;
     const char* end_;
     int32_t line_ = 1;
     std::string_view lastKeyword_;
+    bool insideQuotes_ = false;             // the next quote closes a quoted name
+    TokenText pendingName_ = {nullptr, 0};  // a quoted name, handed out after its quote
 };
 
 // Windows text mode delivers CR LF pairs as single line feeds; scripts saved either way must

@@ -52,6 +52,7 @@ struct PrecedenceCase {
 TEST_F(LoadCommand, TheFirstExistingExtensionDecidesWhatANameBecomes) {
     const PrecedenceCase cases[] = {
         {"both", {"both.obj", "both.png"}, Became::Object},
+        {"panel", {"panel.png", "panel.gfx"}, Became::Object},
         {"cube", {"cube.3ds", "cube.jpg", "cube.vp"}, Became::Object},
         {"picture", {"picture.png", "picture.vp", "picture.fp"}, Became::Texture},
         {"photo", {"photo.jpg", "photo.fp"}, Became::Texture},

@@ -220,6 +220,30 @@ TEST_F(PostEffectRender, FadeBlendsItsColourOverTheFrameAndDrawsNothingOnceEnded
     EXPECT_TRUE(sameColour(centre(), kWhite));
 }
 
+// A fade out to black ends when its alpha reaches 1, and the scene shows again at once; a
+// fade with step 0 and an alpha just below 1 holds its colour, and a second fade cannot lift it.
+TEST_F(PostEffectRender, AFadeOutEndsShowingTheSceneAndAFadeWithoutStepHoldsItsColour) {
+    addSquare(0, 0, 0, 1, 1.0f);
+    scene("fade", {0, 0, 0, 0, 0.5f});
+    frame();  // drawn at alpha 0, steps to 0.5
+    EXPECT_TRUE(sameColour(centre(), kWhite));
+    frame();  // drawn at 0.5, steps to 1: ended
+    EXPECT_TRUE(sameColour(centre(), {128, 128, 128}));
+    EXPECT_FALSE(engine->fadeActive);
+    frame();
+    EXPECT_TRUE(sameColour(centre(), kWhite)) << "no black frame: the scene is back";
+
+    scene("fade", {0, 0, 0, 0.999f, 0});
+    for (int i = 0; i < 5; ++i) {
+        frame(1000);
+        EXPECT_TRUE(sameColour(centre(), {0, 0, 0})) << "frame " << i;
+    }
+    scene("fade", {0, 0, 0, 0, 0.5f});
+    frame();
+    EXPECT_TRUE(engine->fadeActive);
+    EXPECT_TRUE(sameColour(centre(), {0, 0, 0}));
+}
+
 // Whatever "settings" asks, the textures are powers of two inside the window and the GL
 // maximum, filtered linearly without mipmaps (start-up filtering is trilinear), and every
 // copy into them is valid.

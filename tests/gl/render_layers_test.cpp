@@ -71,6 +71,22 @@ TEST_F(RenderLayers, BakedLightmapIsMultipliedWithTheBaseAtDoubleIntensity) {
     EXPECT_EQ(engine->trianglesDrawn, 2);
 }
 
+// `lmmode` chooses how a lightmap painted on the model's own texture coordinates meets the
+// base; a baked one is always multiplied, whatever it says.
+TEST_F(RenderLayers, ABakedLightmapIsMultipliedWhateverLmmodeSays) {
+    SceneObject* quad = addQuad(0, kWhite);
+    MeshMaterial& material = materialOf(quad);
+    material.baseTexture = int16_t(uniformTexture({128, 128, 128}));
+    material.lightMap = int16_t(uniformTexture({128, 64, 0}));
+    for (int corner = 0; corner < 6; ++corner)
+        material.lightmapCoords.insert(material.lightmapCoords.end(), {corner, corner, 0, 64});
+    for (uint8_t modulate : {0, 1}) {
+        quad->lightmapModulate = modulate;
+        quad->dirty = 1;
+        EXPECT_TRUE(sameColour(drawCentre(), (Rgb{129, 64, 0}))) << "lmmode " << int(modulate);
+    }
+}
+
 // The sphere map is generated from the view: with every texture coordinate at 0, the left and
 // right halves of the quad still pick the left (red) and right (blue) halves of the map.
 TEST_F(RenderLayers, SphereMapFollowsTheReflection) {

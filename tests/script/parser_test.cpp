@@ -62,6 +62,9 @@ TEST(Parser, LayersOperatorsWithAssignmentInsideComparison) {
          "ExprStmt(Assign(LValue:t, Time))"},
         {"n = load(\"model\"); n = load(\"model\", 2);",
          "ExprStmt(Assign(LValue:n, Load:model)); ExprStmt(Assign(LValue:n, Load:model(2)))"},
+        {"b = load (\"stanford-bunny\"); w = load (\"water\", 1); print \"x-1\";",
+         "ExprStmt(Assign(LValue:b, Load:stanford-bunny)); "
+         "ExprStmt(Assign(LValue:w, Load:water(1))); Print:x-1"},
         {"new cLight; new cLight(5); new cLight(5, 6);",
          "ExprStmt(New:cLight); ExprStmt(New:cLight(5)); ExprStmt(New:cLight(5, 6))"},
         {"delete cObject; delete cObject(3); status cObjPX(3);",

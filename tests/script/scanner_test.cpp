@@ -131,6 +131,31 @@ TEST(Scanner, SplitsTextByLongestMatchWithKeywordsBeforeIdentifiers) {
     }
 }
 
+TEST(Scanner, AQuotedNameHoldsAnyCharacterButBlanksQuotesAndLineEnds) {
+    const Token quote{T_COMMAS};
+    const ScanCase cases[] = {
+        {"minus and digits", "\"stanford-bunny\"", {quote, id("stanford-bunny"), quote}},
+        {"reserved word", "\"light\"", {quote, id("light"), quote}},
+        {"leading digit and punctuation", "\"2nd.try$\"", {quote, id("2nd.try$"), quote}},
+        {"blanks around the name", "\" \tcrate \"", {quote, id("crate"), quote}},
+        {"two names on one line",
+         "\"a-1\",\"b-2\"",
+         {quote, id("a-1"), quote, {T_COMMA}, quote, id("b-2"), quote}},
+        // forms that are not one quoted name scan token by token, as they always did
+        {"a blank inside", "\"two words\"", {quote, id("two"), id("words"), quote}},
+        {"line feed before the closing quote", "\"\ncrate\n\"", {quote, id("crate"), quote}},
+        {"comment inside", "\"a/*x*/\"", {quote, id("a"), quote}},
+        {"no closing quote", "\"a-b", {quote, id("a"), {T_SUB}, id("b")}},
+        {"empty quotes", "\"\" x", {quote, quote, id("x")}},
+        {"a closing quote opens nothing",
+         "\"\nx\" -y\"",
+         {quote, id("x"), quote, {T_SUB}, id("y"), quote}},
+    };
+    for (const ScanCase& scanCase : cases) {
+        EXPECT_EQ(scanAll(scanCase.input), scanCase.expected) << scanCase.name;
+    }
+}
+
 TEST(Scanner, RecognisesEveryKeyword) {
     const std::pair<const char*, int> keywords[] = {
         {"if", T_IF},

@@ -366,6 +366,40 @@ TEST_F(Framers, OneFramePerIntervalAcrossTheWrapOfTheTick) {
     }
 }
 
+// A path shows at most one animation frame per drawn frame and never catches up, so a tour
+// of 100 frames at `speed` 10 lasts 1 s only while frames come at least every 10 ms; with a
+// fixed frame step it lasts the same on every run, its planned length when `speed` is a
+// multiple of the step.
+TEST_F(Framers, ATourStretchesWhenFramesComeSlowerThanItsSpeed) {
+    struct Case {
+        uint32_t frameStep;
+        int speed;
+        uint32_t lastPoseAfter;  // ms from the first pose to the last (frame 100)
+    } cases[] = {
+        {10, 10, 1000}, {5, 10, 1000}, {50, 10, 5000}, {10, 20, 2000}, {10, 25, 3000},
+    };
+    for (const Case& c : cases) {
+        engine->frameTime = 1000;
+        int slot = newFramer(-1);
+        framer("addkey", slot, 0);
+        framer("addkey", slot, 100);
+        framer("speed", slot, float(c.speed));
+        framer("start", slot);
+        uint32_t first = 0, last = 0;
+        for (uint32_t now = 1000; at(slot).active && now < 100000; now += c.frameStep) {
+            int before = at(slot).currentFrame;
+            frameAt(now);
+            int shown = at(slot).currentFrame - before;
+            EXPECT_LE(shown, 1) << "at most one frame per drawn frame";
+            if (shown == 1 && before == 0) first = now;
+            if (shown == 1) last = now;
+        }
+        EXPECT_EQ(last - first, c.lastPoseAfter)
+            << "frames every " << c.frameStep << " ms, speed " << c.speed;
+        request(kDeleteKind, "cFramer", float(slot));
+    }
+}
+
 TEST_F(Framers, NewDeleteAndStatusAddressOnlyFramerEntries) {
     EXPECT_EQ(newFramer(3), 0);
     EXPECT_EQ(newFramer(-1), 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -149,6 +150,54 @@ TEST(Reader3ds, MakesOneGroupPerMeshAndOneMaterialPerFaceListInFileOrder) {
     EXPECT_EQ(b.materials[0].faces, (std::vector<uint16_t>{0, 1, 2}));
     EXPECT_EQ(b.texCoords, std::vector<float>(6, 0.0f));
     EXPECT_EQ(b.normals[2], 1.0f) << "normals are computed";
+}
+
+// Where a point of the model shows after `object o rotation (x, y, z)`: the engine's model
+// matrix applied to it (the command stores the angles as (x, y, -z)).
+std::array<float, 3> placed(SceneObject& object, const float (&point)[3], float x, float y,
+                            float z) {
+    object.rotation[0] = x;
+    object.rotation[1] = y;
+    object.rotation[2] = -z;
+    updateTransform(object);
+    const float* m = object.modelMatrix;
+    std::array<float, 3> out;
+    for (int row = 0; row < 3; ++row)
+        out[row] = m[row] * point[0] + m[4 + row] * point[1] + m[8 + row] * point[2] + m[12 + row];
+    return out;
+}
+
+// A figure from a Z-up modelling tool: its head at z = 2, its nose pointing to -y (the
+// tool's front view looks along +y).
+TEST(Reader3ds, AZUpModelLiesAsStoredUntilAQuarterTurnAboutXStandsItUp) {
+    const std::vector<float> figure = {0, 0, 0, 0, 0, 2, 0, -1, 1};  // feet, head, nose
+    std::string editor = materialChunk({"skin", colour24(200, 150, 100), "", "", ""}) +
+                         objectChunk({"figure", figure, {0, 1, 2}, {{"skin", {0}}}, {}});
+    SceneObject object;
+    ASSERT_EQ(read3dsBytes(file3ds(editor), object), 1);
+    ASSERT_EQ(object.groupCount, 1);
+    EXPECT_EQ(object.groups[0].vertices, figure) << "no axis change";
+
+    const float head[3] = {0, 0, 2}, nose[3] = {0, -1, 1};
+    struct Case {
+        const char* what;
+        float x, y, z;
+        std::array<float, 3> head, nose;  // GL axes: +z is towards the default camera
+    } cases[] = {
+        {"as loaded: head towards the camera, nose down", 0, 0, 0, {0, 0, 2}, {0, -1, 1}},
+        {"rotation (-90, 0, 0): head up, nose towards the camera", -90, 0, 0, {0, 2, 0}, {0, 1, 1}},
+        // standing, the model's own z axis is the vertical: the third angle turns it
+        {"rotation (-90, 0, 90): standing, facing left", -90, 0, 90, {0, 2, 0}, {-1, 1, 0}},
+        {"rotation (-90, 0, 180): standing, facing away", -90, 0, 180, {0, 2, 0}, {0, 1, -1}},
+    };
+    for (const Case& c : cases) {
+        std::array<float, 3> h = placed(object, head, c.x, c.y, c.z);
+        std::array<float, 3> n = placed(object, nose, c.x, c.y, c.z);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(h[axis], c.head[axis], 1e-5) << c.what << ", head axis " << axis;
+            EXPECT_NEAR(n[axis], c.nose[axis], 1e-5) << c.what << ", nose axis " << axis;
+        }
+    }
 }
 
 TEST(Reader3ds, MaterialsWithoutAnyColourDrawWhite) {

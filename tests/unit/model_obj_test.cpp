@@ -67,6 +67,22 @@ TEST(ReaderObj, ReadsVerticesTexCoordsAndTheFirstThreeCornersOfAFace) {
     EXPECT_EQ(material.textureName, "");
 }
 
+TEST(ReaderObj, AMaterialLibraryBesideTheModelIsNotRead) {
+    TempFolder folder("obj");
+    folder.write("red.mtl", "newmtl red\nKa 1 0 0\nKd 1 0 0\nKs 1 1 1\nd 0.5\nmap_Kd red.png\n");
+    folder.write("m.obj", "mtllib red.mtl\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    SceneObject object;
+    ModelReadOptions options;
+    ASSERT_EQ(readObj(object, folder.file("m.obj"), options), 1);
+    const MeshMaterial& material = object.groups[0].materials[0];
+    EXPECT_EQ(material.diffuse[0], 0.8f);
+    EXPECT_EQ(material.diffuse[1], 0.8f);
+    EXPECT_EQ(material.diffuse[3], 1.0f);
+    EXPECT_EQ(material.specular[0], 0.0f);
+    EXPECT_EQ(material.textureName, "");
+    EXPECT_EQ(material.baseTexture, 0);
+}
+
 TEST(ReaderObj, TexCoordsSwitchTheGroupToVertexTexturePairs) {
     SceneObject object = readObjText(
         "v 0 0 0\nv 1 0 0\nv 1 1 0\n"

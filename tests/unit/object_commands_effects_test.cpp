@@ -367,6 +367,58 @@ TEST_F(ObjectCommands, EachCommandWritesItsFieldsWithItsConversion) {
     }
 }
 
+// Where a model point shows after `position` and `rotation`, in GL axes (+z towards the
+// default camera): the angles turn it about the world's z, then y, then x axis (as the
+// model's own x, then y, then z axis), then the position moves it; all about the model's
+// origin, so a pivot elsewhere is made with the position.
+TEST_F(ObjectCommands, RotationTurnsAboutZThenYThenXAndPositionMovesLast) {
+    const float pi = 3.14159265f, hinge = -1;  // a door from x = -1 to 1, hung at x = -1
+    const float a = 30, r = a * pi / 180;
+    struct Case {
+        const char* what;
+        Step position, rotation;
+        float point[3];
+        float expected[3];
+    } cases[] = {
+        {"the worked example", {"position"}, {"rotation", 90, 90, 0}, {1, 0, 0}, {0, 1, 0}},
+        {"x: the top tips towards the camera",
+         {"position"},
+         {"rotation", 90},
+         {0, 1, 0},
+         {0, 0, 1}},
+        {"y: the right side goes into the screen",
+         {"position"},
+         {"rotation", 0, 90},
+         {1, 0, 0},
+         {0, 0, -1}},
+        {"z: clockwise as the camera sees it",
+         {"position"},
+         {"rotation", 0, 0, 90},
+         {1, 0, 0},
+         {0, -1, 0}},
+        {"turned about its origin, then moved",
+         {"position", 5, 0, 2},
+         {"rotation", 0, 90},
+         {1, 0, 0},
+         {5, 0, -3}},
+        {"the hinge stays where the position formula puts it",
+         {"position", 4 - hinge * std::cos(r), 1, 6 - hinge * std::sin(r)},
+         {"rotation", 0, a},
+         {hinge, 0, 0},
+         {4, 1, -6}},
+    };
+    for (const Case& c : cases) {
+        run(c.position);
+        run(c.rotation);
+        const float* m = object().modelMatrix;
+        for (int row = 0; row < 3; ++row) {
+            float placed = m[row] * c.point[0] + m[4 + row] * c.point[1] + m[8 + row] * c.point[2] +
+                           m[12 + row];
+            EXPECT_NEAR(placed, c.expected[row], 1e-5) << c.what << ", axis " << row;
+        }
+    }
+}
+
 TEST_F(ObjectCommands, CullSelectsAWindingThenSwitchesCullingOff) {
     ASSERT_EQ(object().frontFace, kFrontFaceCcw);
     const float normalZ = object().groups[0].materials[0].faceNormals[2];
