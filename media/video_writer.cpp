@@ -1,0 +1,368 @@
+#include "media/video_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+std::string lowerExtension(const std::string& path) {
+    std::size_t dot = path.find_last_of('.');
+    std::size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+std::string describe(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// One encoder with its stream.
+struct Track {
+    AVStream* stream = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVFrame* frame = nullptr;
+    int64_t nextPts = 0;
+    ~Track() {
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+    }
+};
+}  // namespace
+
+struct VideoWriter::State {
+    VideoSettings settings;
+    AVFormatContext* format = nullptr;
+    Track video, audio;
+    bool hasAudio = false;
+    SwsContext* scale = nullptr;
+    SwrContext* resample = nullptr;
+    AVAudioFifo* fifo = nullptr;  // samples in the encoder's format, waiting for a whole frame
+    AVPacket* packet = nullptr;
+    bool headerWritten = false;
+    bool failed = false;
+    bool closed = false;
+    long frames = 0;
+
+    ~State() {
+        sws_freeContext(scale);
+        swr_free(&resample);
+        if (fifo) av_audio_fifo_free(fifo);
+        av_packet_free(&packet);
+        if (format) {
+            if (format->pb && !(format->oformat->flags & AVFMT_NOFILE)) avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+
+    // Sends `frame` (null to flush) and writes every packet the encoder gives back.
+    bool encode(Track& track, AVFrame* frame, std::string& error) {
+        int result = avcodec_send_frame(track.codec, frame);
+        if (result < 0 && !(frame == nullptr && result == AVERROR_EOF)) {
+            error = "cannot encode: " + describe(result);
+            return false;
+        }
+        for (;;) {
+            result = avcodec_receive_packet(track.codec, packet);
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+            if (result < 0) {
+                error = "cannot encode: " + describe(result);
+                return false;
+            }
+            av_packet_rescale_ts(packet, track.codec->time_base, track.stream->time_base);
+            packet->stream_index = track.stream->index;
+            result = av_interleaved_write_frame(format, packet);
+            if (result < 0) {
+                error = "cannot write: " + describe(result);
+                return false;
+            }
+        }
+    }
+
+    bool openVideo(bool webm, std::string& error) {
+        const AVCodec* codec = webm ? avcodec_find_encoder_by_name("libvpx-vp9")
+                                    : avcodec_find_encoder_by_name("libx264");
+        if (!codec) codec = avcodec_find_encoder(webm ? AV_CODEC_ID_VP9 : AV_CODEC_ID_H264);
+        if (!codec) {
+            error = std::string("no ") + (webm ? "VP9" : "H.264") + " encoder in this FFmpeg";
+            return false;
+        }
+        video.stream = avformat_new_stream(format, nullptr);
+        video.codec = avcodec_alloc_context3(codec);
+        if (!video.stream || !video.codec) {
+            error = "out of memory";
+            return false;
+        }
+        AVCodecContext* c = video.codec;
+        c->width = settings.width & ~1;
+        c->height = settings.height & ~1;
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->time_base = AVRational{settings.rateDenominator, settings.rateNumerator};
+        c->framerate = AVRational{settings.rateNumerator, settings.rateDenominator};
+        c->gop_size = 250;
+        if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (webm) {
+            // Constant quality, tuned for speed: a recording must not be much slower than a run.
+            av_opt_set(c->priv_data, "crf", "31", 0);
+            av_opt_set(c->priv_data, "b", "0", 0);
+            av_opt_set(c->priv_data, "deadline", "realtime", 0);
+            av_opt_set(c->priv_data, "cpu-used", "8", 0);
+            av_opt_set(c->priv_data, "row-mt", "1", 0);
+            c->bit_rate = 0;
+        } else {
+            av_opt_set(c->priv_data, "crf", "18", 0);
+            av_opt_set(c->priv_data, "preset", "veryfast", 0);
+        }
+        int result = avcodec_open2(c, codec, nullptr);
+        if (result < 0) {
+            error = "cannot start the video encoder: " + describe(result);
+            return false;
+        }
+        avcodec_parameters_from_context(video.stream->codecpar, c);
+        video.stream->time_base = c->time_base;
+        video.stream->avg_frame_rate = c->framerate;
+        video.frame = av_frame_alloc();
+        video.frame->format = c->pix_fmt;
+        video.frame->width = c->width;
+        video.frame->height = c->height;
+        if (av_frame_get_buffer(video.frame, 0) < 0) {
+            error = "out of memory";
+            return false;
+        }
+        scale = sws_getContext(c->width, c->height, AV_PIX_FMT_RGBA, c->width, c->height,
+                               AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scale) {
+            error = "cannot convert the frames to yuv420p";
+            return false;
+        }
+        return true;
+    }
+
+    bool openAudio(bool webm, std::string& error) {
+        const AVCodec* codec = webm ? avcodec_find_encoder_by_name("libopus")
+                                    : avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!codec && webm) codec = avcodec_find_encoder(AV_CODEC_ID_OPUS);
+        if (!codec) {
+            error = std::string("no ") + (webm ? "Opus" : "AAC") + " encoder in this FFmpeg";
+            return false;
+        }
+        audio.stream = avformat_new_stream(format, nullptr);
+        audio.codec = avcodec_alloc_context3(codec);
+        if (!audio.stream || !audio.codec) {
+            error = "out of memory";
+            return false;
+        }
+        AVCodecContext* c = audio.codec;
+        c->sample_rate = settings.sampleRate;
+        av_channel_layout_default(&c->ch_layout, 2);
+        c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        // Prefer float input where the encoder takes it.
+        for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f) {
+            if (*f == AV_SAMPLE_FMT_FLTP || *f == AV_SAMPLE_FMT_FLT) c->sample_fmt = *f;
+        }
+        c->bit_rate = 192000;
+        c->time_base = AVRational{1, settings.sampleRate};
+        if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        int result = avcodec_open2(c, codec, nullptr);
+        if (result < 0) {
+            error = "cannot start the audio encoder: " + describe(result);
+            return false;
+        }
+        avcodec_parameters_from_context(audio.stream->codecpar, c);
+        audio.stream->time_base = c->time_base;
+        AVChannelLayout stereo;
+        av_channel_layout_default(&stereo, 2);
+        result = swr_alloc_set_opts2(&resample, &c->ch_layout, c->sample_fmt, c->sample_rate,
+                                     &stereo, AV_SAMPLE_FMT_FLT, settings.sampleRate, 0, nullptr);
+        if (result < 0 || swr_init(resample) < 0) {
+            error = "cannot convert the sound for its encoder";
+            return false;
+        }
+        fifo = av_audio_fifo_alloc(c->sample_fmt, 2, 4096);
+        audio.frame = av_frame_alloc();
+        if (!fifo || !audio.frame) {
+            error = "out of memory";
+            return false;
+        }
+        hasAudio = true;
+        return true;
+    }
+
+    // Encodes whole encoder frames from the fifo; with `all`, the last partial one too.
+    bool drainAudio(bool all, std::string& error) {
+        int frameSize = audio.codec->frame_size > 0 ? audio.codec->frame_size : 1024;
+        while (av_audio_fifo_size(fifo) >= frameSize || (all && av_audio_fifo_size(fifo) > 0)) {
+            int count = std::min(frameSize, av_audio_fifo_size(fifo));
+            av_frame_unref(audio.frame);
+            audio.frame->nb_samples = count;
+            audio.frame->format = audio.codec->sample_fmt;
+            audio.frame->sample_rate = audio.codec->sample_rate;
+            av_channel_layout_copy(&audio.frame->ch_layout, &audio.codec->ch_layout);
+            if (av_frame_get_buffer(audio.frame, 0) < 0) {
+                error = "out of memory";
+                return false;
+            }
+            av_audio_fifo_read(fifo, reinterpret_cast<void**>(audio.frame->data), count);
+            audio.frame->pts = audio.nextPts;
+            audio.nextPts += count;
+            if (!encode(audio, audio.frame, error)) return false;
+        }
+        return true;
+    }
+};
+
+bool VideoWriter::isVideoFile(const std::string& path) {
+    std::string extension = lowerExtension(path);
+    return extension == "mp4" || extension == "mkv" || extension == "mov" || extension == "webm";
+}
+
+VideoWriter::VideoWriter() = default;
+
+VideoWriter::~VideoWriter() {
+    std::string ignored;
+    close(ignored);
+}
+
+bool VideoWriter::open(const VideoSettings& settings, std::string& error) {
+    state_ = std::make_unique<State>();
+    State& s = *state_;
+    s.settings = settings;
+    if (settings.width < 2 || settings.height < 2 || settings.rateNumerator <= 0 ||
+        settings.rateDenominator <= 0) {
+        error = "bad frame size or rate";
+        state_.reset();
+        return false;
+    }
+    std::string extension = lowerExtension(settings.path);
+    bool webm = extension == "webm";
+    const char* formatName = webm ? "webm" : extension == "mkv" ? "matroska"
+                                         : extension == "mov"   ? "mov"
+                                                                : "mp4";
+    av_log_set_level(AV_LOG_ERROR);
+    if (avformat_alloc_output_context2(&s.format, nullptr, formatName, settings.path.c_str()) < 0 ||
+        !s.format) {
+        error = "cannot make a " + extension + " file";
+        state_.reset();
+        return false;
+    }
+    s.packet = av_packet_alloc();
+    if (!s.packet || !s.openVideo(webm, error) || (settings.audio && !s.openAudio(webm, error))) {
+        state_.reset();
+        return false;
+    }
+    int result = avio_open(&s.format->pb, settings.path.c_str(), AVIO_FLAG_WRITE);
+    if (result < 0) {
+        error = "cannot create " + settings.path + ": " + describe(result);
+        state_.reset();
+        return false;
+    }
+    result = avformat_write_header(s.format, nullptr);
+    if (result < 0) {
+        error = "cannot write the header of " + settings.path + ": " + describe(result);
+        state_.reset();
+        std::remove(settings.path.c_str());
+        return false;
+    }
+    s.headerWritten = true;
+    return true;
+}
+
+bool VideoWriter::writeFrame(const uint8_t* rgba, int pitch, const float* audio, int audioFrames,
+                             std::string& error) {
+    if (!state_ || state_->failed || state_->closed) {
+        error = "the video is not open";
+        return false;
+    }
+    State& s = *state_;
+    if (av_frame_make_writable(s.video.frame) < 0) {
+        error = "out of memory";
+        s.failed = true;
+        return false;
+    }
+    // Rows arrive bottom-up: start at the last row and step backwards.
+    const uint8_t* source[1] = {rgba + static_cast<std::ptrdiff_t>(s.video.codec->height - 1) * pitch};
+    int sourcePitch[1] = {-pitch};
+    sws_scale(s.scale, source, sourcePitch, 0, s.video.codec->height, s.video.frame->data,
+              s.video.frame->linesize);
+    s.video.frame->pts = s.video.nextPts++;
+    if (!s.encode(s.video, s.video.frame, error)) {
+        s.failed = true;
+        return false;
+    }
+    if (s.hasAudio && audio && audioFrames > 0) {
+        // Same rate in and out: the conversion is only of layout and sample format.
+        uint8_t** converted = nullptr;
+        int lineSize = 0;
+        if (av_samples_alloc_array_and_samples(&converted, &lineSize, 2, audioFrames,
+                                               s.audio.codec->sample_fmt, 0) < 0) {
+            error = "out of memory";
+            s.failed = true;
+            return false;
+        }
+        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(audio)};
+        int count = swr_convert(s.resample, converted, audioFrames, in, audioFrames);
+        bool ok = count >= 0 &&
+                  av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(converted), count) >= count;
+        av_freep(&converted[0]);
+        av_freep(&converted);
+        if (!ok) {
+            error = "cannot queue the sound";
+            s.failed = true;
+            return false;
+        }
+        if (!s.drainAudio(false, error)) {
+            s.failed = true;
+            return false;
+        }
+    }
+    ++s.frames;
+    return true;
+}
+
+bool VideoWriter::close(std::string& error) {
+    if (!state_ || state_->closed) return true;
+    State& s = *state_;
+    s.closed = true;
+    bool ok = true;
+    std::string first;
+    // A failed encoder is not flushed again, but the trailer still goes out so that what was
+    // written plays.
+    if (!s.failed) {
+        if (s.hasAudio && !s.drainAudio(true, first)) ok = false;
+        if (ok && !s.encode(s.video, nullptr, first)) ok = false;
+        if (ok && s.hasAudio && !s.encode(s.audio, nullptr, first)) ok = false;
+    }
+    if (s.headerWritten) {
+        int result = av_write_trailer(s.format);
+        if (result < 0 && ok) {
+            ok = false;
+            first = "cannot finish " + s.settings.path + ": " + describe(result);
+        }
+    }
+    if (s.format && s.format->pb) {
+        if (s.format->pb->error < 0 && ok) {
+            ok = false;
+            first = "cannot write " + s.settings.path + ": " + describe(s.format->pb->error);
+        }
+        avio_closep(&s.format->pb);
+    }
+    if (!ok) error = first;
+    return ok;
+}
+
+long VideoWriter::framesWritten() const {
+    return state_ ? state_->frames : 0;
+}
