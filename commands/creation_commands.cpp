@@ -1,8 +1,8 @@
 // Loading, creation and deletion.
 //
 // `load` decides what a base name is by the first file that exists in the data folder, in a
-// fixed order of extensions: models first, then images, then programs. A name with no such
-// file is an unrecognised command and stops the program.
+// fixed order of extensions: models first, then images, then programs, then sounds. A name
+// with no such file is an unrecognised command and stops the program.
 //
 // `delete` empties one entry of a collection through the entry's own release function, so it
 // needs no knowledge of the element types: each class registers what its release involves
@@ -48,7 +48,7 @@ namespace {
 
 constexpr int kGlRepeat = 0x2901;
 
-enum class FileKind { Model, Image, Program };
+enum class FileKind { Model, Image, Program, Sound };
 
 struct LoadCandidate {
     const char* extension;
@@ -60,6 +60,9 @@ constexpr LoadCandidate kLoadOrder[] = {
     {"gfx", FileKind::Model},  {"3ds", FileKind::Model}, {"obj", FileKind::Model},
     {"png", FileKind::Image},  {"jpg", FileKind::Image}, {"vp", FileKind::Program},
     {"fp", FileKind::Program},
+    // Sounds come last: a name shared with a model, an image, a program or a caption is that.
+    {"ogg", FileKind::Sound}, {"opus", FileKind::Sound}, {"flac", FileKind::Sound},
+    {"wav", FileKind::Sound}, {"mp3", FileKind::Sound},
 };
 
 // ORDER DeleteCommand, up to Framer: the collection each deletable kind constant names.
@@ -80,9 +83,9 @@ void executeLoad(CommandCall& call) {
     Engine& engine = call.engine;
     const std::string base = call.name;
     for (const LoadCandidate& candidate : kLoadOrder) {
-        if (platform::findDataFile(engine.dataFolder, base + "." + candidate.extension).empty()) {
-            continue;
-        }
+        const std::string found =
+            platform::findDataFile(engine.dataFolder, base + "." + candidate.extension);
+        if (found.empty()) continue;
         switch (candidate.kind) {
             case FileKind::Image:
                 call.result = loadTexture(engine, base, kGlRepeat);
@@ -92,6 +95,9 @@ void executeLoad(CommandCall& call) {
                 break;
             case FileKind::Program:
                 call.result = loadProgram(engine, base);
+                break;
+            case FileKind::Sound:
+                call.result = engine.sounds.load(found);
                 break;
         }
         return;
@@ -162,6 +168,13 @@ void executeDelete(CommandCall& call) {
     }
     if (command == DeleteCommand::Radio) {
         releaseRadiosity(engine);
+        return;
+    }
+    if (command == DeleteCommand::Sound) {
+        // The music stops when its sound goes.
+        std::shared_ptr<const Sound> sound = engine.sounds.at(toIndex(call.a[0]));
+        if (engine.music.isPlaying(sound.get())) engine.music.stop();
+        engine.sounds.remove(toIndex(call.a[0]));
         return;
     }
     CollectionKind collection = kDeleteTargets[static_cast<int>(command)];
