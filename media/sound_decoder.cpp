@@ -11,7 +11,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -89,6 +88,9 @@ bool openResampler(DecodeState& state, std::string& error) {
     int status = swr_alloc_set_opts2(&state.resampler, &stereo, AV_SAMPLE_FMT_FLT, kSoundRate,
                                      &input, state.codec->sample_fmt, state.codec->sample_rate, 0,
                                      nullptr);
+    // A mono sound plays at full level on both sides, not 3 dB down as a centre channel would.
+    const double monoToBoth[2] = {1.0, 1.0};  // [left][mono], [right][mono]
+    if (status >= 0 && input.nb_channels == 1) swr_set_matrix(state.resampler, monoToBoth, 1);
     av_channel_layout_uninit(&input);
     if (status < 0 || state.codec->sample_rate <= 0 || swr_init(state.resampler) < 0) {
         error = "cannot convert its samples to 48 kHz stereo";
