@@ -96,6 +96,9 @@ bool writeSoundFile(const std::string& path, const float* stereo, int64_t frames
     state.codec->sample_rate = outputRate;
     av_channel_layout_default(&state.codec->ch_layout, outputChannels == 1 ? 1 : 2);
     state.codec->bit_rate = 96000;
+    // The same samples make the same file (no random stream serial, no encoder version tag).
+    state.codec->flags |= AV_CODEC_FLAG_BITEXACT;
+    state.format->flags |= AVFMT_FLAG_BITEXACT;
     state.codec->time_base = AVRational{1, outputRate};
     if (state.format->oformat->flags & AVFMT_GLOBALHEADER)
         state.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
