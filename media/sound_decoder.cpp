@@ -73,7 +73,7 @@ bool drainDecoder(DecodeState& state, Sound& sound) {
 }
 
 bool openResampler(DecodeState& state, std::string& error) {
-    AVChannelLayout input;
+    AVChannelLayout input{};  // copy() frees what its target held: it must start empty
     if (state.codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
         state.codec->ch_layout.nb_channels <= 0) {
         // Containers that state only a channel count get the usual layout for that count.

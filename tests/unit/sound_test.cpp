@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -347,6 +348,33 @@ TEST_F(SceneSoundTest, CleanupDeleteAllAndDeletingTheSoundStopTheMusic) {
     execute(0, "music", playing);
     execute(51, "cSound", other);
     EXPECT_TRUE(engine.music.isPlaying());
+}
+
+// At real time the device opens at the first music that plays, and only then. SDL's dummy
+// driver stands in for a sound card.
+TEST(LiveMusic, OpensTheDeviceOnlyWhenMusicPlays) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_FALSE(platform::fixedStepActive());
+    Engine engine;
+    auto run = [&](const char* name, float a0) {
+        const float arguments[5] = {a0, 0, 0, 0, 0};
+        int32_t result = 0;
+        EXPECT_EQ(executeCommand(engine, 0, name, arguments, result), 0) << name;
+    };
+    run("volume", 0.5f);
+    run("musicloop", 1);
+    run("music", 0);
+    run("music", 3);
+    EXPECT_FALSE(engine.music.liveOutputOpen()) << "no sound to play, no device";
+    auto sound = std::make_shared<Sound>();
+    sound->samples.assign(9600, 0.25f);
+    const int index = engine.sounds.add(sound);
+    run("music", index);
+    EXPECT_TRUE(engine.music.liveOutputOpen());
+    EXPECT_TRUE(engine.music.isPlaying(sound.get()));
+    engine.music.closeLiveOutput();
+    EXPECT_FALSE(engine.music.liveOutputOpen());
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(SoundKeywords, AKeywordContainingALaterOneIsNoShadowingWarning) {
