@@ -67,6 +67,8 @@ void resetEngine(Engine& e) {
     // The owned parts go first: their releases may still read the settings.
     e.collections.releaseAll();
     e.radiosity = nullptr;
+    e.music.stop();
+    e.sounds.releaseAll();
     static_cast<EngineSettings&>(e) = EngineSettings{};
     platform::seedRandom(platform::startingSeed());
     e.frameTime = platform::tickCount();
@@ -79,6 +81,8 @@ void releaseContents(Engine& e) {
     // Every collection, the single entries (the script host among them) and the lights;
     // each element releases what it owns.
     e.collections.releaseAll();
+    // The music stops with its scene; the sounds stay loaded, as textures do.
+    e.music.stop();
     releaseFont(e);
     if (e.defaultCubeMap != 0) {
         freeTexture(e, e.defaultCubeMap);
@@ -214,6 +218,10 @@ void drawFrameContents(Engine& e) {
     if (e.debugOverlay != 0) drawDebugOverlay(e);
 }
 
+void mixSceneAudio(Engine& e, float* stereo, int frames) {
+    e.music.mix(stereo, frames);
+}
+
 void applyCameraTransform(Engine& e) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -293,6 +301,8 @@ bool shutDown() {
     e.liveReload = nullptr;
     if (e.glContext) platform::makeCurrent(e.window);
     releaseContents(e);
+    e.music.closeLiveOutput();
+    e.sounds.releaseAll();
     if (e.glContext) {
         deleteBuiltinPrograms(e);
         freeAllTextures(e);

@@ -8,6 +8,8 @@
 
 #include "app/collections.h"
 #include "app/input_queue.h"
+#include "media/sound_player.h"
+#include "media/sound_table.h"
 #include "textures/texture_entry.h"
 
 namespace platform {
@@ -151,6 +153,9 @@ struct Engine : EngineSettings {
     Collections collections;
     RadiosityBaker* radiosity = nullptr;
     TextureEntry textures[kTextureCount];
+    // Sounds from `load`, and the music playing one of them (media/sound_player.h).
+    SoundTable sounds;
+    SoundPlayer music;
 };
 
 // The global accessor: the Engine while one exists, else null.
@@ -161,6 +166,10 @@ void resetEngine(Engine& engine);
 
 // Empties every collection and the single entries (shut-down, and the "cleanup" command).
 void releaseContents(Engine& engine);
+
+// Under a fixed step, the recorder's once-per-drawn-frame call: the next `frames` stereo
+// frames of the music (silence when none plays), one step's worth (step ms * 48 frames).
+void mixSceneAudio(Engine& engine, float* stereo, int frames);
 
 // Start-up options from the command line.
 struct StartOptions {

@@ -59,10 +59,11 @@ void LiveReload::loadScene() {
         std::fprintf(stderr, "velorin: script.txt has errors; keeping the last scene\n");
         return;
     }
-    // The old script stops with its host; then the scene goes as with `delete all`, and its
-    // textures with it, so that images changed on disk are read again.
+    // The old script stops with its host; then the scene goes as with `delete all` (its music
+    // stops), and its textures and sounds with it, so that files changed on disk are read again.
     releaseContents(engine_);
     freeSceneTextures();
+    engine_.sounds.releaseAll();
     watch_.forgetAll();
     watch_.watch(scriptPath_);
     platform::takeFoundDataFiles();  // what the old scene found; the new one records afresh

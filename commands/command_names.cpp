@@ -55,7 +55,10 @@ std::string commandNameWarning(uint8_t kind, const char* name, bool& stopsScript
     std::string shadowed;
     for (int later = first + 1; later < keywords.size; ++later) {
         const Keyword& keyword = keywords.entries[later];
-        if (keyword.command != runs.command && std::strstr(name, keyword.text)) {
+        // A later keyword inside the winner's own text ("color" in "fogcolor") is part of the
+        // command the name spells, not another one it meant.
+        if (keyword.command != runs.command && std::strstr(name, keyword.text) &&
+            !std::strstr(runs.text, keyword.text)) {
             shadowed += std::string(shadowed.empty() ? "" : ", ") + "'" + keyword.text + "'";
         }
     }

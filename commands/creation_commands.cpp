@@ -2,8 +2,8 @@
 //
 // `load` decides what a base name is by the first file that exists in the data folder, in a
 // fixed order of extensions: models first, then images, then programs, then a text file laid
-// out as a caption texture. A name with no such file (or a text refused as a caption) is an
-// unrecognised command and stops the program.
+// out as a caption texture, then sounds. A name with no such file (or a text refused as a
+// caption) is an unrecognised command and stops the program.
 //
 // `delete` empties one entry of a collection through the entry's own release function, so it
 // needs no knowledge of the element types: each class registers what its release involves
@@ -50,7 +50,7 @@ namespace {
 
 constexpr int kGlRepeat = 0x2901;
 
-enum class FileKind { Model, Image, Program, Caption };
+enum class FileKind { Model, Image, Program, Caption, Sound };
 
 struct LoadCandidate {
     const char* extension;
@@ -62,6 +62,9 @@ constexpr LoadCandidate kLoadOrder[] = {
     {"gfx", FileKind::Model},  {"3ds", FileKind::Model},   {"obj", FileKind::Model},
     {"png", FileKind::Image},  {"jpg", FileKind::Image},   {"vp", FileKind::Program},
     {"fp", FileKind::Program}, {"txt", FileKind::Caption},
+    // Sounds come last: a name shared with a model, an image, a program or a caption is that.
+    {"ogg", FileKind::Sound}, {"opus", FileKind::Sound}, {"flac", FileKind::Sound},
+    {"wav", FileKind::Sound}, {"mp3", FileKind::Sound},
 };
 
 // ORDER DeleteCommand, up to Framer: the collection each deletable kind constant names.
@@ -82,9 +85,9 @@ void executeLoad(CommandCall& call) {
     Engine& engine = call.engine;
     const std::string base = call.name;
     for (const LoadCandidate& candidate : kLoadOrder) {
-        if (platform::findDataFile(engine.dataFolder, base + "." + candidate.extension).empty()) {
-            continue;
-        }
+        const std::string found =
+            platform::findDataFile(engine.dataFolder, base + "." + candidate.extension);
+        if (found.empty()) continue;
         switch (candidate.kind) {
             case FileKind::Image:
                 call.result = loadTexture(engine, base, kGlRepeat);
@@ -103,6 +106,9 @@ void executeLoad(CommandCall& call) {
                 call.recognised = loadCaption(engine, base, orientation, call.result);
                 break;
             }
+            case FileKind::Sound:
+                call.result = engine.sounds.load(found);
+                break;
         }
         return;
     }
@@ -172,6 +178,13 @@ void executeDelete(CommandCall& call) {
     }
     if (command == DeleteCommand::Radio) {
         releaseRadiosity(engine);
+        return;
+    }
+    if (command == DeleteCommand::Sound) {
+        // The music stops when its sound goes.
+        std::shared_ptr<const Sound> sound = engine.sounds.at(toIndex(call.a[0]));
+        if (engine.music.isPlaying(sound.get())) engine.music.stop();
+        engine.sounds.remove(toIndex(call.a[0]));
         return;
     }
     CollectionKind collection = kDeleteTargets[static_cast<int>(command)];

@@ -53,7 +53,7 @@ enum class SceneCommand {
     Start, Stop, Draw, FogRange, FogColor, Fov, Clip, Camera, Color, Fade, Size, Save, Cleanup,
     LoadFont, SwapTex, Geometry, WantFps, SetSpin, SpinCam, Position, Rotation, TFilter, Transp,
     Keybd, Speed, Focus, Collide, Vertical, KeyRight, KeyLeft, KeyUp, KeyDown, CubeMap, Shader,
-    ShaderParam, Count
+    ShaderParam, MusicLoop, Music, Volume, Count
 };
 inline constexpr Keyword kSceneKeywords[] = {
     keyword("start", SceneCommand::Start),
@@ -95,6 +95,11 @@ inline constexpr Keyword kSceneKeywords[] = {
     keyword("shadparm", SceneCommand::ShaderParam),
     keyword("vpparm", SceneCommand::ShaderParam),
     keyword("fpparm", SceneCommand::ShaderParam),
+    // The music keywords came last, so no name written before them changed its command;
+    // "musicloop" goes before the "music" it contains.
+    keyword("musicloop", SceneCommand::MusicLoop),
+    keyword("music", SceneCommand::Music),
+    keyword("volume", SceneCommand::Volume),
 };
 static_assert(coversInOrder(kSceneKeywords, static_cast<int>(SceneCommand::Count)));
 
@@ -400,7 +405,7 @@ static_assert(coversInOrder(kGlowKeywords, static_cast<int>(GlowCommand::Count))
 // ORDER DeleteCommand: kind 51, `delete`. Knows "cRadio" but not "cRad".
 enum class DeleteCommand {
     Object, Shadow, Blur, Glow, Bloom, Csg, Light, Flare, Water, Fluid, TexGfx, Particle, Skybox,
-    Deform, Framer, Radio, All, Count
+    Deform, Framer, Radio, All, Sound, Count
 };
 inline constexpr Keyword kDeleteKeywords[] = {
     keyword("cObject", DeleteCommand::Object),
@@ -420,6 +425,7 @@ inline constexpr Keyword kDeleteKeywords[] = {
     keyword("cFramer", DeleteCommand::Framer),
     keyword("cRadio", DeleteCommand::Radio),
     keyword("all", DeleteCommand::All),
+    keyword("cSound", DeleteCommand::Sound),
 };
 static_assert(coversInOrder(kDeleteKeywords, static_cast<int>(DeleteCommand::Count)));
 
@@ -452,7 +458,7 @@ enum class StatusQuery {
     Framer, Deform, Particle, Light, Flare, Water, Fluid, Bloom, Glow, Blur, Shadow, Csg, TexGfx,
     Skybox, Object, ObjPX, ObjPY, ObjPZ, ObjRX, ObjRY, ObjRZ, CamPX, CamPY, CamPZ, CamRX, CamRY,
     CamRZ, KeyState, Selection, KeyPress, MouseClick, ClickX, ClickY, MouseX, MouseY, Fps,
-    FrameCount, Count
+    FrameCount, Sound, Count
 };
 inline constexpr Keyword kStatusKeywords[] = {
     keyword("cFramer", StatusQuery::Framer),
@@ -492,6 +498,7 @@ inline constexpr Keyword kStatusKeywords[] = {
     keyword("mousey", StatusQuery::MouseY),
     keyword("fps", StatusQuery::Fps),
     keyword("framecount", StatusQuery::FrameCount),
+    keyword("cSound", StatusQuery::Sound),
 };
 static_assert(coversInOrder(kStatusKeywords, static_cast<int>(StatusQuery::Count)));
 

@@ -18,6 +18,7 @@
 #include "effects/text.h"
 #include "motion/camera.h"
 #include "objects/scene_object.h"
+#include "platform/fixed_step.h"
 #include "platform/window.h"
 #include "script/script_host.h"
 #include "textures/cube_map.h"
@@ -67,6 +68,15 @@ void setTextureFilter(Engine& engine, int32_t mode) {
     engine.textureFilter = setting.textureFilter;
     engine.anisotropic = setting.anisotropic;
     engine.forceTrilinear = setting.forceTrilinear;
+}
+
+// "music": sound `index` from its start, replacing what plays; an index that names no sound
+// (0 among them) stops the music. At real time the audio device is opened by the first music
+// that plays; under a fixed step none is ever opened: the recorder takes the music by frames.
+void playMusic(Engine& engine, int index) {
+    std::shared_ptr<const Sound> sound = engine.sounds.at(index);
+    if (sound && !platform::fixedStepActive()) engine.music.startLiveOutput();
+    engine.music.play(std::move(sound));
 }
 
 }  // namespace
@@ -196,6 +206,15 @@ void executeSceneCommand(CommandCall& call) {
             break;
         case SceneCommand::Fade:
             startFade(engine, a[0], a[1], a[2], a[3], a[4]);
+            break;
+        case SceneCommand::MusicLoop:
+            engine.music.setLooping(toBoolInt(a[0]));
+            break;
+        case SceneCommand::Music:
+            playMusic(engine, toIndex(a[0]));
+            break;
+        case SceneCommand::Volume:
+            engine.music.setVolume(a[0]);
             break;
         case SceneCommand::Count:
             break;

@@ -1,6 +1,7 @@
 // Scene commands (kind 0, `scene`): engine-wide settings, the running flag, projection, fog and
 // background colour, the view size, the camera and its key and mouse control, texture
-// filtering, screenshots and the cleanup of the whole scene. Every scene command returns 0.
+// filtering, screenshots, the cleanup of the whole scene and the music. Every scene command
+// returns 0.
 #pragma once
 
 struct Engine;

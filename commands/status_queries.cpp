@@ -145,6 +145,12 @@ void executeStatusQuery(CommandCall& call) {
         case StatusQuery::Skybox:
             call.result = activeFlag(skyboxOf(call.engine));
             break;
+        case StatusQuery::Sound: {
+            // The length in milliseconds; 0 for an index that names no sound.
+            std::shared_ptr<const Sound> sound = call.engine.sounds.at(toIndex(a[0]));
+            call.result = sound ? sound->lengthMilliseconds() : 0;
+            break;
+        }
         case StatusQuery::Object:  // the object and camera queries are answered above
         case StatusQuery::ObjPX:
         case StatusQuery::ObjPY:

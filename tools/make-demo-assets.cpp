@@ -21,6 +21,7 @@
 //   lambert  the radiosity baker's weighting: black, transparent in the middle (see below)
 //   plinth a low stone slab (stone); tools/bake-demo-lightmap.sh then bakes its lightmap with
 //          the engine itself and rewrites plinth.gfx with the lightmap corners
+//   theme  the music: eight seconds of soft chords that loop seamlessly (Ogg Vorbis)
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -35,6 +36,8 @@
 
 #include "effects/caption.h"
 #include "effects/text.h"
+#include "media/sound.h"
+#include "media/sound_file_writer.h"
 #include "objects/model_files.h"
 #include "objects/scene_object.h"
 
@@ -557,6 +560,67 @@ bool writeSign(const std::string& folder) {
 
 }  // namespace
 
+// The demo's music: four chords of two seconds (Cmaj7, Am9, Fmaj7, G6sus), each a slow pad of
+// detuned partials with a bass note and a falling arpeggio of plucked notes. Every chord
+// fades in and out over half a second into its neighbours; the last one's tail is folded
+// back onto the start, so the eight seconds loop without a seam.
+bool writeTheme(const std::string& path) {
+    constexpr float kPi = 3.14159265f;
+    constexpr int kChordFrames = 2 * kSoundRate;
+    constexpr int kFade = kSoundRate / 2;
+    constexpr int kChordCount = 4;
+    constexpr int kTotal = kChordFrames * kChordCount;
+    // MIDI notes: a bass note, then four pad notes.
+    const int chords[kChordCount][5] = {
+        {36, 60, 64, 67, 71}, {33, 60, 64, 67, 71}, {29, 57, 60, 64, 69}, {31, 59, 62, 64, 67}};
+    auto frequency = [](int note) { return 440.0f * std::pow(2.0f, (note - 69) / 12.0f); };
+    std::vector<float> mix(static_cast<size_t>(kTotal + kFade) * 2, 0.0f);
+    for (int c = 0; c < kChordCount; ++c) {
+        const int start = c * kChordFrames;
+        for (int n = -kFade; n < kChordFrames + kFade; ++n) {
+            // Raised-cosine edges: the sum of two overlapping chords keeps its level.
+            float envelope = 1.0f;
+            if (n < kFade) envelope = 0.5f - 0.5f * std::cos(kPi * (n + kFade) / (2.0f * kFade));
+            if (n > kChordFrames - kFade)
+                envelope = 0.5f + 0.5f * std::cos(kPi * (n - kChordFrames + kFade) / (2.0f * kFade));
+            const float t = static_cast<float>(n) / kSoundRate;
+            float left = 0, right = 0;
+            for (int v = 1; v < 5; ++v) {
+                const float f = frequency(chords[c][v]);
+                // Slightly detuned copies on either side give the pad its width.
+                left += std::sin(2 * kPi * f * 0.998f * t) + 0.25f * std::sin(4 * kPi * f * t);
+                right += std::sin(2 * kPi * f * 1.002f * t) + 0.25f * std::sin(4 * kPi * f * t);
+            }
+            const float bass = std::sin(2 * kPi * frequency(chords[c][0]) * t);
+            left = 0.05f * left + 0.12f * bass;
+            right = 0.05f * right + 0.12f * bass;
+            // Eighth-note arpeggio (quarter-second steps) down the pad, each note decaying.
+            if (n >= 0 && n < kChordFrames) {
+                const int step = n / (kSoundRate / 4);
+                const float since = static_cast<float>(n % (kSoundRate / 4)) / kSoundRate;
+                const float f = 2 * frequency(chords[c][4 - step % 4]);
+                const float pluck = 0.1f * std::exp(-since * 9.0f) * std::sin(2 * kPi * f * since);
+                const float pan = (step % 2) ? 0.7f : 0.3f;
+                left += pluck * (1 - pan);
+                right += pluck * pan;
+            }
+            const int at = start + n < 0 ? start + n + kTotal : start + n;
+            mix[static_cast<size_t>(at) * 2] += envelope * left;
+            mix[static_cast<size_t>(at) * 2 + 1] += envelope * right;
+        }
+    }
+    for (int n = 0; n < kFade; ++n) {
+        mix[n * 2] += mix[(kTotal + n) * 2];
+        mix[n * 2 + 1] += mix[(kTotal + n) * 2 + 1];
+    }
+    std::string error;
+    if (!writeSoundFile(path, mix.data(), kTotal, error)) {
+        std::fprintf(stderr, "make-demo-assets: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     std::string folder = argc > 1 ? argv[1] : "demo/Data";
     if (folder.empty() || folder.back() != '/') folder += '/';
@@ -579,7 +643,7 @@ int main(int argc, char** argv) {
               writePng(folder + "spark.png", spark) && writePng(folder + "halo.png", halo) &&
               writePng(folder + "ripples.png", ripples) && writeSky(folder, "sky") &&
               writeSky(folder, "orb_CUBEMAP") && writeSign(folder) &&
-              writeLambert(folder + "lambert.png");
+              writeLambert(folder + "lambert.png") && writeTheme(folder + "theme.ogg");
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }

@@ -1,0 +1,415 @@
+// Sounds: files of every kind `load` reads decode to 48 kHz stereo at their length, the sound
+// table and its commands, the music mixed by frames under a fixed step, and the music keywords
+// placed so that no name a script wrote before them changed its command.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "app/engine.h"
+#include "commands/command_dispatch.h"
+#include "commands/command_names.h"
+#include "media/sound_decoder.h"
+#include "media/sound_file_writer.h"
+#include "media/wav_writer.h"
+#include "platform/fixed_step.h"
+#include "support/temp_folder.h"
+
+using namespace commands;
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// A stereo tone at 48 kHz: 440 Hz at `left` on the left, silence on the right, so that a
+// decoder that swaps or mixes the channels shows.
+std::vector<float> tone(float seconds, float left = 0.5f) {
+    const int frames = static_cast<int>(seconds * kSoundRate);
+    std::vector<float> samples(static_cast<size_t>(frames) * 2);
+    for (int i = 0; i < frames; ++i) {
+        samples[i * 2] = left * std::sin(2 * kPi * 440.0f * i / kSoundRate);
+        samples[i * 2 + 1] = 0.0f;
+    }
+    return samples;
+}
+
+float rms(const Sound& sound, int channel) {
+    double sum = 0;
+    for (int64_t i = 0; i < sound.frames(); ++i) {
+        double v = sound.samples[i * 2 + channel];
+        sum += v * v;
+    }
+    return static_cast<float>(std::sqrt(sum / std::max<int64_t>(sound.frames(), 1)));
+}
+
+// A WAV of `seconds` at `rate` with `channels`, written by the engine's own WAV writer.
+void writeWav(const std::string& path, int rate, int channels, WavWriter::Format format,
+              float seconds) {
+    const int frames = static_cast<int>(seconds * rate);
+    std::vector<float> samples(static_cast<size_t>(frames) * channels, 0.0f);
+    for (int i = 0; i < frames; ++i) samples[i * channels] = 0.5f * std::sin(2 * kPi * 440.0f * i / rate);
+    WavWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(path, rate, channels, format, error)) << error;
+    ASSERT_TRUE(writer.write(samples.data(), frames, error)) << error;
+    ASSERT_TRUE(writer.close(error)) << error;
+}
+
+TEST(SoundFiles, DecodeTo48kStereoAtTheirLength) {
+    TempFolder folder("sound-decode");
+    struct Case {
+        const char* name;
+        int rate, channels;
+        int toleranceMs;  // lossy codecs pad their first and last frames
+    };
+    const Case cases[] = {
+        {"tone.wav", 48000, 2, 1},  {"tone.flac", 44100, 2, 1}, {"mono.flac", 22050, 1, 1},
+        {"tone.ogg", 48000, 2, 30}, {"tone.opus", 48000, 2, 30}, {"tone.mp3", 44100, 2, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        if (!canWriteSoundFile(path)) {
+            std::printf("no encoder here for %s; skipped\n", c.name);
+            continue;
+        }
+        std::vector<float> samples = tone(1.5f);
+        std::string error;
+        ASSERT_TRUE(writeSoundFile(path, samples.data(), samples.size() / 2, error, c.rate,
+                                   c.channels))
+            << error;
+        Sound sound;
+        ASSERT_TRUE(decodeSoundFile(path, sound, error)) << error;
+        EXPECT_NEAR(sound.lengthMilliseconds(), 1500, c.toleranceMs);
+        // A sine of amplitude 0.5 has an RMS of 0.354. A mono file holds the mean of both
+        // sides and plays at that level on both sides.
+        const float left = c.channels == 1 ? 0.177f : 0.354f;
+        EXPECT_NEAR(rms(sound, 0), left, 0.05f);
+        EXPECT_NEAR(rms(sound, 1), c.channels == 1 ? left : 0.0f, 0.05f);
+    }
+}
+
+TEST(SoundFiles, EngineWavFilesDecodeInBothFormatsAndRates) {
+    TempFolder folder("sound-wav");
+    struct Case {
+        int rate, channels;
+        WavWriter::Format format;
+    };
+    const Case cases[] = {
+        {48000, 2, WavWriter::Format::Float32},
+        {22050, 1, WavWriter::Format::Pcm16},
+        {8000, 2, WavWriter::Format::Pcm16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const std::string path = folder.file("w.wav");
+        writeWav(path, c.rate, c.channels, c.format, 0.75f);
+        EXPECT_FALSE(std::ifstream(path + ".part").good()) << "the temporary name is gone";
+        Sound sound;
+        std::string error;
+        ASSERT_TRUE(decodeSoundFile(path, sound, error)) << error;
+        EXPECT_NEAR(sound.lengthMilliseconds(), 750, 1);
+        EXPECT_NEAR(rms(sound, 0), 0.354f, 0.02f);
+        EXPECT_NEAR(rms(sound, 1), c.channels == 1 ? 0.354f : 0.0f, 0.02f);
+    }
+}
+
+TEST(SoundFiles, BrokenFilesAreRefusedWithAReason) {
+    TempFolder folder("sound-broken");
+    std::string header;
+    {
+        // A WAV cut in its header.
+        writeWav(folder.file("whole.wav"), 48000, 2, WavWriter::Format::Pcm16, 0.1f);
+        std::ifstream in(folder.file("whole.wav"), std::ios::binary);
+        header.assign(std::istreambuf_iterator<char>(in), {});
+        header.resize(30);
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty.ogg", ""},
+        {"text.mp3", "this is not a sound at all, only words\n"},
+        {"noise.flac", std::string(4096, '\x5a')},
+        {"cut.wav", header},
+    };
+    for (const auto& [name, contents] : cases) {
+        SCOPED_TRACE(name);
+        folder.write(name, contents);
+        Sound sound;
+        std::string error;
+        EXPECT_FALSE(decodeSoundFile(folder.file(name), sound, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(sound.samples.empty());
+    }
+    Sound sound;
+    std::string error;
+    EXPECT_FALSE(decodeSoundFile(folder.file("missing.wav"), sound, error));
+}
+
+TEST(WavWriterFile, HeaderCarriesTheSizesAfterClose) {
+    TempFolder folder("sound-wav-header");
+    const std::string path = folder.file("h.wav");
+    WavWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(path, 48000, 2, WavWriter::Format::Pcm16, error));
+    const float samples[] = {1.5f, -1.5f, 0.5f, NAN};  // clipped, clipped, half, silence
+    ASSERT_TRUE(writer.write(samples, 2, error));
+    EXPECT_FALSE(std::ifstream(path).good()) << "no file under its name before close";
+    ASSERT_TRUE(writer.close(error));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), 44u + 8u);
+    auto little = [&](int at) {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24;
+    };
+    EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
+    EXPECT_EQ(little(4), 44 - 8 + 8);
+    EXPECT_EQ(little(24), 48000);
+    EXPECT_EQ(little(40), 8);
+    const int16_t pcm[4] = {int16_t(bytes[44] | bytes[45] << 8), int16_t(bytes[46] | bytes[47] << 8),
+                            int16_t(bytes[48] | bytes[49] << 8), int16_t(bytes[50] | bytes[51] << 8)};
+    EXPECT_EQ(pcm[0], 32767);
+    EXPECT_EQ(pcm[1], -32767);
+    EXPECT_EQ(pcm[2], 16384);
+    EXPECT_EQ(pcm[3], 0);
+}
+
+TEST(WavWriterFile, AnAbandonedWriterLeavesNoFile) {
+    TempFolder folder("sound-wav-abandon");
+    const std::string path = folder.file("a.wav");
+    {
+        WavWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(path, 48000, 2, WavWriter::Format::Float32, error));
+    }
+    EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_FALSE(std::ifstream(path + ".part").good());
+    WavWriter writer;
+    std::string error;
+    EXPECT_FALSE(writer.open(folder.file("no/such/folder.wav"), 48000, 2,
+                             WavWriter::Format::Pcm16, error));
+    EXPECT_FALSE(error.empty());
+}
+
+// The engine as the commands see it, with a data folder of sound files and a fixed step of
+// 10 ms: one frame of music is 480 stereo frames.
+class SceneSoundTest : public ::testing::Test {
+  protected:
+    static constexpr int kStepFrames = 480;
+
+    void SetUp() override {
+        platform::startFixedStep(10);
+        engine.dataFolder = data.path();
+    }
+    void TearDown() override { platform::stopFixedStep(); }
+
+    int execute(uint8_t kind, const char* name, float a0 = 0) {
+        const float arguments[5] = {a0, 0, 0, 0, 0};
+        result = 12345;
+        return executeCommand(engine, kind, name, arguments, result);
+    }
+    int32_t load(const char* name) {
+        EXPECT_EQ(execute(50, name, -1), 0) << name;
+        return result;
+    }
+    void writeTone(const char* name, float seconds) {
+        std::vector<float> samples = tone(seconds);
+        std::string error;
+        ASSERT_TRUE(writeSoundFile(data.file(name), samples.data(), samples.size() / 2, error))
+            << error;
+    }
+    // A sound whose left samples count up, so that every position shows.
+    int addRamp(int frames, float start) {
+        auto sound = std::make_shared<Sound>();
+        for (int i = 0; i < frames; ++i) {
+            sound->samples.push_back(start + i);
+            sound->samples.push_back(-(start + i));
+        }
+        return engine.sounds.add(sound);
+    }
+    std::vector<float> frame() {
+        std::vector<float> out(kStepFrames * 2, 99.0f);
+        mixSceneAudio(engine, out.data(), kStepFrames);
+        return out;
+    }
+
+    TempFolder data{"sound-scene"};
+    Engine engine;
+    int32_t result = 0;
+};
+
+TEST_F(SceneSoundTest, LoadKeepsSoundsFromIndexOneAndStatusGivesTheirLength) {
+    writeTone("theme.wav", 1.25f);
+    writeTone("short.flac", 0.5f);
+    data.write("broken.ogg", "not a sound");
+    EXPECT_EQ(load("theme"), 1);
+    EXPECT_EQ(load("short"), 2);
+    EXPECT_EQ(load("broken"), -1) << "a corrupt sound answers -1";
+    EXPECT_EQ(execute(50, "nothing", -1), 1) << "no file at all stays unrecognised";
+
+    const std::pair<float, int32_t> lengths[] = {{1, 1250}, {2, 500}, {3, 0}, {0, 0}, {-1, 0},
+                                                 {NAN, 0},  {1e9f, 0}};
+    for (auto [index, milliseconds] : lengths) {
+        EXPECT_EQ(execute(53, "cSound", index), 0);
+        EXPECT_EQ(result, milliseconds) << "status cSound (" << index << ")";
+    }
+    EXPECT_EQ(execute(51, "cSound", 1), 0);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(execute(53, "cSound", 1), 0);
+    EXPECT_EQ(result, 0) << "deleted";
+    EXPECT_EQ(load("short"), 1) << "the lowest free index is taken again";
+    EXPECT_EQ(execute(51, "cSound", 500), 0) << "an index naming no sound is left alone";
+}
+
+TEST_F(SceneSoundTest, LoadTriesTheSoundExtensionsInOrder) {
+    writeTone("both.wav", 0.25f);
+    writeTone("both.flac", 0.5f);
+    writeTone("both.ogg", 0.75f);
+    ASSERT_EQ(load("both"), 1);
+    EXPECT_EQ(execute(53, "cSound", 1), 0);
+    EXPECT_NEAR(result, 750, 30) << "ogg before flac before wav";
+    writeTone("Upper.WAV", 0.25f);
+    EXPECT_EQ(load("upper"), 2) << "the data folder's names match in any case";
+}
+
+TEST_F(SceneSoundTest, MusicIsMixedOneStepPerFrameAtTheVolume) {
+    const int ramp = addRamp(kStepFrames * 2 + 100, 1.0f);
+    ASSERT_EQ(ramp, 1);
+    EXPECT_EQ(frame(), std::vector<float>(kStepFrames * 2, 0.0f)) << "silence before music";
+
+    execute(0, "music", ramp);
+    execute(0, "volume", 0.5f);
+    std::vector<float> first = frame();
+    EXPECT_FLOAT_EQ(first[0], 0.5f);
+    EXPECT_FLOAT_EQ(first[1], -0.5f);
+    EXPECT_FLOAT_EQ(first[(kStepFrames - 1) * 2], 0.5f * kStepFrames);
+    EXPECT_FLOAT_EQ(frame()[0], 0.5f * (kStepFrames + 1)) << "the next frame goes on";
+
+    // 100 frames are left: then silence, and the music is over.
+    std::vector<float> last = frame();
+    EXPECT_FLOAT_EQ(last[99 * 2], 0.5f * (kStepFrames * 2 + 100));
+    EXPECT_EQ(last[100 * 2], 0.0f);
+    EXPECT_EQ(last.back(), 0.0f);
+    EXPECT_FALSE(engine.music.isPlaying());
+    EXPECT_FALSE(engine.music.liveOutputOpen()) << "no device under a fixed step";
+}
+
+TEST_F(SceneSoundTest, VolumeIsClampedAndNaNIgnored) {
+    const std::pair<float, float> cases[] = {{0.25f, 0.25f}, {2.0f, 1.0f}, {NAN, 1.0f},
+                                             {-3.0f, 0.0f},  {NAN, 0.0f},  {1.0f, 1.0f}};
+    for (auto [given, kept] : cases) {
+        execute(0, "volume", given);
+        EXPECT_EQ(engine.music.volume(), kept) << "volume (" << given << ")";
+    }
+}
+
+TEST_F(SceneSoundTest, MusicReplacesRestartsStopsAndLoops) {
+    const int first = addRamp(kStepFrames * 4, 1.0f);
+    const int second = addRamp(kStepFrames * 4, 10000.0f);
+    execute(0, "music", first);
+    frame();
+    execute(0, "music", second);
+    EXPECT_EQ(frame()[0], 10000.0f) << "replaced, from its start";
+    execute(0, "music", second);
+    EXPECT_EQ(frame()[0], 10000.0f) << "the same sound starts again";
+    execute(0, "music", 0);
+    EXPECT_EQ(frame()[0], 0.0f) << "music (0) stops";
+    execute(0, "music", 77);
+    EXPECT_FALSE(engine.music.isPlaying()) << "a number naming no sound stops too";
+
+    const int shortRamp = addRamp(300, 1.0f);
+    execute(0, "musicloop", 1);
+    execute(0, "music", shortRamp);
+    std::vector<float> looped = frame();
+    EXPECT_EQ(looped[299 * 2], 300.0f);
+    EXPECT_EQ(looped[300 * 2], 1.0f) << "round again";
+    EXPECT_EQ(frame()[0], 181.0f) << "480 - 300 = 180 frames into the second round";
+    execute(0, "musicloop", 0);
+    frame();
+    EXPECT_FALSE(engine.music.isPlaying()) << "the last round ends in silence";
+}
+
+TEST_F(SceneSoundTest, CleanupDeleteAllAndDeletingTheSoundStopTheMusic) {
+    const char* stops[][2] = {{"0", "cleanup"}, {"51", "all"}, {"51", "cSound"}};
+    for (auto& stop : stops) {
+        SCOPED_TRACE(stop[1]);
+        const int sound = addRamp(kStepFrames * 4, 1.0f);
+        execute(0, "music", sound);
+        ASSERT_TRUE(engine.music.isPlaying());
+        execute(static_cast<uint8_t>(std::atoi(stop[0])), stop[1], sound);
+        EXPECT_FALSE(engine.music.isPlaying());
+        EXPECT_EQ(frame()[0], 0.0f);
+        engine.sounds.releaseAll();
+    }
+    // Deleting another sound leaves the music alone.
+    const int playing = addRamp(kStepFrames * 4, 1.0f);
+    const int other = addRamp(10, 1.0f);
+    execute(0, "music", playing);
+    execute(51, "cSound", other);
+    EXPECT_TRUE(engine.music.isPlaying());
+}
+
+// At real time the device opens at the first music that plays, and only then. SDL's dummy
+// driver stands in for a sound card.
+TEST(LiveMusic, OpensTheDeviceOnlyWhenMusicPlays) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_FALSE(platform::fixedStepActive());
+    Engine engine;
+    auto run = [&](const char* name, float a0) {
+        const float arguments[5] = {a0, 0, 0, 0, 0};
+        int32_t result = 0;
+        EXPECT_EQ(executeCommand(engine, 0, name, arguments, result), 0) << name;
+    };
+    run("volume", 0.5f);
+    run("musicloop", 1);
+    run("music", 0);
+    run("music", 3);
+    EXPECT_FALSE(engine.music.liveOutputOpen()) << "no sound to play, no device";
+    auto sound = std::make_shared<Sound>();
+    sound->samples.assign(9600, 0.25f);
+    const int index = engine.sounds.add(sound);
+    run("music", index);
+    EXPECT_TRUE(engine.music.liveOutputOpen());
+    EXPECT_TRUE(engine.music.isPlaying(sound.get()));
+    engine.music.closeLiveOutput();
+    EXPECT_FALSE(engine.music.liveOutputOpen());
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(SoundKeywords, AKeywordContainingALaterOneIsNoShadowingWarning) {
+    EXPECT_EQ(commandNameWarning(0, "fogcolor"), "");
+    EXPECT_EQ(commandNameWarning(0, "musicloop"), "");
+    EXPECT_NE(commandNameWarning(1, "alphablend"), "") << "blend catches what meant alpha";
+    EXPECT_NE(commandNameWarning(0, "fovolume"), "") << "fov catches what meant volume";
+}
+
+TEST(SoundKeywords, NoNameWrittenBeforeThemChangesItsCommand) {
+    struct Added {
+        uint8_t kind;
+        int firstNew;  // the first command the sound keywords added
+    };
+    const Added lists[] = {
+        {0, static_cast<int>(SceneCommand::MusicLoop)},
+        {51, static_cast<int>(DeleteCommand::Sound)},
+        {53, static_cast<int>(StatusQuery::Sound)},
+    };
+    for (const Added& list : lists) {
+        const KeywordList& keywords = vocabularyOf(list.kind)->keywords;
+        for (int n = 0; n < keywords.size; ++n) {
+            const Keyword& added = keywords.entries[n];
+            if (added.command < list.firstNew) continue;
+            SCOPED_TRACE(added.text);
+            EXPECT_EQ(matchKeyword(list.kind, added.text), added.command);
+            EXPECT_EQ(commandNameWarning(list.kind, added.text), "");
+            for (int o = 0; o < keywords.size; ++o) {
+                const Keyword& old = keywords.entries[o];
+                if (old.command >= list.firstNew) continue;
+                EXPECT_EQ(std::strstr(added.text, old.text), nullptr) << old.text << " catches it";
+                EXPECT_EQ(std::strstr(old.text, added.text), nullptr) << "it catches " << old.text;
+            }
+        }
+    }
+}
+
+}  // namespace
