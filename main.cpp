@@ -62,9 +62,12 @@ int main(int argc, char** argv) {
                            line.verbose ? &commands::commandNameWarning : nullptr);
     }
 
+    bool recordVideo = FrameRecorder::isVideoTarget(line.recordFolder);
     if (!line.recordFolder.empty()) {
         std::string error;
-        if (!FrameRecorder::checkFolder(line.recordFolder, error)) {
+        bool usable = recordVideo ? FrameRecorder::checkVideoFile(line.recordFolder, error)
+                                  : FrameRecorder::checkFolder(line.recordFolder, error);
+        if (!usable) {
             std::fprintf(stderr, "velorin: --record: %s\n", error.c_str());
             return 2;
         }
@@ -73,7 +76,8 @@ int main(int argc, char** argv) {
     // The virtual clock starts before anything reads the tick. Recording without a step of
     // its own takes the scene's frame rate (1000 / 60 ms truncated at most: 62.5 frames a
     // second), set again after each frame.
-    bool stepFollowsWantedFps = line.fixedStep == 0 && !line.recordFolder.empty();
+    // A video has one rate, so its step stays the one it starts with.
+    bool stepFollowsWantedFps = line.fixedStep == 0 && !line.recordFolder.empty() && !recordVideo;
     if (line.fixedStep > 0) platform::startFixedStep(static_cast<uint32_t>(line.fixedStep));
     if (stepFollowsWantedFps) platform::startFixedStep(1000 / 60);
 

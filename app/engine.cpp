@@ -191,7 +191,15 @@ int renderFrame() {
     if (e.recorder) {
         int width = 0, height = 0;
         platform::clientSize(e.window, width, height);
-        e.recorder->recordFrame(width, height);
+        // Exactly one step of sound a frame, mixed by scene time, so sound and picture stay
+        // as long as each other.
+        uint32_t step = platform::fixedStepMilliseconds();
+        int audioFrames = static_cast<int>(step) * 48;
+        if (e.recordedAudio.size() < std::size_t(audioFrames) * 2) {
+            e.recordedAudio.resize(std::size_t(audioFrames) * 2);
+        }
+        mixSceneAudio(e, e.recordedAudio.data(), audioFrames);
+        e.recorder->recordFrame(width, height, step, e.recordedAudio.data(), audioFrames);
     }
     platform::swapBuffers(e.window);
     runPostSwapPasses(e);

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/collections.h"
 #include "app/input_queue.h"
@@ -142,6 +143,7 @@ struct Engine : EngineSettings {
     // whether the fixed step follows the scene's wanted rate (--record without --fixed-step).
     FrameRecorder* recorder = nullptr;
     bool stepFollowsWantedFps = false;
+    std::vector<float> recordedAudio;  // the sound of the frame being recorded, kept between frames
     // --kiosk: the quit and screenshot keys do nothing and close requests are ignored.
     bool kiosk = false;
     // The caption of the window (--title).

@@ -124,7 +124,7 @@ struct VideoWriter::State {
             c->bit_rate = 0;
         } else {
             av_opt_set(c->priv_data, "crf", "18", 0);
-            av_opt_set(c->priv_data, "preset", "veryfast", 0);
+            av_opt_set(c->priv_data, "preset", "superfast", 0);
         }
         int result = avcodec_open2(c, codec, nullptr);
         if (result < 0) {
@@ -142,7 +142,7 @@ struct VideoWriter::State {
             error = "out of memory";
             return false;
         }
-        scale = sws_getContext(c->width, c->height, AV_PIX_FMT_RGBA, c->width, c->height,
+        scale = sws_getContext(c->width, c->height, AV_PIX_FMT_BGR24, c->width, c->height,
                                AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scale) {
             error = "cannot convert the frames to yuv420p";
@@ -269,7 +269,16 @@ bool VideoWriter::open(const VideoSettings& settings, std::string& error) {
         state_.reset();
         return false;
     }
-    result = avformat_write_header(s.format, nullptr);
+    // MP4 and MOV keep their index at the end, which a full disk never lets out: written in
+    // fragments of at most a second, each complete in itself, a file cut short still plays up
+    // to its last whole fragment. Matroska and WebM are laid out that way already.
+    AVDictionary* options = nullptr;
+    if (extension == "mp4" || extension == "mov") {
+        av_dict_set(&options, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set(&options, "frag_duration", "1000000", 0);
+    }
+    result = avformat_write_header(s.format, &options);
+    av_dict_free(&options);
     if (result < 0) {
         error = "cannot write the header of " + settings.path + ": " + describe(result);
         state_.reset();
@@ -280,7 +289,7 @@ bool VideoWriter::open(const VideoSettings& settings, std::string& error) {
     return true;
 }
 
-bool VideoWriter::writeFrame(const uint8_t* rgba, int pitch, const float* audio, int audioFrames,
+bool VideoWriter::writeFrame(const uint8_t* bgr, int pitch, const float* audio, int audioFrames,
                              std::string& error) {
     if (!state_ || state_->failed || state_->closed) {
         error = "the video is not open";
@@ -293,7 +302,7 @@ bool VideoWriter::writeFrame(const uint8_t* rgba, int pitch, const float* audio,
         return false;
     }
     // Rows arrive bottom-up: start at the last row and step backwards.
-    const uint8_t* source[1] = {rgba + static_cast<std::ptrdiff_t>(s.video.codec->height - 1) * pitch};
+    const uint8_t* source[1] = {bgr + static_cast<std::ptrdiff_t>(s.video.codec->height - 1) * pitch};
     int sourcePitch[1] = {-pitch};
     sws_scale(s.scale, source, sourcePitch, 0, s.video.codec->height, s.video.frame->data,
               s.video.frame->linesize);
@@ -327,6 +336,12 @@ bool VideoWriter::writeFrame(const uint8_t* rgba, int pitch, const float* audio,
             s.failed = true;
             return false;
         }
+    }
+    // Writes are buffered: a full disk shows in the buffer's error once it is flushed.
+    if (s.format->pb && s.format->pb->error < 0) {
+        error = "cannot write " + s.settings.path + ": " + describe(s.format->pb->error);
+        s.failed = true;
+        return false;
     }
     ++s.frames;
     return true;

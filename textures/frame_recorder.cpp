@@ -52,10 +52,35 @@ FrameRecorder::~FrameRecorder() {
     finish();
 }
 
-void FrameRecorder::start(const std::string& folder, int encoders, int buffers) {
-    folder_ = folder;
+bool FrameRecorder::isVideoTarget(const std::string& target) {
+    return VideoWriter::isVideoFile(target);
+}
+
+bool FrameRecorder::checkVideoFile(const std::string& path, std::string& error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        error = path + " is a folder";
+        return false;
+    }
+    std::size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (!checkFolder(folder, error)) return false;
+    if (stat(path.c_str(), &info) == 0 && access(path.c_str(), W_OK) != 0) {
+        error = path + " is not writable";
+        return false;
+    }
+    return true;
+}
+
+void FrameRecorder::start(const std::string& target, int encoders, int buffers) {
+    folder_ = target;
+    video_ = isVideoTarget(target);
     for (int i = 0; i < (buffers < 1 ? 1 : buffers); ++i) {
         free_.push_back(std::make_unique<FrameImage>());
+    }
+    if (video_) {
+        encoders_.emplace_back(&FrameRecorder::encodeVideoLoop, this);
+        return;
     }
     for (int i = 0; i < (encoders < 1 ? 1 : encoders); ++i) {
         encoders_.emplace_back(&FrameRecorder::encodeLoop, this);
@@ -76,11 +101,16 @@ void FrameRecorder::noteFailure(long number, const std::string& reason) {
     if (failedFrame_ != 0 && failedFrame_ < number) return;
     failedFrame_ = number;
     char name[32];
-    std::snprintf(name, sizeof name, "frame%06ld.png", number);
+    if (video_) {
+        std::snprintf(name, sizeof name, "frame %ld", number);
+    } else {
+        std::snprintf(name, sizeof name, "frame%06ld.png", number);
+    }
     failure_ = std::string(name) + " " + reason;
 }
 
-bool FrameRecorder::recordFrame(int windowWidth, int windowHeight) {
+bool FrameRecorder::recordFrame(int windowWidth, int windowHeight, uint32_t stepMilliseconds,
+                                const float* audio, int audioFrames) {
     std::unique_ptr<FrameImage> image;
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -91,6 +121,26 @@ bool FrameRecorder::recordFrame(int windowWidth, int windowHeight) {
         if (queued_ == 0) {
             width_ = windowWidth;
             height_ = windowHeight;
+            videoStep_ = stepMilliseconds > 0 ? stepMilliseconds : 16;
+        }
+    }
+    std::vector<float> sound;
+    if (audio && audioFrames > 0) {
+        if (video_) {
+            sound.assign(audio, audio + std::size_t(audioFrames) * 2);
+        } else {
+            std::string error;
+            if (!soundtrack_.isOpen() && queued_ == 0) {
+                std::string path = folder_;
+                if (!path.empty() && path.back() != '/') path += '/';
+                if (!soundtrack_.open(path + "soundtrack.wav", 48000, 2, WavWriter::Format::Pcm16,
+                                      error)) {
+                    platform::verboseLog("record", error);
+                }
+            }
+            if (soundtrack_.isOpen() && !soundtrack_.write(audio, audioFrames, error)) {
+                platform::verboseLog("record", error);
+            }
         }
     }
     bool captured = captureWindowArea(*image, width_, height_, windowWidth, windowHeight);
@@ -102,7 +152,7 @@ bool FrameRecorder::recordFrame(int windowWidth, int windowHeight) {
                                 std::to_string(height_) + ")");
         return false;
     }
-    jobs_.push_back(Job{number, std::move(image)});
+    jobs_.push_back(Job{number, std::move(image), std::move(sound)});
     jobReady_.notify_one();
     return true;
 }
@@ -115,6 +165,60 @@ void FrameRecorder::finish() {
     jobReady_.notify_all();
     for (std::thread& encoder : encoders_) encoder.join();
     encoders_.clear();
+    std::string error;
+    if (video_ && !writer_.close(error)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failedFrame_ == 0) {
+            failedFrame_ = queued_ + 1;
+            failure_ = "the end of the video: " + error;
+        }
+    }
+    if (soundtrack_.isOpen() && !soundtrack_.close(error)) platform::verboseLog("record", error);
+}
+
+// One thread, frames in order: the video is a single stream. A frame that cannot be encoded
+// ends it; the file is then closed with the frames before it, and plays.
+void FrameRecorder::encodeVideoLoop() {
+    for (;;) {
+        Job job;
+        bool dropped = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            jobReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            dropped = failedFrame_ != 0;
+        }
+        std::string error;
+        bool written = dropped;
+        if (!dropped) {
+            if (job.number == 1) {
+                VideoSettings settings;
+                settings.path = folder_;
+                settings.width = job.image->width;
+                settings.height = job.image->height;
+                settings.rateNumerator = 1000;
+                settings.rateDenominator = static_cast<int>(videoStep_);
+                settings.audio = !job.audio.empty();
+                written = writer_.open(settings, error);
+            } else {
+                written = true;
+            }
+            written = written &&
+                      writer_.writeFrame(job.image->pixels.data(), job.image->pitch,
+                                         job.audio.empty() ? nullptr : job.audio.data(),
+                                         static_cast<int>(job.audio.size() / 2), error);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!written) {
+            noteFailure(job.number, "cannot be written: " + error);
+            platform::verboseLog("record", folder_ + ": " + error);
+        }
+        finished_ = job.number;
+        free_.push_back(std::move(job.image));
+        bufferFree_.notify_one();
+    }
 }
 
 namespace {

@@ -14,6 +14,11 @@
 // sequence without gaps (a video tool reading it would stop silently at the first gap). The
 // first failure is kept with its reason, and the render thread learns of it at its next
 // frame, so the run can end at once.
+//
+// A target named like a video file (.mp4, .mkv, .mov, .webm) is written as one video instead,
+// by a single encoder thread that takes the frames in order, with the sound of each frame as
+// its audio stream; its rate is fixed by the step of its first frame. A PNG sequence gets the
+// sound as soundtrack.wav beside its frames.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "media/video_writer.h"
+#include "media/wav_writer.h"
 #include "textures/screenshot.h"
 
 class FrameRecorder {
@@ -42,12 +49,22 @@ class FrameRecorder {
     FrameRecorder& operator=(const FrameRecorder&) = delete;
     ~FrameRecorder();
 
-    // Starts `encoders` threads with `buffers` frames in flight at most.
-    void start(const std::string& folder, int encoders = 2, int buffers = 4);
+    // Whether --record TARGET names a video file rather than a folder.
+    static bool isVideoTarget(const std::string& target);
+    // Whether a video file can be made at `path`: its folder exists and is writable, and the
+    // path is no folder. False with a sentence saying why in `error`.
+    static bool checkVideoFile(const std::string& path, std::string& error);
+
+    // Starts `encoders` threads with `buffers` frames in flight at most (one encoder for a
+    // video). `target` is a folder, or a video file.
+    void start(const std::string& target, int encoders = 2, int buffers = 4);
     // Render thread, the context current, before the swap: queues the back buffer of a window
-    // whose drawable area is `windowWidth` x `windowHeight` as the next frame. False, and
-    // nothing queued, once a frame has failed (see failure()).
-    bool recordFrame(int windowWidth, int windowHeight);
+    // whose drawable area is `windowWidth` x `windowHeight` as the next frame, drawn for
+    // `stepMilliseconds`, with its sound: `audioFrames` interleaved stereo frames at 48 kHz
+    // (none: no sound is kept). False, and nothing queued, once a frame has failed (see
+    // failure()).
+    bool recordFrame(int windowWidth, int windowHeight, uint32_t stepMilliseconds = 16,
+                     const float* audio = nullptr, int audioFrames = 0);
     // Waits until every queued frame is written or dropped and stops the encoders.
     void finish();
 
@@ -61,9 +78,11 @@ class FrameRecorder {
     struct Job {
         long number = 0;
         std::unique_ptr<FrameImage> image;
+        std::vector<float> audio;
     };
 
     void encodeLoop();
+    void encodeVideoLoop();
     // Under the lock: keeps the first failure only.
     void noteFailure(long number, const std::string& reason);
 
@@ -81,4 +100,8 @@ class FrameRecorder {
     int width_ = 0, height_ = 0;  // the recording's frame size, from its first frame
     long failedFrame_ = 0;        // the first frame that failed; 0 while none has
     std::string failure_;
+    bool video_ = false;
+    uint32_t videoStep_ = 0;  // the step of the first frame: the video's rate
+    VideoWriter writer_;      // encoder thread only
+    WavWriter soundtrack_;    // render thread only, for a PNG sequence
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Bakes the demo plinth's lightmap with the engine itself (after tools/make-demo-assets): runs
 # demo/bake/script.txt on a copy of demo/Data and copies plinth_00_lite.png and the rewritten
-# plinth.gfx (now with its lightmap corners) back. Needs a display (run under xvfb-run -a).
+# plinth.gfx (now with its lightmap corners) back. Renders headless when no display is set.
 #   tools/bake-demo-lightmap.sh [build folder, default build]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -377,11 +377,17 @@ TEST(LiveMusic, OpensTheDeviceOnlyWhenMusicPlays) {
     unsetenv("SDL_AUDIODRIVER");
 }
 
+// The --check --verbose warning for a name, whatever it says of stopping the script.
+std::string warningFor(uint8_t kind, const char* name) {
+    bool stopsScript = false;
+    return commandNameWarning(kind, name, stopsScript);
+}
+
 TEST(SoundKeywords, AKeywordContainingALaterOneIsNoShadowingWarning) {
-    EXPECT_EQ(commandNameWarning(0, "fogcolor"), "");
-    EXPECT_EQ(commandNameWarning(0, "musicloop"), "");
-    EXPECT_NE(commandNameWarning(1, "alphablend"), "") << "blend catches what meant alpha";
-    EXPECT_NE(commandNameWarning(0, "fovolume"), "") << "fov catches what meant volume";
+    EXPECT_EQ(warningFor(0, "fogcolor"), "");
+    EXPECT_EQ(warningFor(0, "musicloop"), "");
+    EXPECT_NE(warningFor(1, "alphablend"), "") << "blend catches what meant alpha";
+    EXPECT_NE(warningFor(0, "fovolume"), "") << "fov catches what meant volume";
 }
 
 TEST(SoundKeywords, NoNameWrittenBeforeThemChangesItsCommand) {
@@ -401,7 +407,7 @@ TEST(SoundKeywords, NoNameWrittenBeforeThemChangesItsCommand) {
             if (added.command < list.firstNew) continue;
             SCOPED_TRACE(added.text);
             EXPECT_EQ(matchKeyword(list.kind, added.text), added.command);
-            EXPECT_EQ(commandNameWarning(list.kind, added.text), "");
+            EXPECT_EQ(warningFor(list.kind, added.text), "");
             for (int o = 0; o < keywords.size; ++o) {
                 const Keyword& old = keywords.entries[o];
                 if (old.command >= list.firstNew) continue;

@@ -1,0 +1,132 @@
+// --record FILE.mp4 (.mkv, .mov, .webm): the real program writes one video with the scene's
+// sound, checked with FFmpeg's own libraries; a PNG recording gets the sound as
+// soundtrack.wav beside its frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "media/wav_writer.h"
+#include "support/temp_folder.h"
+#include "support/video_facts.h"
+
+namespace {
+const std::string kBinary = VELORIN_BINARY;
+
+// A second of a 440 Hz tone as tone.wav, and a script that plays it over a red background.
+void writeToneScene(const TempFolder& data) {
+    std::vector<float> tone(48000 * 2);
+    for (int i = 0; i < 48000; ++i) {
+        tone[2 * i] = tone[2 * i + 1] = 0.4f * std::sin(float(i) * 2 * 3.14159265f * 440 / 48000);
+    }
+    WavWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(data.file("tone.wav"), 48000, 2, WavWriter::Format::Pcm16, error))
+        << error;
+    ASSERT_TRUE(writer.write(tone.data(), 48000, error)) << error;
+    ASSERT_TRUE(writer.close(error)) << error;
+    data.write("script.txt",
+               "m = load (\"tone\");\nscene musicloop (1);\nscene music (m);\n"
+               "scene color (1, 0, 0);\nsleep (100000);\n");
+}
+
+TEST(VideoRecord, TheProgramWritesOneVideoWithTheScenesSound) {
+    struct Case {
+        const char* file;
+        int step, frames;
+        AVRational rate;
+        AVCodecID video, audio;
+    };
+    const Case cases[] = {
+        {"scene.mp4", 40, 25, {25, 1}, AV_CODEC_ID_H264, AV_CODEC_ID_AAC},
+        {"scene.webm", 20, 30, {50, 1}, AV_CODEC_ID_VP9, AV_CODEC_ID_OPUS},
+        {"scene.mkv", 16, 20, {125, 2}, AV_CODEC_ID_H264, AV_CODEC_ID_AAC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder data("video_record");
+        writeToneScene(data);
+        std::string output;
+        const std::string path = data.file(c.file);
+        ASSERT_EQ(runCommand(kBinary + " --data " + data.path() + " --batch --size 320x240" +
+                                 " --fixed-step " + std::to_string(c.step) + " --frames " +
+                                 std::to_string(c.frames) + " --record " + path,
+                             output),
+                  0)
+            << output;
+        FileFacts facts;
+        ASSERT_TRUE(readFacts(path, facts)) << output;
+        EXPECT_EQ(facts.videoStreams, 1);
+        EXPECT_EQ(facts.audioStreams, 1);
+        EXPECT_EQ(facts.videoCodec, c.video);
+        EXPECT_EQ(facts.audioCodec, c.audio);
+        EXPECT_EQ(facts.rate.num * c.rate.den, c.rate.num * facts.rate.den)
+            << facts.rate.num << "/" << facts.rate.den;
+        EXPECT_EQ(facts.width, 320);
+        EXPECT_EQ(facts.height, 240);
+        EXPECT_EQ(facts.videoFrames, c.frames);
+        double seconds = c.frames * c.step / 1000.0;
+        EXPECT_GE(facts.audioSeconds, seconds - 0.001);
+        EXPECT_LE(facts.audioSeconds, seconds + 2 * 1024 / 48000.0);
+        // The first frame already shows the scene's colour (it runs the script until it rests).
+        EXPECT_GT(facts.firstPixel[0], 200);
+        EXPECT_LT(facts.firstPixel[2], 60);
+        EXPECT_FALSE(std::filesystem::exists(data.file("soundtrack.wav")));
+    }
+}
+
+TEST(VideoRecord, APngRecordingGetsItsSoundBesideItsFrames) {
+    TempFolder data("video_record_png");
+    TempFolder frames("video_record_frames");
+    writeToneScene(data);
+    std::string output;
+    ASSERT_EQ(runCommand(kBinary + " --data " + data.path() +
+                             " --batch --size 64x48 --fixed-step 40 --frames 10 --record " +
+                             frames.path(),
+                         output),
+              0)
+        << output;
+    EXPECT_TRUE(std::filesystem::exists(frames.file("frame000010.png")));
+    // 10 frames of 40 ms, 16-bit stereo at 48 kHz, after a 44-byte header: exact.
+    ASSERT_TRUE(std::filesystem::exists(frames.file("soundtrack.wav"))) << output;
+    EXPECT_EQ(std::filesystem::file_size(frames.file("soundtrack.wav")), 44u + 10 * 1920 * 4);
+}
+
+TEST(VideoRecord, AVideoThatCannotBeMadeOrWrittenFailsAndKeepsWhatWasWritten) {
+    TempFolder data("video_record_fail");
+    writeToneScene(data);
+    std::string output;
+    // No folder to put it in: refused before a window opens.
+    EXPECT_EQ(runCommand(kBinary + " --data " + data.path() +
+                             " --batch --frames 5 --record /nonexistent-velorin/a.mp4",
+                         output),
+              2)
+        << output;
+    EXPECT_NE(output.find("--record"), std::string::npos) << output;
+    // A folder in the file's place.
+    std::filesystem::create_directory(data.file("taken.mp4"));
+    EXPECT_EQ(runCommand(kBinary + " --data " + data.path() + " --batch --frames 5 --record " +
+                             data.file("taken.mp4"),
+                         output),
+              2)
+        << output;
+    // A full disk part way (the file-size limit makes writes fail as a full disk does): the
+    // run fails with the reason, and the file plays up to the last frame written.
+    const std::string path = data.file("full.mp4");
+    int status = runCommand("trap '' XFSZ; ulimit -f 200; " + kBinary + " --data " +
+                                data.path() +
+                                " --batch --size 640x480 --fixed-step 40 --frames 400 --record " +
+                                path,
+                            output);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("recording stopped"), std::string::npos) << output;
+    EXPECT_EQ(output.find("frame 400/400"), std::string::npos) << output;
+    FileFacts facts;
+    ASSERT_TRUE(readFacts(path, facts)) << output;
+    EXPECT_EQ(facts.videoStreams, 1);
+    EXPECT_GT(facts.videoFrames, 0);
+    EXPECT_LT(facts.videoFrames, 400);
+}
+}  // namespace

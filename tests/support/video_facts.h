@@ -1,0 +1,105 @@
+// What a video file holds, read back with FFmpeg's own libraries: its streams and codecs, the
+// rate, size and count of its pictures, the length of its sound and two corner colours of its
+// first picture.
+#pragma once
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <string>
+#include <vector>
+
+struct FileFacts {
+    int videoStreams = 0, audioStreams = 0;
+    AVCodecID videoCodec = AV_CODEC_ID_NONE, audioCodec = AV_CODEC_ID_NONE;
+    AVRational rate{0, 1};
+    int width = 0, height = 0;
+    long videoFrames = 0;
+    double audioSeconds = 0;
+    uint8_t firstPixel[3] = {0, 0, 0};  // RGB of the top-left pixel of the first picture
+    uint8_t lastPixel[3] = {0, 0, 0};   // bottom-right
+};
+
+// Decodes the whole file: every video frame is counted, the audio's decoded samples summed.
+inline bool readFacts(const std::string& path, FileFacts& facts) {
+    av_log_set_level(AV_LOG_QUIET);  // a file cut short on purpose is read to its last frame
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
+    avformat_find_stream_info(format, nullptr);
+    int videoIndex = -1, audioIndex = -1;
+    AVCodecContext* decoders[2] = {nullptr, nullptr};
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVCodecParameters* p = format->streams[i]->codecpar;
+        int slot = -1;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
+            ++facts.videoStreams;
+            facts.videoCodec = p->codec_id;
+            facts.rate = format->streams[i]->avg_frame_rate;
+            facts.width = p->width;
+            facts.height = p->height;
+            videoIndex = static_cast<int>(i);
+            slot = 0;
+        } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
+            ++facts.audioStreams;
+            facts.audioCodec = p->codec_id;
+            audioIndex = static_cast<int>(i);
+            slot = 1;
+        }
+        if (slot < 0) continue;
+        const AVCodec* codec = avcodec_find_decoder(p->codec_id);
+        decoders[slot] = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoders[slot], p);
+        avcodec_open2(decoders[slot], codec, nullptr);
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    long audioSamples = 0;
+    int audioRate = decoders[1] ? decoders[1]->sample_rate : 1;
+    auto drain = [&](int slot) {
+        while (avcodec_receive_frame(decoders[slot], frame) == 0) {
+            if (slot == 1) {
+                audioSamples += frame->nb_samples;
+                continue;
+            }
+            // RGB of two corner pixels, through swscale.
+            SwsContext* toRgb = sws_getContext(frame->width, frame->height,
+                                               static_cast<AVPixelFormat>(frame->format),
+                                               frame->width, frame->height, AV_PIX_FMT_RGB24,
+                                               SWS_POINT, nullptr, nullptr, nullptr);
+            std::vector<uint8_t> rgb(std::size_t(frame->width) * frame->height * 3);
+            uint8_t* out[1] = {rgb.data()};
+            int pitch[1] = {frame->width * 3};
+            sws_scale(toRgb, frame->data, frame->linesize, 0, frame->height, out, pitch);
+            sws_freeContext(toRgb);
+            if (facts.videoFrames == 0) {
+                for (int c = 0; c < 3; ++c) {
+                    facts.firstPixel[c] = rgb[c];
+                    facts.lastPixel[c] = rgb[rgb.size() - 3 + c];
+                }
+            }
+            ++facts.videoFrames;
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        int slot = packet->stream_index == videoIndex ? 0 : packet->stream_index == audioIndex ? 1 : -1;
+        if (slot >= 0 && decoders[slot]) {
+            avcodec_send_packet(decoders[slot], packet);
+            drain(slot);
+        }
+        av_packet_unref(packet);
+    }
+    for (int slot = 0; slot < 2; ++slot) {
+        if (!decoders[slot]) continue;
+        avcodec_send_packet(decoders[slot], nullptr);
+        drain(slot);
+        avcodec_free_context(&decoders[slot]);
+    }
+    facts.audioSeconds = double(audioSamples) / audioRate;
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return true;
+}
+
