@@ -295,7 +295,7 @@ TEST(FixedStepRun, AFrameThatCannotBeWrittenEndsTheRunWithoutAGap) {
         int later = 0;
         for (const auto& entry : std::filesystem::directory_iterator(frames.path())) {
             std::string name = entry.path().filename().string();
-            if (name > "frame000003.png") ++later;
+            if (name.rfind("frame", 0) == 0 && name > "frame000003.png") ++later;
         }
         EXPECT_EQ(later, 0) << "frames written after the gap";
     }
