@@ -152,8 +152,8 @@ struct VideoWriter::State {
     }
 
     bool openAudio(bool webm, std::string& error) {
-        const AVCodec* codec = webm ? avcodec_find_encoder_by_name("libopus")
-                                    : avcodec_find_encoder(AV_CODEC_ID_AAC);
+        const AVCodec* codec =
+            webm ? avcodec_find_encoder_by_name("libopus") : avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!codec && webm) codec = avcodec_find_encoder(AV_CODEC_ID_OPUS);
         if (!codec) {
             error = std::string("no ") + (webm ? "Opus" : "AAC") + " encoder in this FFmpeg";
@@ -248,9 +248,10 @@ bool VideoWriter::open(const VideoSettings& settings, std::string& error) {
     }
     std::string extension = lowerExtension(settings.path);
     bool webm = extension == "webm";
-    const char* formatName = webm ? "webm" : extension == "mkv" ? "matroska"
-                                         : extension == "mov"   ? "mov"
-                                                                : "mp4";
+    const char* formatName = webm                 ? "webm"
+                             : extension == "mkv" ? "matroska"
+                             : extension == "mov" ? "mov"
+                                                  : "mp4";
     av_log_set_level(AV_LOG_ERROR);
     if (avformat_alloc_output_context2(&s.format, nullptr, formatName, settings.path.c_str()) < 0 ||
         !s.format) {
@@ -302,7 +303,8 @@ bool VideoWriter::writeFrame(const uint8_t* bgr, int pitch, const float* audio, 
         return false;
     }
     // Rows arrive bottom-up: start at the last row and step backwards.
-    const uint8_t* source[1] = {bgr + static_cast<std::ptrdiff_t>(s.video.codec->height - 1) * pitch};
+    const uint8_t* source[1] = {bgr +
+                                static_cast<std::ptrdiff_t>(s.video.codec->height - 1) * pitch};
     int sourcePitch[1] = {-pitch};
     sws_scale(s.scale, source, sourcePitch, 0, s.video.codec->height, s.video.frame->data,
               s.video.frame->linesize);

@@ -13,10 +13,10 @@
 
 struct VideoSettings {
     std::string path;
-    int width = 0, height = 0;       // yuv420p needs even sizes: an odd edge loses its last pixel
-    int rateNumerator = 0;           // frames a second as a fraction: 1000/step ms
+    int width = 0, height = 0;  // yuv420p needs even sizes: an odd edge loses its last pixel
+    int rateNumerator = 0;      // frames a second as a fraction: 1000/step ms
     int rateDenominator = 1;
-    bool audio = false;              // an audio stream of stereo float samples
+    bool audio = false;  // an audio stream of stereo float samples
     int sampleRate = 48000;
 };
 

@@ -205,10 +205,9 @@ void FrameRecorder::encodeVideoLoop() {
             } else {
                 written = true;
             }
-            written = written &&
-                      writer_.writeFrame(job.image->pixels.data(), job.image->pitch,
-                                         job.audio.empty() ? nullptr : job.audio.data(),
-                                         static_cast<int>(job.audio.size() / 2), error);
+            written = written && writer_.writeFrame(job.image->pixels.data(), job.image->pitch,
+                                                    job.audio.empty() ? nullptr : job.audio.data(),
+                                                    static_cast<int>(job.audio.size() / 2), error);
         }
         std::lock_guard<std::mutex> lock(mutex_);
         if (!written) {

@@ -17,13 +17,6 @@ namespace {
 const std::string kBinary = VELORIN_BINARY;
 const std::string kDemo = std::string(VELORIN_SOURCE_DIR) + "/demo/Data/";
 
-std::string fileContents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
-
 // The values the script printed, in order.
 std::vector<std::string> printedValues(const std::string& output) {
     std::vector<std::string> values;

@@ -58,18 +58,7 @@ TEST(VideoRecord, TheProgramWritesOneVideoWithTheScenesSound) {
             << output;
         FileFacts facts;
         ASSERT_TRUE(readFacts(path, facts)) << output;
-        EXPECT_EQ(facts.videoStreams, 1);
-        EXPECT_EQ(facts.audioStreams, 1);
-        EXPECT_EQ(facts.videoCodec, c.video);
-        EXPECT_EQ(facts.audioCodec, c.audio);
-        EXPECT_EQ(facts.rate.num * c.rate.den, c.rate.num * facts.rate.den)
-            << facts.rate.num << "/" << facts.rate.den;
-        EXPECT_EQ(facts.width, 320);
-        EXPECT_EQ(facts.height, 240);
-        EXPECT_EQ(facts.videoFrames, c.frames);
-        double seconds = c.frames * c.step / 1000.0;
-        EXPECT_GE(facts.audioSeconds, seconds - 0.001);
-        EXPECT_LE(facts.audioSeconds, seconds + 2 * 1024 / 48000.0);
+        expectRecording(facts, c.video, c.audio, c.rate, 320, 240, c.frames);
         // The first frame already shows the scene's colour (it runs the script until it rests).
         EXPECT_GT(facts.firstPixel[0], 200);
         EXPECT_LT(facts.firstPixel[2], 60);
@@ -115,11 +104,10 @@ TEST(VideoRecord, AVideoThatCannotBeMadeOrWrittenFailsAndKeepsWhatWasWritten) {
     // A full disk part way (the file-size limit makes writes fail as a full disk does): the
     // run fails with the reason, and the file plays up to the last frame written.
     const std::string path = data.file("full.mp4");
-    int status = runCommand("trap '' XFSZ; ulimit -f 200; " + kBinary + " --data " +
-                                data.path() +
-                                " --batch --size 640x480 --fixed-step 40 --frames 400 --record " +
-                                path,
-                            output);
+    int status =
+        runCommand("trap '' XFSZ; ulimit -f 200; " + kBinary + " --data " + data.path() +
+                       " --batch --size 640x480 --fixed-step 40 --frames 400 --record " + path,
+                   output);
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find("recording stopped"), std::string::npos) << output;
     EXPECT_EQ(output.find("frame 400/400"), std::string::npos) << output;

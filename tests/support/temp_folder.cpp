@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace {
 std::atomic<int> counter{0};
@@ -22,6 +24,13 @@ TempFolder::TempFolder(const std::string& tag) {
 TempFolder::~TempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::string fileContents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
 }
 
 void TempFolder::write(const std::string& name, const std::string& contents) const {

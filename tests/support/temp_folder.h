@@ -19,6 +19,9 @@ class TempFolder {
     std::string path_;
 };
 
+// The whole contents of a file; empty when it cannot be read.
+std::string fileContents(const std::string& path);
+
 // Runs a command line through the shell; returns its exit status (-1 when it did not exit,
 // 124 or 137 when it outlived the deadline and was killed). Standard output and error are
 // captured into `output`.

@@ -8,6 +8,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -83,7 +85,9 @@ inline bool readFacts(const std::string& path, FileFacts& facts) {
         }
     };
     while (av_read_frame(format, packet) >= 0) {
-        int slot = packet->stream_index == videoIndex ? 0 : packet->stream_index == audioIndex ? 1 : -1;
+        int slot = packet->stream_index == videoIndex   ? 0
+                   : packet->stream_index == audioIndex ? 1
+                                                        : -1;
         if (slot >= 0 && decoders[slot]) {
             avcodec_send_packet(decoders[slot], packet);
             drain(slot);
@@ -103,3 +107,22 @@ inline bool readFacts(const std::string& path, FileFacts& facts) {
     return true;
 }
 
+// What a finished recording must hold: one picture stream and one sound stream of these codecs,
+// `frames` pictures of `width` x `height` at `rate`, and sound as long as the pictures (decoded
+// sound may carry the encoder's priming samples and the padding of its last block: at most
+// two AAC blocks of 1024 samples beyond the pictures, never less).
+inline void expectRecording(const FileFacts& facts, AVCodecID video, AVCodecID audio,
+                            AVRational rate, int width, int height, long frames) {
+    EXPECT_EQ(facts.videoStreams, 1);
+    EXPECT_EQ(facts.audioStreams, 1);
+    EXPECT_EQ(facts.videoCodec, video);
+    EXPECT_EQ(facts.audioCodec, audio);
+    EXPECT_EQ(facts.rate.num * rate.den, rate.num * facts.rate.den)
+        << facts.rate.num << "/" << facts.rate.den;
+    EXPECT_EQ(facts.width, width);
+    EXPECT_EQ(facts.height, height);
+    EXPECT_EQ(facts.videoFrames, frames);
+    double seconds = double(frames) * rate.den / rate.num;
+    EXPECT_GE(facts.audioSeconds, seconds - 0.001);
+    EXPECT_LE(facts.audioSeconds, seconds + 2 * 1024 / 48000.0) << facts.audioSeconds;
+}

@@ -1,12 +1,13 @@
 // Video files made by the writer, read back with FFmpeg's own libraries: streams, codecs,
 // frame count, rate, sound length and the colours of the pictures.
+#include "media/video_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "media/video_writer.h"
 #include "support/temp_folder.h"
 #include "support/video_facts.h"
 
@@ -65,28 +66,15 @@ TEST(VideoWriter, FilesHaveTheirCodecsFramesRateAndSoundLength) {
                 float v = 0.3f * std::sin(float(frame * samplesPerFrame + i) * 0.05f);
                 tone[2 * i] = tone[2 * i + 1] = v;
             }
-            ASSERT_TRUE(writer.writeFrame(picture.data(), pitchOf(width), tone.data(), samplesPerFrame,
-                                          error))
+            ASSERT_TRUE(writer.writeFrame(picture.data(), pitchOf(width), tone.data(),
+                                          samplesPerFrame, error))
                 << error;
         }
         ASSERT_TRUE(writer.close(error)) << error;
 
         FileFacts facts;
         ASSERT_TRUE(readFacts(settings.path, facts));
-        EXPECT_EQ(facts.videoStreams, 1);
-        EXPECT_EQ(facts.audioStreams, 1);
-        EXPECT_EQ(facts.videoCodec, c.video);
-        EXPECT_EQ(facts.audioCodec, c.audio);
-        EXPECT_EQ(facts.rate.num * c.rate.den, c.rate.num * facts.rate.den)
-            << facts.rate.num << "/" << facts.rate.den;
-        EXPECT_EQ(facts.width, width);
-        EXPECT_EQ(facts.height, height);
-        EXPECT_EQ(facts.videoFrames, frames);
-        double videoSeconds = frames * c.stepMs / 1000.0;
-        // Decoded sound may carry the encoder's priming samples and the padding of its last
-        // block: at most two AAC blocks (1024 samples each) beyond the picture, never less.
-        EXPECT_GE(facts.audioSeconds, videoSeconds - 0.001);
-        EXPECT_LE(facts.audioSeconds, videoSeconds + 2 * 1024 / 48000.0) << facts.audioSeconds;
+        expectRecording(facts, c.video, c.audio, c.rate, width, height, frames);
         // Top row of the file is the last row read back: blue; the bottom row red.
         EXPECT_GT(facts.firstPixel[2], 180);
         EXPECT_LT(facts.firstPixel[0], 60);

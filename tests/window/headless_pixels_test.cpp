@@ -3,28 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/temp_folder.h"
+#include "textures/frame_recorder.h"
 
 namespace {
 const std::string kBinary = VELORIN_BINARY;
 const std::string kDemo = std::string(VELORIN_SOURCE_DIR) + "/demo/Data/";
-
-std::string fileContents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
-
-std::string frameName(int frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame%06d.png", frame);
-    return name;
-}
 
 // The demo lays out textures with lightmaps and environment maps, lights, stencil shadows,
 // particles, flares, a sky box, a live cube map, the fade and bloom: every kind of pass the
@@ -56,10 +42,11 @@ TEST(Headless, RecordsTheSameFramesAsTheWindow) {
                   0)
             << output;
         for (int frame = 1; frame <= frames; ++frame) {
-            std::string drawn = fileContents(window.file(frameName(frame)));
-            ASSERT_FALSE(drawn.empty()) << frameName(frame);
-            EXPECT_TRUE(drawn == fileContents(headless.file(frameName(frame))))
-                << frameName(frame) << " differs between the window and the headless run";
+            std::string name = FrameRecorder::frameFileName("", frame);
+            std::string drawn = fileContents(window.file(name));
+            ASSERT_FALSE(drawn.empty()) << name;
+            EXPECT_TRUE(drawn == fileContents(headless.file(name)))
+                << name << " differs between the window and the headless run";
         }
     }
 }
