@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gl/shared_gl_window.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -115,27 +116,6 @@ TEST_F(FrameRecorderGl, KeepsTheFirstFramesSizeWhateverTheViewportAndWindowDo) {
         FreeImage_Unload(image);
     }
 }
-
-// While alive, no file grows past `bytes`: writes fail with EFBIG as on a full disk, for root
-// too (SIGXFSZ is ignored so that the write fails instead of ending the process).
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-  private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = SIG_DFL;
-};
 
 // Frame 3 cannot be written: its name is taken by a folder, or (a noisy frame, far larger than
 // the others) the disk is full. The failure names it with the reason, and whatever the

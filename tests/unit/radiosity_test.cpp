@@ -29,6 +29,7 @@
 #include "objects/model_files.h"
 #include "objects/scene_object.h"
 #include "support/box_mesh.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 using namespace commands;
@@ -547,12 +548,7 @@ TEST_F(RadiosityRecord, ALightmapThatCannotBeWrittenKeepsTheOldFilesAndTheCache)
 // too. Standard error goes to a pipe meanwhile (a pipe has no size limit); `messages` reads it.
 class FullDisk {
   public:
-    explicit FullDisk(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    explicit FullDisk(rlim_t bytes) : limit_(bytes) {
         if (pipe(pipe_) == 0) {
             std::fflush(stderr);
             savedStderr_ = dup(STDERR_FILENO);
@@ -580,11 +576,9 @@ class FullDisk {
             close(savedStderr_);
             close(pipe_[1]);
         }
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
+        limit_.end();
     }
-    rlimit saved_{};
-    void (*oldHandler_)(int) = SIG_DFL;
+    FileSizeLimit limit_;
     int pipe_[2] = {-1, -1};
     int savedStderr_ = -1;
     bool ended_ = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "textures/screenshot.h"
 
@@ -96,15 +97,10 @@ TEST(ScreenshotFile, AppearsOnlyWhenWholeAndAFailedWriteLeavesNothing) {
     const FrameImage image = noiseImage(128);
     const std::string path = folder.file("screen1.png");
 
-    struct rlimit limit, saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    limit = saved;
-    limit.rlim_cur = 4096;  // well under the picture's 48 kB
-    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    FileSizeLimit fullDisk(4096);  // well under the picture's 48 kB
+    ASSERT_TRUE(fullDisk.active());
     const bool written = writePng(image, path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    fullDisk.end();
     EXPECT_FALSE(written);
     EXPECT_EQ(filesIn(folder), std::vector<std::string>{});
 
