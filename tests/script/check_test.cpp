@@ -100,7 +100,7 @@ TEST(CheckScript, AReservedWordUsedAsAVariableGetsAHintNamingIt) {
         ReportCapture capture;
         EXPECT_EQ(checkScriptText(test.script), 1) << test.script;
         ASSERT_FALSE(capture.all().empty()) << test.script;
-        const std::string& text = capture.all()[0].text;
+        const std::string text = capture.all()[0].text;  // all() hands out a copy
         if (test.word) {
             std::string hint = std::string("\nhint: `") + test.word +
                                "` is a reserved word and cannot name a variable; choose another "
