@@ -18,7 +18,6 @@ namespace {
 // ORDER FaceDrop
 constexpr const char* kDropReasons[] = {
     "outside their group's vertices",
-    "with normal indices (v//vn, v/vt/vn: not read)",
     "with corners that cannot be read",
     "naming no triangle of their mesh",
 };

@@ -103,18 +103,18 @@ std::string acceptTextureName(const std::string& name, const std::string& fileNa
 // "%s_%d%d_LITE" lightmap of the object name when the engine's lightmaps switch is on.
 void applyTextureLayers(SceneObject& object, const TextureSource& textures, bool bakedLightmaps);
 
-// The triangles a reader could not keep, by reason; reported in one --verbose line per model.
-enum class FaceDrop { OutsideGroup, NormalIndices, Unreadable, NoTriangle };
+// The faces a reader could not keep, by reason; reported in one --verbose line per model.
+enum class FaceDrop { OutsideGroup, Unreadable, NoTriangle };
 class DroppedFaces {
   public:
     void add(FaceDrop reason, int64_t count = 1) { counts_[static_cast<int>(reason)] += count; }
     int64_t count(FaceDrop reason) const { return counts_[static_cast<int>(reason)]; }
     int64_t total() const;
-    // "<fileName>: 64 faces dropped: 64 with normal indices (v//vn, v/vt/vn: not read)"; empty
+    // "<fileName>: 64 faces dropped: 64 with corners that cannot be read"; empty
     // when nothing was dropped.
     std::string describe(const std::string& fileName) const;
     void report(const std::string& fileName) const;
 
   private:
-    int64_t counts_[4] = {};
+    int64_t counts_[static_cast<int>(FaceDrop::NoTriangle) + 1] = {};
 };

@@ -1,16 +1,25 @@
 // The OBJ reader: the subset of Wavefront OBJ the engine uses.
 //
-// Lines are classified by their first characters: "v " vertex, "vt" texture coordinate,
-// "f" triangle (vertex/texture pairs once the group has texture coordinates, plain vertex
-// indices otherwise; only the first three corners), everything else skipped. A vertex line of
-// any kind that follows a group's triangles closes the group, so each run of vertex lines
-// followed by face lines becomes one group with one material holding all its triangles.
+// Lines are classified by their first characters: "v " vertex, "vt" texture coordinate, "f"
+// face, everything else (normals, groups, objects, materials, smoothing, lines, points,
+// comments) skipped. A vertex line of any kind that follows a group's faces closes the group,
+// so each run of vertex lines followed by face lines becomes one group with one material
+// holding all its triangles.
+//
+// A face is a run of corners separated by blanks, read up to the first thing that is not a
+// corner (the rest of the line is skipped). A corner is written "v", "v/vt", "v//vn" or
+// "v/vt/vn"; once the group has texture coordinates it needs its "/vt" part ("v/vt" or
+// "v/vt/vn"). Only the vertex index is used: the engine computes its own normals, and it pairs
+// texture coordinate k with vertex k, so the texture and normal indices are read and ignored.
+// A face of N >= 3 corners becomes N-2 triangles, a fan from its first corner in the file's
+// corner order (so the winding is the file's); a face of fewer is dropped.
 //
 // OBJ numbers vertices across the whole file, but many exporters restart at 1 in each block.
 // A group whose indices all lie within its own vertices (1..V) is taken as numbered locally;
 // otherwise its indices are global and rebased on the number of vertices read before the
-// group. Triangles whose corners cannot all be read, or whose rebased indices fall outside
-// the group, are dropped, and --verbose says how many and why, once per model.
+// group. Relative (negative) indices are not supported: such a corner, like 0, makes the group
+// numbered globally and lies outside it. A face with a corner outside the group is dropped
+// whole, and --verbose says how many faces were dropped and why, once per model.
 //
 // A group of more than 65,536 vertices, which 16-bit indices cannot address, is split into
 // groups of at most 65,536 vertices (each holding the vertices its triangles use). Vertex
@@ -79,7 +88,9 @@ bool readInt(const char*& p, const char* end, int64_t& value) {
 struct ObjGroup {
     std::vector<float> vertices;
     std::vector<float> texCoords;
-    std::vector<int32_t> corners;  // file indices, three per triangle
+    std::vector<int32_t> corners;     // file vertex indices of every face, in file order
+    std::vector<uint32_t> faceSizes;  // corners per face, each at least 3
+    size_t triangleCount = 0;
     bool hasTexCoords = false;
 };
 
@@ -87,20 +98,6 @@ struct ObjGroup {
 int32_t asCorner(int64_t value) {
     constexpr int64_t kLimit = INT32_MAX;
     return static_cast<int32_t>(value > kLimit ? kLimit : value < -kLimit ? -kLimit : value);
-}
-
-// A face whose corners could not be read: written with normal indices ("1//1", "1/1/1"), or
-// something else.
-FaceDrop unreadableFace(const char* p, const char* end) {
-    int slashes = 0;
-    for (; p < end; ++p) {
-        if (*p == '/') {
-            if (++slashes == 2) return FaceDrop::NormalIndices;
-        } else if (isBlank(*p)) {
-            slashes = 0;
-        }
-    }
-    return FaceDrop::Unreadable;
 }
 
 // The pieces of a group split at the vertex limit, with the group vertex each piece vertex
@@ -192,26 +189,51 @@ class ObjReader {
         }
     }
 
-    // "%d %d %d", or "%d/%d %d/%d %d/%d" once the group has texture coordinates; a face
-    // whose three corners cannot all be read is dropped.
-    void readFace(const char* p, const char* end) {
-        const char* line = p;
-        int32_t corners[3];
-        for (int k = 0; k < 3; ++k) {
-            int64_t index = 0, texture = 0;
-            bool read = readInt(p, end, index);
-            if (read && group_.hasTexCoords) {
-                read = p < end && *p == '/';
-                if (read) ++p;
-                read = read && readInt(p, end, texture);
+    // One corner: "v", "v/vt", "v//vn" or "v/vt/vn", the "/vt" part required once the group
+    // has texture coordinates; `vertex` is the file's vertex index.
+    bool readCorner(const char*& p, const char* end, int64_t& vertex) const {
+        int64_t ignored = 0;
+        if (!readInt(p, end, vertex)) return false;
+        bool hasTexture = false;
+        if (p < end && *p == '/') {
+            ++p;
+            if (p < end && *p == '/') {
+                ++p;
+                return readIndexAfterSlash(p, end, ignored) && !group_.hasTexCoords;
             }
-            if (!read) {
-                dropped_.add(unreadableFace(line, end));
-                return;
+            if (!readIndexAfterSlash(p, end, ignored)) return false;
+            hasTexture = true;
+            if (p < end && *p == '/') {
+                ++p;
+                if (!readIndexAfterSlash(p, end, ignored)) return false;
             }
-            corners[k] = asCorner(index);
         }
-        group_.corners.insert(group_.corners.end(), corners, corners + 3);
+        return hasTexture == group_.hasTexCoords;
+    }
+
+    // An index right after a slash: an optional sign and digits, no blanks before it.
+    static bool readIndexAfterSlash(const char*& p, const char* end, int64_t& value) {
+        return p < end && !isBlank(*p) && readInt(p, end, value);
+    }
+
+    // Corners up to the first that cannot be read; a face of fewer than three is dropped.
+    void readFace(const char* p, const char* end) {
+        size_t first = group_.corners.size();
+        uint32_t count = 0;
+        while (true) {
+            if (count > 0 && !(p < end && isBlank(*p))) break;  // corners are blank-separated
+            int64_t vertex = 0;
+            if (!readCorner(p, end, vertex)) break;
+            group_.corners.push_back(asCorner(vertex));
+            ++count;
+        }
+        if (count < 3) {
+            group_.corners.resize(first);
+            dropped_.add(FaceDrop::Unreadable);
+            return;
+        }
+        group_.faceSizes.push_back(count);
+        group_.triangleCount += count - 2;
     }
 
     // The vertex base of the group's indices: 0 when they all lie within its own vertices,
@@ -224,22 +246,21 @@ class ObjReader {
 
     void closeGroup() {
         int64_t vertexCount = static_cast<int64_t>(group_.vertices.size() / 3);
-        size_t triangles = group_.corners.size() / 3;
         if (vertexCount == 0) {
-            dropped_.add(FaceDrop::OutsideGroup, static_cast<int64_t>(triangles));
+            dropped_.add(FaceDrop::OutsideGroup, static_cast<int64_t>(group_.faceSizes.size()));
         } else {
             int64_t base = vertexBase(vertexCount) + 1;
             if (vertexCount <= kGroupVertexLimit) {
                 MeshGroup& group = newGroup();
                 std::vector<uint16_t>& faces = group.materials[0].faces;
-                faces.reserve(group_.corners.size());
+                faces.reserve(group_.triangleCount * 3);
                 forEachKeptTriangle(base, vertexCount, [&](const int64_t* face) {
                     for (int k = 0; k < 3; ++k) faces.push_back(static_cast<uint16_t>(face[k]));
                 });
                 finishGroup(group);
             } else {
                 std::vector<uint32_t> faces;
-                faces.reserve(group_.corners.size());
+                faces.reserve(group_.triangleCount * 3);
                 forEachKeptTriangle(base, vertexCount, [&](const int64_t* face) {
                     for (int k = 0; k < 3; ++k) faces.push_back(static_cast<uint32_t>(face[k]));
                 });
@@ -250,17 +271,27 @@ class ObjReader {
         group_ = ObjGroup();
     }
 
-    // Calls `keep` with the rebased corners of every triangle that lies within the group.
+    // Calls `keep` with the rebased corners of each triangle of every face that lies wholly
+    // within the group: the fan (c0, ck, ck+1) in corner order.
     template <typename Keep>
     void forEachKeptTriangle(int64_t base, int64_t vertexCount, Keep keep) {
         const int32_t* corners = group_.corners.data();
-        for (size_t t = 0; t < group_.corners.size(); t += 3) {
-            const int64_t face[3] = {corners[t] - base, corners[t + 1] - base,
-                                     corners[t + 2] - base};
-            if (triangleInGroup(face, vertexCount))
-                keep(face);
-            else
+        for (uint32_t size : group_.faceSizes) {
+            bool inGroup = true;
+            for (uint32_t k = 0; k < size; ++k) {
+                int64_t vertex = corners[k] - base;
+                inGroup = inGroup && vertex >= 0 && vertex < vertexCount;
+            }
+            if (inGroup) {
+                for (uint32_t k = 1; k + 1 < size; ++k) {
+                    const int64_t face[3] = {corners[0] - base, corners[k] - base,
+                                             corners[k + 1] - base};
+                    keep(face);
+                }
+            } else {
                 dropped_.add(FaceDrop::OutsideGroup);
+            }
+            corners += size;
         }
     }
 

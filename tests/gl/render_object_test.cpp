@@ -164,8 +164,7 @@ class RenderPlainObj : public RenderScene, public ::testing::WithParamInterface<
 
 TEST_P(RenderPlainObj, ModelWithoutMaterialsDrawsInTheDefaultGrey) {
     const PlainObjCase& c = GetParam();
-    data.write("plain.obj",
-               "v -2 -2 0\nv 2 -2 0\nv 2 2 0\nv -2 2 0\nf 1 2 3\nf 1 3 4\n");
+    data.write("plain.obj", "v -2 -2 0\nv 2 -2 0\nv 2 2 0\nv -2 2 0\nf 1 2 3\nf 1 3 4\n");
     int32_t slot = run(50, "plain", {-1});
     ASSERT_GE(slot, 0);
     addQuad(1, kRed, -20, 8);  // behind it, larger
@@ -180,6 +179,39 @@ INSTANTIATE_TEST_SUITE_P(Rendering, RenderPlainObj,
                          ::testing::Values(PlainObjCase{"Unlit", false, {204, 204, 204}},
                                            PlainObjCase{"Lit", true, {255, 255, 255}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A square OBJ written as one face, in the forms exporters write, covers its whole square:
+// every point of a grid over it shows the model, none the red square behind.
+struct ObjFaceCase {
+    const char* name;
+    const char* lines;  // after the four corners of the square
+};
+
+class RenderObjFace : public RenderScene, public ::testing::WithParamInterface<ObjFaceCase> {};
+
+TEST_P(RenderObjFace, AQuadFaceCoversItsWholeSquare) {
+    data.write("square.obj",
+               std::string("v -2 -2 0\nv 2 -2 0\nv 2 2 0\nv -2 2 0\n") + GetParam().lines);
+    int32_t slot = run(50, "square", {-1});
+    ASSERT_GE(slot, 0);
+    addQuad(1, kRed, -20, 8);  // behind it, larger
+    run(1, "position", {float(slot), 0, 0, 10});
+    run(1, "active", {float(slot), 1});
+    drawFrame();
+    for (float x = -1.8f; x <= 1.81f; x += 0.6f)
+        for (float y = -1.8f; y <= 1.81f; y += 0.6f)
+            EXPECT_TRUE(sameColour(colourAt({x, y, -10}), {204, 204, 204}, 12))
+                << "at (" << x << ", " << y << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rendering, RenderObjFace,
+    ::testing::Values(ObjFaceCase{"Plain", "f 1 2 3 4\n"},
+                      ObjFaceCase{"Normals", "vn 0 0 1\nf 1//1 2//1 3//1 4//1\n"},
+                      ObjFaceCase{
+                          "TexturesAndNormals",
+                          "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/3/1 4/4/1\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class RenderZeroAlpha : public RenderScene, public ::testing::WithParamInterface<uint8_t> {};
 

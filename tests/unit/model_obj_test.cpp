@@ -1,5 +1,6 @@
-// The OBJ reader: line classes, the two face forms, group closing, index rebasing (local and
-// file-wide numbering), dropped triangles, the 65,536-vertex split, and the corpus files.
+// The OBJ reader: line classes, faces of any corner count and corner form, group closing, index
+// rebasing (local and file-wide numbering), dropped faces, the 65,536-vertex split, and the
+// corpus files.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +30,7 @@ std::vector<uint16_t> facesOf(const SceneObject& object, int group) {
     return object.groups[group].materials[0].faces;
 }
 
-TEST(ReaderObj, ReadsVerticesTexCoordsAndTheFirstThreeCornersOfAFace) {
+TEST(ReaderObj, ReadsVerticesTexCoordsAndFaces) {
     SceneObject object = readObjText(
         "# a square\n"
         "mtllib none.mtl\n"
@@ -54,11 +55,10 @@ TEST(ReaderObj, ReadsVerticesTexCoordsAndTheFirstThreeCornersOfAFace) {
     EXPECT_EQ(group.vertices[5], 30.0f);
     EXPECT_EQ(group.texCoords, std::vector<float>(8, 0.0f));
     ASSERT_EQ(group.materialCount, 1);
-    EXPECT_EQ(facesOf(object, 0), (std::vector<uint16_t>{0, 1, 2})) << "corner 4 is not used";
+    EXPECT_EQ(facesOf(object, 0), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
     const MeshMaterial& material = group.materials[0];
     // No colours are read from the file: an opaque default grey, so the model shows.
-    const float ambient[4] = {1, 1, 1, 1}, grey[4] = {0.8f, 0.8f, 0.8f, 1},
-                dark[4] = {0, 0, 0, 1};
+    const float ambient[4] = {1, 1, 1, 1}, grey[4] = {0.8f, 0.8f, 0.8f, 1}, dark[4] = {0, 0, 0, 1};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(material.ambient[i], ambient[i]);
         EXPECT_EQ(material.diffuse[i], grey[i]);
@@ -93,6 +93,64 @@ TEST(ReaderObj, TexCoordsSwitchTheGroupToVertexTexturePairs) {
     ASSERT_EQ(object.groupCount, 1);
     EXPECT_EQ(object.groups[0].texCoords, (std::vector<float>{0.25f, 0.5f, 1, 0, 0, 0}));
     EXPECT_EQ(facesOf(object, 0), (std::vector<uint16_t>{0, 1, 2, 2, 1, 0}));
+}
+
+// Each face line alone after five vertices (with five texture coordinates where `textured`):
+// the triangles it gives, and the reason --verbose gives when it is dropped.
+TEST(ReaderObj, AFaceOfNCornersIsAFanOfNMinus2TrianglesFromItsFirstCorner) {
+    const std::string unreadable = "1 faces dropped: 1 with corners that cannot be read";
+    const std::string outside = "1 faces dropped: 1 outside their group's vertices";
+    struct Case {
+        const char* face;
+        bool textured;
+        std::vector<uint16_t> triangles;
+        std::string dropped;  // "" when kept
+    } cases[] = {
+        {"f 1 2 3", false, {0, 1, 2}, ""},
+        {"f 1 2 3 4", false, {0, 1, 2, 0, 2, 3}, ""},
+        {"f 5 4 3 2 1", false, {4, 3, 2, 4, 2, 1, 4, 1, 0}, ""},  // the file's winding
+        {"f 2 3 4 5 1", false, {1, 2, 3, 1, 3, 4, 1, 4, 0}, ""},
+        {"f 1//1 2//1 3//2 4//3", false, {0, 1, 2, 0, 2, 3}, ""},
+        {"f 1/1 2/2 3/3 4/4", true, {0, 1, 2, 0, 2, 3}, ""},
+        {"f 1/1/1 2/2/1 3/3/1 4/4/1 5/5/1", true, {0, 1, 2, 0, 2, 3, 0, 3, 4}, ""},
+        {"f 1 2//1 3 4//2", false, {0, 1, 2, 0, 2, 3}, ""},       // mixed forms
+        {"f 1/1 2/2/1 3/3 4/4/9", true, {0, 1, 2, 0, 2, 3}, ""},  // mixed forms
+        {"f 1/-1/-1 2/-2/-1 3/-3/-1", true, {0, 1, 2}, ""},       // ignored indices
+        {"f\t1  2\t3 4\r", false, {0, 1, 2, 0, 2, 3}, ""},        // blanks
+        {"f 1 2 3 x 4", false, {0, 1, 2}, ""},            // read up to the first that is no corner
+        {"f 1 2 3 4x 5", false, {0, 1, 2, 0, 2, 3}, ""},  // as "%d" reads "4x"; then stop
+        {"f 1 2 3 4-5", false, {0, 1, 2, 0, 2, 3}, ""},   // corners are blank-separated
+        {"f 1 2 3 4/", false, {0, 1, 2}, ""},
+        {"f 1 2", false, {}, unreadable},  // too few corners
+        {"f 1//1 2//1", false, {}, unreadable},
+        {"f", false, {}, unreadable},
+        {"f 1 2 x 4", false, {}, unreadable},
+        {"f 1x 2 3", false, {}, unreadable},
+        {"f 1// 2// 3//", false, {}, unreadable},
+        {"f 1/ 2/ 3/", false, {}, unreadable},
+        {"f 1 / 1 2 / 1 3 / 1", true, {}, unreadable},
+        {"f 1 2 3 4", true, {}, unreadable},  // the group needs "/vt"
+        {"f 1//1 2//1 3//1 4//1", true, {}, unreadable},
+        {"f 1/1 2/2 3/3", false, {}, unreadable},  // texture indices, no texture coordinates
+        {"f 1 2 3 9", false, {}, outside},         // dropped whole
+        {"f 1 2 3 4 0", false, {}, outside},
+        {"f -1 -2 -3 -4", false, {}, outside},  // relative indices: not supported
+    };
+    const std::string vertices = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv -1 1 0\n";
+    const std::string texCoords = "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvt 0 2\n";
+    for (const Case& c : cases) {
+        platform::setVerbose(true);
+        testing::internal::CaptureStderr();
+        SceneObject object = readObjText(vertices + (c.textured ? texCoords : "") + c.face + "\n");
+        std::string log = testing::internal::GetCapturedStderr();
+        platform::setVerbose(false);
+        ASSERT_EQ(object.groupCount, 1) << c.face;
+        EXPECT_EQ(facesOf(object, 0), c.triangles) << c.face;
+        if (c.dropped.empty())
+            EXPECT_EQ(log, "") << c.face;
+        else
+            EXPECT_EQ(log, "[model] m.obj: " + c.dropped + "\n") << c.face;
+    }
 }
 
 TEST(ReaderObj, TwoBlocksWithLocalIndicesBecomeTwoGroups) {
@@ -159,14 +217,16 @@ TEST(ReaderObj, VerboseSaysOncePerModelHowManyFacesWereDroppedAndWhy) {
         std::string line;  // "" for none
     } cases[] = {
         {"nothing dropped", quad + "f 1 2 3\nf 1 3 4\n", ""},
-        {"v//vn corners", quad + "vn 0 0 1\nf 1//1 2//1 3//1\nf 1//1 3//1 4//1\n",
-         "[model] m.obj: 2 faces dropped: 2 with normal indices (v//vn, v/vt/vn: not read)\n"},
-        {"v/vt/vn corners, several groups",
-         quad + "vt 0 0\nf 1/1/1 2/1/1 3/1/1\n" + quad + "vt 0 0\nf 1/1/1 2/1/1 3/1/1\n",
-         "[model] m.obj: 2 faces dropped: 2 with normal indices (v//vn, v/vt/vn: not read)\n"},
-        {"every reason", quad + "f 1 2 9\nf 1 2\nf 1//1 2//1 3//1\n" + "f 1 2 3\n",
-         "[model] m.obj: 3 faces dropped: 1 outside their group's vertices, 1 with normal indices "
-         "(v//vn, v/vt/vn: not read), 1 with corners that cannot be read\n"},
+        {"v//vn and v/vt/vn corners, several groups",
+         quad + "vn 0 0 1\nf 1//1 2//1 3//1 4//1\n" + quad + "vt 0 0\nf 1/1/1 2/1/1 3/1/1\n", ""},
+        {"v//vn corners where the group has texture coordinates, several groups",
+         quad + "vt 0 0\nf 1//1 2//1 3//1\n" + quad + "vt 0 0\nf 1//1 2//1 3//1 4//1\n",
+         "[model] m.obj: 2 faces dropped: 2 with corners that cannot be read\n"},
+        {"a polygon with one corner outside its group is one face", quad + "f 1 2 3 4 9\n",
+         "[model] m.obj: 1 faces dropped: 1 outside their group's vertices\n"},
+        {"every reason", quad + "f 1 2 9\nf 1 2\nf 1/1 2/1 3/1\n" + "f 1 2 3\n",
+         "[model] m.obj: 3 faces dropped: 1 outside their group's vertices, 2 with corners that "
+         "cannot be read\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(verboseLinesOf(c.text), c.line) << c.what;
     std::string corpus;
@@ -174,8 +234,7 @@ TEST(ReaderObj, VerboseSaysOncePerModelHowManyFacesWereDroppedAndWhy) {
         std::ifstream in(std::string(VELORIN_CORPUS_DIR) + "/obj/concave_polygon.obj");
         corpus.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    EXPECT_NE(verboseLinesOf(corpus).find("faces dropped: "), std::string::npos)
-        << "a model of v//vn faces no longer loads without a word";
+    EXPECT_EQ(verboseLinesOf(corpus), "") << "a real export of v//vn corners loads whole";
 }
 
 TEST(ReaderObj, DropsTrianglesWithUnreadableOrOutOfRangeCorners) {
@@ -305,17 +364,17 @@ TEST(ReaderObj, ReadsTheRealWorldFiles) {
         const char* file;
         int groups, vertices, faces;
     } cases[] = {
-        {"box.obj", 1, 8, 6},
-        {"box_without_lineending.obj", 1, 8, 6},
-        {"box_UTF16BE.obj", 0, 0, 0},       // no line a byte reader recognises
-        {"concave_polygon.obj", 1, 64, 0},  // v//vn corners: unsupported
-        {"cube_with_vertexcolors.obj", 1, 8, 0},
+        {"box.obj", 1, 8, 12},  // six quads
+        {"box_without_lineending.obj", 1, 8, 12},
+        {"box_UTF16BE.obj", 0, 0, 0},              // no line a byte reader recognises
+        {"concave_polygon.obj", 1, 64, 64},        // one face of 66 v//vn corners
+        {"cube_with_vertexcolors.obj", 1, 8, 12},  // v//vn corners
         {"empty.obj", 0, 0, 0},
-        {"malformed.obj", 1, 8, 3},        // out-of-range, zero and negative corners dropped
+        {"malformed.obj", 1, 8, 6},  // quads with out-of-range, zero, negative corners dropped
         {"multiple_spaces.obj", 1, 4, 0},  // has vt lines, so "f 1 2 3" is the wrong form
         {"number_formats.obj", 1, 15, 1},
-        {"spider.obj", 1, 762, 0},  // v/vt/vn corners: unsupported
-        {"testmixed.obj", 1, 8, 6},
+        {"spider.obj", 1, 762, 1368},  // v/vt/vn corners
+        {"testmixed.obj", 1, 8, 12},
     };
     for (const Case& c : cases) {
         SceneObject object;
