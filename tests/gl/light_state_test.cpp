@@ -6,11 +6,11 @@
 #include <array>
 #include <cmath>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
+#include "gl/started_engine.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
-#include "gl/started_engine.h"
 
 namespace {
 

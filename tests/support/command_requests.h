@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
 
 // The kinds of the statements every command test uses.
 constexpr uint8_t kDeleteKind = 51, kNewKind = 52, kStatusKind = 53;

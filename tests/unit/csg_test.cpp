@@ -1,14 +1,15 @@
 // CSG without a GL context: `new`, `delete`, `status` and the `csg` commands, and which objects
 // carry the operand flag (the opaque pass leaves those to their Csg) after every change of an
 // operand, a mode or a Csg.
+#include "effects/csg.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
-#include "effects/csg.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "support/box_mesh.h"
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
 #include "effects/flare.h"
+#include "engine/engine.h"
 
 using namespace commands;
 

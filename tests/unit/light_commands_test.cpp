@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
 
