@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
 #include "app/options.h"
 #include "commands/command_names.h"
 #include "objects/model_info.h"

@@ -2,9 +2,10 @@
 
 #include <GL/gl.h>
 
-#include "app/engine.h"
 #include "app/window_context.h"
+#include "engine/engine.h"
 #include "motion/camera.h"
+#include "motion/view.h"
 #include "platform/process.h"
 #include "textures/screenshot.h"
 
@@ -51,10 +52,7 @@ bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message)
             if (!e.kiosk) closeWindow(e);
             break;
         case MessageType::Size:
-            if (e.glContext) {
-                glFlush();
-                resize(e, 0, -1, -1);
-            }
+            takeWindowResize(e);
             break;
         case MessageType::MouseMove:
             e.pointerX = lowWord(message.lParam);

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "app/engine.h"
+#include "commands/scene_commands.h"
+#include "engine/engine.h"
 #include "platform/data_files.h"
 #include "platform/report.h"
 #include "script/script_program.h"

@@ -3,10 +3,11 @@
 // draws the same arrays (the limit the engine's passes are measured against). Needs a display.
 #pragma once
 #include <GL/gl.h>
+
 #include <cmath>
 
-#include "app/engine.h"
 #include "bench/shared_engine.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 
 namespace bench {

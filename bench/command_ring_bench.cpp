@@ -15,9 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "app/collections.h"
-#include "app/engine.h"
+#include "app/main_loop.h"
 #include "commands/command_dispatch.h"
+#include "engine/collections.h"
+#include "engine/engine.h"
 #include "script/command_queue.h"
 #include "script/script_host.h"
 #include "shared_engine.h"

@@ -17,9 +17,11 @@
 #include <cmath>
 #include <vector>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
 #include "bench/bench_scene.h"
 #include "effects/scene_passes.h"
+#include "engine/engine.h"
+#include "motion/camera.h"
 #include "motion/collision.h"
 #include "motion/deform.h"
 #include "motion/framer.h"

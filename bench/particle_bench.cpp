@@ -18,7 +18,7 @@
 
 #include <vector>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "bench/shared_engine.h"
 #include "effects/particles.h"
 #include "platform/random.h"

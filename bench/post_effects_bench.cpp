@@ -27,7 +27,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
 #include "bench/bench_scene.h"
 #include "bench/raw_gl.h"
 #include "bench/raw_scene.h"
@@ -35,6 +35,7 @@
 #include "effects/blur.h"
 #include "effects/glow.h"
 #include "effects/post_effects.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "textures/cube_map.h"
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
 #include "bench/bench_scene.h"
 #include "effects/radiosity.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "textures/framebuffer.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <vector>
 
-#include "app/engine.h"
 #include "bench/raw_gl.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 
 namespace bench {

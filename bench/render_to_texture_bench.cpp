@@ -29,12 +29,13 @@
 #include <new>
 #include <vector>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
 #include "bench/bench_scene.h"
 #include "bench/raw_gl.h"
 #include "bench/raw_scene.h"
 #include "effects/render_to_texture.h"
 #include "effects/texture_effects.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "textures/cube_map.h"
 #include "textures/texture_table.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "bench/bench_scene.h"
 #include "effects/scene_passes.h"
 #include "objects/scene_object.h"

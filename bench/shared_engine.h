@@ -4,7 +4,8 @@
 #pragma once
 #include <stdlib.h>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
+#include "engine/engine.h"
 
 inline Engine* sharedEngine() {
     static Engine* engine = [] {

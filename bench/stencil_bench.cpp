@@ -21,14 +21,16 @@
 #include <cmath>
 #include <vector>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
 #include "bench/shared_engine.h"
-#include "platform/window.h"
 #include "effects/csg.h"
 #include "effects/shadow.h"
+#include "engine/engine.h"
+#include "motion/camera.h"
 #include "objects/light.h"
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"
+#include "platform/window.h"
 
 #ifdef VELORIN_BENCH_REFERENCE
 #include <irrlicht.h>

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "app/engine.h"
 #include "effects/fluid.h"
 #include "effects/water.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 
 namespace {

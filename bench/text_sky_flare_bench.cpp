@@ -23,12 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
 #include "bench/shared_engine.h"
 #include "effects/flare.h"
 #include "effects/scene_passes.h"
 #include "effects/skybox.h"
 #include "effects/text.h"
+#include "engine/engine.h"
+#include "motion/camera.h"
 #include "textures/texture_table.h"
 
 #ifdef VELORIN_BENCH_REFERENCE

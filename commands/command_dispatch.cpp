@@ -2,13 +2,12 @@
 
 #include <cstring>
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/creation_commands.h"
 #include "commands/csg_commands.h"
 #include "commands/deform_commands.h"
-#include "commands/fluid_commands.h"
 #include "commands/flare_commands.h"
+#include "commands/fluid_commands.h"
 #include "commands/framer_commands.h"
 #include "commands/light_commands.h"
 #include "commands/object_commands.h"
@@ -21,6 +20,7 @@
 #include "commands/status_queries.h"
 #include "commands/texgfx_commands.h"
 #include "commands/water_commands.h"
+#include "engine/engine.h"
 
 namespace commands {
 namespace {

@@ -9,8 +9,8 @@
 #pragma once
 #include <cstdint>
 
-#include "app/collections.h"
 #include "commands/keyword_tables.h"
+#include "engine/collections.h"
 
 struct Engine;
 

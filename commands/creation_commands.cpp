@@ -20,7 +20,6 @@
 
 #include <string>
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "commands/scene_commands.h"
@@ -38,6 +37,7 @@
 #include "effects/skybox.h"
 #include "effects/texture_effects.h"
 #include "effects/water.h"
+#include "engine/engine.h"
 #include "motion/deform.h"
 #include "motion/framer.h"
 #include "objects/light.h"

@@ -2,10 +2,10 @@
 // operands' flags in step.
 #include "commands/csg_commands.h"
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/csg.h"
+#include "engine/engine.h"
 
 namespace commands {
 

@@ -1,9 +1,9 @@
 // Deform commands: each converts its numbers as its table says and stores them.
 #include "commands/deform_commands.h"
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
 #include "motion/deform.h"
 
 namespace commands {

@@ -3,10 +3,10 @@
 // the last one the flare can hold.
 #include "commands/flare_commands.h"
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/flare.h"
+#include "engine/engine.h"
 #include "textures/texture_entry.h"
 
 namespace commands {

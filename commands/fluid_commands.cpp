@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/fluid.h"
 #include "effects/grid_surface.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 
 namespace commands {

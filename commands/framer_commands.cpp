@@ -1,9 +1,9 @@
 // Framer commands: each converts its numbers as its table says and hands them to the framer.
 #include "commands/framer_commands.h"
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
 #include "motion/framer.h"
 
 namespace commands {

@@ -2,9 +2,9 @@
 // keep the stored state and the GL light in step.
 #include "commands/light_commands.h"
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
 #include "objects/light.h"
 
 namespace commands {

@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/programs.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 
 namespace commands {

@@ -2,10 +2,10 @@
 // the system; "total", "single" and "add" go through the system's own operations.
 #include "commands/particle_commands.h"
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/particles.h"
+#include "engine/engine.h"
 
 namespace commands {
 namespace {

@@ -1,12 +1,12 @@
 // Post effect commands: each converts its numbers and stores them in the effect.
 #include "commands/post_effect_commands.h"
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/bloom.h"
 #include "effects/blur.h"
 #include "effects/glow.h"
+#include "engine/engine.h"
 
 namespace commands {
 namespace {

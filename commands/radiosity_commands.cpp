@@ -1,10 +1,10 @@
 // Radiosity commands: each converts its numbers and hands them to the baker.
 #include "commands/radiosity_commands.h"
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/radiosity.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 
 namespace commands {

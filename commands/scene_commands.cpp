@@ -9,14 +9,15 @@
 // lets a script clear one scene and build the next.
 #include "commands/scene_commands.h"
 
-#include "app/engine.h"
-#include "app/window_context.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/fade.h"
 #include "effects/programs.h"
+#include "effects/radiosity.h"
 #include "effects/text.h"
+#include "engine/engine.h"
 #include "motion/camera.h"
+#include "motion/view.h"
 #include "objects/scene_object.h"
 #include "platform/fixed_step.h"
 #include "platform/window.h"
@@ -24,6 +25,21 @@
 #include "textures/cube_map.h"
 #include "textures/screenshot.h"
 #include "textures/texture_table.h"
+
+void releaseContents(Engine& e) {
+    // The baker first: finalising it restores and saves the objects it baked.
+    releaseRadiosity(e);
+    // Every collection, the single entries (the script host among them) and the lights;
+    // each element releases what it owns.
+    e.collections.releaseAll();
+    // The music stops with its scene; the sounds stay loaded, as textures do.
+    e.music.stop();
+    releaseFont(e);
+    if (e.defaultCubeMap != 0) {
+        freeTexture(e, e.defaultCubeMap);
+        e.defaultCubeMap = 0;
+    }
+}
 
 namespace commands {
 namespace {

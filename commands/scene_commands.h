@@ -6,6 +6,10 @@
 
 struct Engine;
 
+// Empties every collection and the single entries, the baker, the font and the default cube
+// map (shut-down, live reload, and the "cleanup" command through cleanupScene).
+void releaseContents(Engine& engine);
+
 namespace commands {
 
 struct CommandCall;

@@ -1,10 +1,10 @@
 // Shadow commands: each converts its numbers and hands them to the Shadow.
 #include "commands/shadow_commands.h"
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/shadow.h"
+#include "engine/engine.h"
 
 namespace commands {
 

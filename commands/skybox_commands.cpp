@@ -2,10 +2,10 @@
 // like any other name nothing answers to.
 #include "commands/skybox_commands.h"
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/skybox.h"
+#include "engine/engine.h"
 
 namespace commands {
 

@@ -4,7 +4,6 @@
 // cannot exist. A missing target (an empty entry, an index outside the collection) gives 0.
 #include "commands/status_queries.h"
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/bloom.h"
@@ -18,6 +17,7 @@
 #include "effects/skybox.h"
 #include "effects/texture_effects.h"
 #include "effects/water.h"
+#include "engine/engine.h"
 #include "motion/deform.h"
 #include "motion/framer.h"
 #include "motion/picking.h"

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/texture_effects.h"
+#include "engine/engine.h"
 
 namespace commands {
 namespace {

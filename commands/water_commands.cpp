@@ -2,11 +2,11 @@
 // the bound group while it is still the group that was bound.
 #include "commands/water_commands.h"
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
 #include "effects/grid_surface.h"
 #include "effects/water.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 
 namespace commands {

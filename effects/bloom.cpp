@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/engine.h"
-#include "app/extensions.h"
 #include "effects/post_effects.h"
 #include "effects/scene_passes.h"
+#include "engine/engine.h"
+#include "engine/extensions.h"
 #include "textures/texture_entry.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <GL/gl.h>
 
-#include "app/engine.h"
 #include "effects/post_effects.h"
+#include "engine/engine.h"
 #include "textures/texture_entry.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "app/engine.h"
 #include "effects/default_font.h"
 #include "effects/post_effects.h"
 #include "effects/text.h"
+#include "engine/engine.h"
 #include "platform/data_files.h"
 #include "platform/report.h"
 #include "textures/texture_table.h"

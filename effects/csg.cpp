@@ -16,7 +16,7 @@
 
 #include <GL/gl.h>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"
 

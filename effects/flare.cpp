@@ -11,8 +11,8 @@
 
 #include <cmath>
 
-#include "app/engine.h"
 #include "effects/view_quad.h"
+#include "engine/engine.h"
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"
 #include "objects/visibility.h"

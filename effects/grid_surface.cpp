@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 
 bool acceptSurfaceHeight(float value, float& height) {
     if (!std::isfinite(value)) return false;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"
 #include "objects/visibility.h"

@@ -12,12 +12,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/engine.h"
-#include "app/window_context.h"
 #include "effects/bloom.h"
 #include "effects/blur.h"
 #include "effects/fade.h"
 #include "effects/glow.h"
+#include "engine/engine.h"
+#include "motion/camera.h"
+#include "motion/view.h"
 #include "textures/cube_map.h"
 #include "textures/texture_table.h"
 

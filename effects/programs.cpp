@@ -24,9 +24,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/engine.h"
-#include "app/extensions.h"
 #include "commands/command_arguments.h"
+#include "engine/engine.h"
+#include "engine/extensions.h"
 #include "objects/scene_object.h"
 #include "platform/data_files.h"
 #include "platform/report.h"

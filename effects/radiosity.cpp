@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/engine.h"
-#include "app/window_context.h"
 #include "effects/radiosity_bake.h"
 #include "effects/radiosity_files.h"
 #include "effects/radiosity_packing.h"
+#include "engine/engine.h"
 #include "motion/camera.h"
+#include "motion/view.h"
 #include "objects/scene_object.h"
 #include "platform/window.h"
 #include "textures/framebuffer.h"
@@ -260,6 +260,7 @@ int createRadiosity(Engine& engine) {
         if (baker->lambertTexture > 0) baker->quadList = compileWeightingQuad();
     }
     engine.radiosity = baker;
+    engine.deleteRadiosity = [](RadiosityBaker* owned) { delete owned; };
     return 1;
 }
 

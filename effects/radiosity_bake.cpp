@@ -14,13 +14,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/engine.h"
-#include "app/input.h"
 #include "effects/radiosity.h"
 #include "effects/radiosity_packing.h"
 #include "effects/scene_passes.h"
 #include "effects/view_quad.h"
+#include "engine/engine.h"
 #include "motion/camera.h"
+#include "motion/view.h"
 #include "objects/scene_object.h"
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -466,7 +466,7 @@ void Bake::pumpEvents() {
             return;
         }
         // Input waits: the bake owns the camera. A resize is taken at once.
-        if (message.type == MessageType::Size) handleWindowMessage(&engine_, message);
+        if (message.type == MessageType::Size) takeWindowResize(engine_);
     }
 }
 

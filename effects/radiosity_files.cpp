@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "app/engine.h"
 #include "effects/radiosity.h"
+#include "engine/engine.h"
 #include "objects/model_files.h"
 #include "objects/scene_object.h"
 #include "platform/data_files.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/engine.h"
-#include "app/window_context.h"
 #include "effects/scene_passes.h"
 #include "effects/texture_effects.h"
+#include "engine/engine.h"
+#include "motion/view.h"
 #include "objects/scene_object.h"
 #include "platform/clock.h"
 #include "platform/report.h"

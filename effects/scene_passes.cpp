@@ -5,12 +5,12 @@
 
 #include <GL/gl.h>
 
-#include "app/engine.h"
 #include "effects/csg.h"
 #include "effects/flare.h"
 #include "effects/particles.h"
 #include "effects/shadow.h"
 #include "effects/skybox.h"
+#include "engine/engine.h"
 #include "objects/light.h"
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"

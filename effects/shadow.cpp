@@ -26,8 +26,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/engine.h"
 #include "effects/view_quad.h"
+#include "engine/engine.h"
 #include "objects/light.h"
 #include "objects/object_renderer.h"
 

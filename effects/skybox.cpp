@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "textures/cube_map.h"
 #include "textures/texture_table.h"
 

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "motion/framer.h"
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"
@@ -396,6 +396,7 @@ void loadFont(Engine& engine) {
             keepFontCoverage(image, *font);
         }
         engine.font = font;
+        engine.deleteFont = [](Font* owned) { delete owned; };
     }
     engine.running = running;
 }

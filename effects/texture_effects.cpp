@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "platform/clock.h"
 #include "textures/cube_map.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/engine.h"
 #include "effects/grid_surface.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 

@@ -1,9 +1,10 @@
 #include "motion/camera.h"
 
+#include <GL/gl.h>
+
 #include <cmath>
 
-#include "app/engine.h"
-#include "app/window_context.h"
+#include "engine/engine.h"
 #include "motion/collision.h"
 #include "objects/scene_object.h"
 
@@ -117,4 +118,15 @@ void cameraDrag(Engine& engine) {
     }
     engine.mousePrevX = engine.mouseX;
     engine.mousePrevY = engine.mouseY;
+}
+
+void applyCameraTransform(Engine& e) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glScalef(e.sceneScale[0], e.sceneScale[1], e.sceneScale[2]);
+    glRotatef(e.cameraRotation[0], 1, 0, 0);
+    glRotatef(e.cameraRotation[1], 0, 1, 0);
+    glRotatef(e.cameraRotation[2], 0, 0, 1);
+    glTranslatef(e.cameraPosition[0], e.cameraPosition[1], e.cameraPosition[2]);
+    glGetFloatv(GL_MODELVIEW_MATRIX, e.cameraMatrix);
 }

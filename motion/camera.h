@@ -46,3 +46,7 @@ void moveCameraByKey(Engine& engine, int code);
 // A mouse move while a button is held: orbit, turn the camera or turn the focus object by
 // the movement since the last drag step.
 void cameraDrag(Engine& engine);
+
+// The camera on the modelview matrix (scene scale, rotations x, y, z, translation), read
+// back into `cameraMatrix`.
+void applyCameraTransform(Engine& engine);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "motion/step_timing.h"
 #include "objects/scene_object.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "motion/camera.h"
 #include "motion/step_timing.h"
 #include "objects/scene_object.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "platform/window.h"
 

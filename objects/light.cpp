@@ -2,8 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "app/engine.h"
-#include "app/window_context.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 
 static_assert(kGlLight0 == GL_LIGHT0, "GL_LIGHT0");

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "objects/model_files.h"
 
 namespace {

@@ -23,8 +23,8 @@
 
 #include <cmath>
 
-#include "app/engine.h"
-#include "app/extensions.h"
+#include "engine/engine.h"
+#include "engine/extensions.h"
 #include "objects/light.h"
 #include "objects/visibility.h"
 

@@ -9,8 +9,8 @@
 // nothing, so a script can switch an object between programs and back.
 #include "objects/object_resources.h"
 
-#include "app/engine.h"
 #include "effects/programs.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "textures/cube_map.h"
 #include "textures/texture_table.h"

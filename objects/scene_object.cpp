@@ -12,8 +12,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/engine.h"
 #include "effects/radiosity.h"
+#include "engine/engine.h"
 #include "objects/model_files.h"
 #include "objects/object_resources.h"
 #include "platform/data_files.h"
@@ -352,4 +352,10 @@ void clearDirtyFlags(Engine& engine) {
     int count = objectCount(engine);
     for (int slot = 0; slot < count; ++slot)
         if (SceneObject* object = objectAt(engine, slot)) object->dirty = 0;
+}
+
+void markObjectsDirty(Engine& engine) {
+    int count = objectCount(engine);
+    for (int slot = 0; slot < count; ++slot)
+        if (SceneObject* object = objectAt(engine, slot)) object->dirty = 1;
 }

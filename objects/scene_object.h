@@ -164,6 +164,8 @@ struct SceneObject {
 SceneObject* objectAt(Engine& engine, int slot);
 // One past the highest occupied object entry, 0 when none.
 int objectCount(const Engine& engine);
+// Sets `dirty` on every scene object below the object count.
+void markObjectsDirty(Engine& engine);
 
 // A new object with the defaults in the lowest empty entry, loaded by `name`; the entry index,
 // or -1 when all 199 entries are occupied. The object stays even when no file was found.

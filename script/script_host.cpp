@@ -3,7 +3,7 @@
 #include <atomic>
 #include <string>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "platform/data_files.h"
 #include "platform/fixed_step.h"
 #include "platform/process.h"

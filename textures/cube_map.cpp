@@ -19,8 +19,8 @@
 #include <memory>
 #include <new>
 
-#include "app/engine.h"
-#include "app/extensions.h"
+#include "engine/engine.h"
+#include "engine/extensions.h"
 #include "textures/texture_table.h"
 
 const CubeFace kCubeFaces[6] = {

@@ -20,7 +20,7 @@
 #include <new>
 #include <vector>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "platform/data_files.h"
 #include "platform/file_replace.h"
 #include "platform/report.h"

@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "platform/data_files.h"
 #include "platform/report.h"
 #include "platform/window.h"

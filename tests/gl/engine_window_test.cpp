@@ -6,9 +6,11 @@
 
 #include <string>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
 #include "app/window_context.h"
+#include "engine/engine.h"
 #include "gl/started_engine.h"
+#include "motion/view.h"
 #include "platform/window.h"
 
 namespace {

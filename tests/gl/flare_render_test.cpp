@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "effects/flare.h"
+#include "motion/camera.h"
 #include "platform/clock.h"
 #include "render_fixture.h"
 

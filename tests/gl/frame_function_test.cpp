@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "commands/command_dispatch.h"
 #include "platform/clock.h"
 #include "render_fixture.h"

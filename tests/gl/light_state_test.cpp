@@ -6,11 +6,12 @@
 #include <array>
 #include <cmath>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
+#include "gl/started_engine.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
-#include "gl/started_engine.h"
+#include "support/command_requests.h"
 
 namespace {
 
@@ -26,10 +27,7 @@ class LightState : public StartedEngine {
 
     int32_t request(uint8_t kind, const char* name, float a0 = 0, float a1 = 0, float a2 = 0,
                     float a3 = 0) {
-        const float arguments[5] = {a0, a1, a2, a3, 0};
-        int32_t result = 777;
-        EXPECT_EQ(commands::executeCommand(*engine, kind, name, arguments, result), 0) << name;
-        return result;
+        return requestCommand(*engine, kind, name, a0, a1, a2, a3);
     }
     int newLight(float object = -1) { return request(52, "cLight", object, -1); }
 

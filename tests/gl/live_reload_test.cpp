@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
+#include "engine/engine.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
 #include "platform/process.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "gl/render_fixture.h"
 #include "motion/framer.h"
 #include "motion/picking.h"

@@ -9,12 +9,15 @@
 #include <limits>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "app/window_context.h"
 #include "effects/bloom.h"
 #include "effects/blur.h"
 #include "effects/flare.h"
 #include "effects/glow.h"
 #include "effects/post_effects.h"
+#include "motion/camera.h"
+#include "motion/view.h"
 #include "render_fixture.h"
 #include "textures/texture_entry.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/extensions.h"
 #include "effects/programs.h"
+#include "engine/extensions.h"
 #include "objects/scene_object.h"
 #include "platform/window.h"
 #include "started_engine.h"

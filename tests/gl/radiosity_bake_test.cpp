@@ -15,9 +15,9 @@
 #include <tuple>
 #include <vector>
 
-#include "app/engine.h"
 #include "effects/particles.h"
 #include "effects/radiosity.h"
+#include "engine/engine.h"
 #include "gl/render_fixture.h"
 #include "objects/scene_object.h"
 #include "platform/clock.h"

@@ -1,4 +1,5 @@
 // Blending, the alpha test and the additive pass under Xvfb, read back as pixels and GL state.
+#include "motion/camera.h"
 #include "objects/visibility.h"
 #include "render_fixture.h"
 

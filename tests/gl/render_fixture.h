@@ -12,11 +12,12 @@
 #include <ostream>
 #include <vector>
 
-#include "app/engine.h"
 #include "effects/scene_passes.h"
+#include "engine/engine.h"
+#include "gl/started_engine.h"
+#include "motion/camera.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
-#include "gl/started_engine.h"
 #include "textures/texture_table.h"
 
 struct Rgb {
@@ -40,7 +41,6 @@ constexpr Rgb kBackground = {0, 0, 0};
 
 class RenderScene : public StartedEngine {
   protected:
-
     // A square of edge 2 x `half` in the z = 0 plane of its object, wound counter-clockwise
     // seen from +z, with texture coordinates 0..1, placed at (0, 0, z) in front of the eye.
     SceneObject* addQuad(int slot, std::array<float, 4> diffuse, float z = -10, float half = 2) {
@@ -132,5 +132,4 @@ class RenderScene : public StartedEngine {
         clearDirtyFlags(*engine);
         return colour;
     }
-
 };

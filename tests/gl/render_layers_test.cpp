@@ -5,6 +5,7 @@
 #include <string>
 
 #include "effects/programs.h"
+#include "motion/camera.h"
 #include "objects/object_renderer.h"
 #include "render_fixture.h"
 #include "textures/cube_map.h"

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "app/window_context.h"
+#include "motion/view.h"
 #include "objects/object_renderer.h"
 #include "render_fixture.h"
 #include "textures/screenshot.h"

@@ -17,9 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "app/window_context.h"
 #include "effects/texture_effects.h"
 #include "gl/render_fixture.h"
+#include "motion/view.h"
 #include "platform/clock.h"
 #include "platform/report.h"
 #include "textures/cube_map.h"

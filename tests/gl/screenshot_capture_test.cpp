@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "gl/shared_gl_window.h"
 #include "platform/window.h"
 #include "support/temp_folder.h"

@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include "effects/shadow.h"
+#include "motion/camera.h"
 #include "objects/object_renderer.h"
 #include "render_fixture.h"
 #include "support/box_mesh.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "platform/window.h"
 
 template <int Width, int Height>

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
 #include "support/image_files.h"
 #include "support/temp_folder.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "effects/flare.h"
 #include "effects/text.h"
 #include "motion/framer.h"

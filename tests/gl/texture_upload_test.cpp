@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "gl/shared_gl_window.h"
 #include "platform/window.h"
 #include "support/image_files.h"

@@ -1,6 +1,7 @@
 // A water surface under Xvfb: a lit horizontal grid seen from above, one drop in its middle.
 // The step rebuilds the grid's normals, so the slope facing the light turns brighter than the
 // slope facing away; with the old flat normals both sides would keep one colour.
+#include "app/main_loop.h"
 #include "effects/water.h"
 #include "render_fixture.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
 #include "platform/process.h"
 #include "platform/report.h"
 #include "queue_test_support.h"

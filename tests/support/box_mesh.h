@@ -4,7 +4,7 @@
 #pragma once
 #include <array>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 
 // Corner i has x = +half when bit 0 is set, y when bit 1 is, z when bit 2 is.

@@ -1,6 +1,8 @@
 // The camera controller without a window: the scene commands that set the camera and the
 // orbit, walking and turning by key and wheel, mouse drags in their three modes, and the
 // collision of walking with hand-placed boxes.
+#include "motion/camera.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -9,10 +11,9 @@
 #include <cmath>
 #include <memory>
 
-#include "app/engine.h"
 #include "app/input.h"
 #include "commands/command_dispatch.h"
-#include "motion/camera.h"
+#include "engine/engine.h"
 #include "motion/collision.h"
 #include "objects/scene_object.h"
 #include "platform/window.h"

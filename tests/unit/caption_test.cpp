@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
 #include "effects/default_font.h"
 #include "effects/text.h"
+#include "engine/engine.h"
 #include "platform/report.h"
 #include "support/temp_folder.h"
 #include "textures/texture_table.h"

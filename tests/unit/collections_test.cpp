@@ -1,5 +1,5 @@
 // The collection table: ranges, the lowest-empty-entry rule and the count rules.
-#include "app/collections.h"
+#include "engine/collections.h"
 
 #include <gtest/gtest.h>
 

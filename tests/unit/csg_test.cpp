@@ -1,22 +1,24 @@
 // CSG without a GL context: `new`, `delete`, `status` and the `csg` commands, and which objects
 // carry the operand flag (the opaque pass leaves those to their Csg) after every change of an
 // operand, a mode or a Csg.
+#include "effects/csg.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
-#include "effects/csg.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "support/box_mesh.h"
+#include "support/command_requests.h"
 
 using namespace commands;
 
 namespace {
 
-constexpr uint8_t kCsgKind = 14, kDeleteKind = 51, kNewKind = 52, kStatusKind = 53;
+constexpr uint8_t kCsgKind = 14;
 
 class CsgOperands : public ::testing::Test {
   protected:
@@ -28,10 +30,7 @@ class CsgOperands : public ::testing::Test {
 
     int32_t request(uint8_t kind, const char* name, float a0 = 0, float a1 = 0, float a2 = 0,
                     float a3 = 0) {
-        const float arguments[5] = {a0, a1, a2, a3, 0};
-        int32_t result = 777;
-        EXPECT_EQ(executeCommand(*engine, kind, name, arguments, result), 0) << name;
-        return result;
+        return requestCommand(*engine, kind, name, a0, a1, a2, a3);
     }
     int newCsg(float a = -1, float b = -1) { return request(kNewKind, "cCSG", a, b); }
     void csg(int slot, const char* name, float a1 = 0, float a2 = 0, float a3 = 0) {

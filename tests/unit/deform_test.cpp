@@ -1,14 +1,16 @@
 // Deform animators without a window: the kind-9 commands, the step with its parts in order
 // (scale, colour, spin, move), its timing with a virtual tick, objects that are missing,
 // inactive or empty, growth that would leave the finite floats, and new, delete and status.
+#include "motion/deform.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
 #include "commands/command_dispatch.h"
-#include "motion/deform.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "support/command_requests.h"
 

@@ -7,9 +7,9 @@
 #include <limits>
 #include <memory>
 
-#include "app/engine.h"
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 
 using namespace commands;

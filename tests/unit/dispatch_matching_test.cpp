@@ -2,9 +2,9 @@
 // the kinds, seen through executeCommand and the keyword matching it uses.
 #include <gtest/gtest.h>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
 #include "commands/command_names.h"
+#include "engine/engine.h"
 #include "support/temp_folder.h"
 
 using namespace commands;

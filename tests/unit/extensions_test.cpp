@@ -1,9 +1,9 @@
 // Capability switches from made-up drivers.
-#include "app/extensions.h"
+#include "engine/extensions.h"
 
 #include <gtest/gtest.h>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 
 namespace {
 

@@ -5,25 +5,23 @@
 
 #include <memory>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
 #include "effects/flare.h"
+#include "engine/engine.h"
+#include "support/command_requests.h"
 
 using namespace commands;
 
 namespace {
 
-constexpr uint8_t kFlareKind = 5, kDeleteKind = 51, kNewKind = 52, kStatusKind = 53;
+constexpr uint8_t kFlareKind = 5;
 
 class FlareCommands : public ::testing::Test {
   protected:
     void SetUp() override { engine = std::make_unique<Engine>(); }
     int32_t request(uint8_t kind, const char* name, float a0 = 0, float a1 = 0, float a2 = 0,
                     float a3 = 0, float a4 = 0) {
-        const float a[5] = {a0, a1, a2, a3, a4};
-        int32_t result = 777;
-        EXPECT_EQ(executeCommand(*engine, kind, name, a, result), 0) << name;
-        return result;
+        return requestCommand(*engine, kind, name, a0, a1, a2, a3, a4);
     }
     void flare(const char* name, float a1 = 0, float a2 = 0, float a3 = 0, float a4 = 0) {
         EXPECT_EQ(request(kFlareKind, name, 0, a1, a2, a3, a4), 0);

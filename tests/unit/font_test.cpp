@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
 #include "effects/text.h"
+#include "engine/engine.h"
 #include "support/font_files.h"
 #include "support/temp_folder.h"
 

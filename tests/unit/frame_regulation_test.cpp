@@ -1,8 +1,9 @@
 // The frame-rate regulation: the gate before drawing and the update after a drawn frame.
 #include <gtest/gtest.h>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
 
 namespace {
 

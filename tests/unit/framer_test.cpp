@@ -2,6 +2,8 @@
 // direct Hermite evaluation, playing, looping, pausing, the axis conventions of objects and the
 // camera, the per-frame timing with a virtual tick, and the kind-8, new, delete and status
 // requests.
+#include "motion/framer.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,9 +12,9 @@
 #include <random>
 #include <vector>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
 #include "commands/command_dispatch.h"
-#include "motion/framer.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "support/command_requests.h"
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
 #include "platform/key_map.h"
 #include "platform/process.h"
 #include "platform/window.h"

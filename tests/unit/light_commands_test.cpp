@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
+#include "support/command_requests.h"
 
 using namespace commands;
 
 namespace {
 
-constexpr uint8_t kLightKind = 6, kDeleteKind = 51, kNewKind = 52, kStatusKind = 53;
+constexpr uint8_t kLightKind = 6;
 
 class Lights : public ::testing::Test {
   protected:
@@ -24,10 +25,7 @@ class Lights : public ::testing::Test {
 
     int32_t request(uint8_t kind, const char* name, float a0 = 0, float a1 = 0, float a2 = 0,
                     float a3 = 0) {
-        const float arguments[5] = {a0, a1, a2, a3, 0};
-        int32_t result = 777;
-        EXPECT_EQ(executeCommand(*engine, kind, name, arguments, result), 0) << name;
-        return result;
+        return requestCommand(*engine, kind, name, a0, a1, a2, a3);
     }
     int newLight(float object = -1) { return request(kNewKind, "cLight", object, -1); }
     void deleteLight(int slot) { EXPECT_EQ(request(kDeleteKind, "cLight", float(slot)), 1); }

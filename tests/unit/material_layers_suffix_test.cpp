@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "textures/material_layers.h"
 

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <memory>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "model_fixtures.h"
 #include "objects/model_files.h"
 #include "platform/report.h"

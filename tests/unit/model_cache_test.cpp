@@ -7,7 +7,7 @@
 #include <memory>
 #include <sstream>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "model_fixtures.h"
 #include "objects/model_files.h"
 #include "support/temp_folder.h"

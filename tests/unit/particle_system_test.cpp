@@ -9,9 +9,9 @@
 #include <memory>
 #include <set>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
 #include "effects/particles.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "objects/visibility.h"
 #include "platform/random.h"

@@ -1,19 +1,20 @@
 // Bloom, Glow, Blur and the fade without a GL context: new/delete/status and entry reuse, every
 // command's conversion, the size rules of the effect textures, the bounded blur copies, and the
 // fade's steps on the fake clock (20 steps, the end, a second fade, the wrap of the tick).
+#include "effects/post_effects.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
 #include "effects/bloom.h"
 #include "effects/blur.h"
 #include "effects/fade.h"
 #include "effects/glow.h"
-#include "effects/post_effects.h"
+#include "engine/engine.h"
 #include "platform/clock.h"
 
 using namespace commands;

@@ -9,23 +9,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <set>
 #include <vector>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
-#include "effects/radiosity_bake.h"
+#include "commands/scene_commands.h"
 #include "effects/fluid.h"
+#include "effects/radiosity_bake.h"
 #include "effects/radiosity_packing.h"
 #include "effects/water.h"
+#include "engine/engine.h"
 #include "objects/model_files.h"
 #include "objects/scene_object.h"
 #include "support/box_mesh.h"

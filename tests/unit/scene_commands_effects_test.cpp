@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
+#include "engine/engine.h"
 
 using namespace commands;
 

@@ -1,13 +1,15 @@
 // Scene objects: the object entries and their count, the load order of the three model files,
 // boxes, transform, normals against their definition, tangents, scaling and the dirty flags.
+#include "objects/scene_object.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <random>
 
-#include "app/engine.h"
 #include "app/window_context.h"
+#include "engine/engine.h"
 #include "model_fixtures.h"
 #include "objects/model_files.h"
 #include "support/temp_folder.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "textures/screenshot.h"

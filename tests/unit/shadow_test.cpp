@@ -1,6 +1,8 @@
 // Shadows without a GL context: the neighbour tables against the pairwise matching they
 // replace, on random meshes; the silhouette quads of a box and a plane; `new`, `delete`,
 // `status` and the `shadow` commands; missing casters and geometry; when the volume is built.
+#include "effects/shadow.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,9 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
-#include "effects/shadow.h"
+#include "engine/engine.h"
 #include "objects/light.h"
 #include "objects/scene_object.h"
 #include "support/box_mesh.h"

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
 #include "effects/skybox.h"
+#include "engine/engine.h"
 
 using namespace commands;
 

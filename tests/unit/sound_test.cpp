@@ -9,9 +9,10 @@
 #include <fstream>
 #include <vector>
 
-#include "app/engine.h"
 #include "commands/command_dispatch.h"
 #include "commands/command_names.h"
+#include "engine/engine.h"
+#include "media/scene_audio.h"
 #include "media/sound_decoder.h"
 #include "media/sound_file_writer.h"
 #include "media/wav_writer.h"

@@ -12,11 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
 #include "commands/command_dispatch.h"
 #include "effects/fluid.h"
 #include "effects/grid_surface.h"
 #include "effects/water.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "platform/random.h"
 #include "support/command_requests.h"

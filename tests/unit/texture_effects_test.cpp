@@ -2,6 +2,8 @@
 // status with entry reuse, the flip-book on the fake clock (frames 0, 1, 2, 0; no frames; every
 // layer), scrolling, targets that name nothing, the render target of each layer, the tick wrap
 // and the place of the step in the frame's update.
+#include "effects/texture_effects.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/engine.h"
+#include "app/main_loop.h"
 #include "commands/command_dispatch.h"
 #include "effects/render_to_texture.h"
-#include "effects/texture_effects.h"
+#include "engine/engine.h"
 #include "objects/scene_object.h"
 #include "script/numbers.h"
 #include "support/command_requests.h"

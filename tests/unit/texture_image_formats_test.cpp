@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "support/image_files.h"
 #include "support/raw_png.h"
 #include "support/temp_folder.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // drawn frames) moves by one millisecond per drawn frame towards the wanted rate, and calls
 // that come too early sleep 10 ms and draw nothing. Commands and the animation step still
 // run on those calls.
-#include "app/engine.h"
+#include "app/main_loop.h"
 
 #include <FreeImage.h>
 #include <GL/gl.h>
@@ -18,6 +18,7 @@
 #include "app/lockstep.h"
 #include "app/window_context.h"
 #include "commands/command_dispatch.h"
+#include "commands/scene_commands.h"
 #include "effects/fluid.h"
 #include "effects/post_effects.h"
 #include "effects/programs.h"
@@ -27,6 +28,8 @@
 #include "effects/text.h"
 #include "effects/texture_effects.h"
 #include "effects/water.h"
+#include "media/scene_audio.h"
+#include "motion/camera.h"
 #include "motion/deform.h"
 #include "motion/framer.h"
 #include "motion/picking.h"
@@ -48,46 +51,6 @@ Engine* instance = nullptr;
 
 Engine* theEngine() {
     return instance;
-}
-
-Engine::Engine() {
-    resetEngine(*this);
-}
-
-// Elements release what they hold in the texture table and GL, so they go while every other
-// member is still alive.
-Engine::~Engine() {
-    collections.releaseAll();
-    delete font;
-    // Shut-down has finalised a baker; one left here belongs to an Engine that never started.
-    delete radiosity;
-}
-
-void resetEngine(Engine& e) {
-    // The owned parts go first: their releases may still read the settings.
-    e.collections.releaseAll();
-    e.radiosity = nullptr;
-    e.music.stop();
-    e.sounds.releaseAll();
-    static_cast<EngineSettings&>(e) = EngineSettings{};
-    platform::seedRandom(platform::startingSeed());
-    e.frameTime = platform::tickCount();
-    FreeImage_Initialise(FALSE);
-}
-
-void releaseContents(Engine& e) {
-    // The baker first: finalising it restores and saves the objects it baked.
-    releaseRadiosity(e);
-    // Every collection, the single entries (the script host among them) and the lights;
-    // each element releases what it owns.
-    e.collections.releaseAll();
-    // The music stops with its scene; the sounds stay loaded, as textures do.
-    e.music.stop();
-    releaseFont(e);
-    if (e.defaultCubeMap != 0) {
-        freeTexture(e, e.defaultCubeMap);
-        e.defaultCubeMap = 0;
-    }
 }
 
 void updateScene(Engine& engine) {
@@ -224,21 +187,6 @@ void drawFrameContents(Engine& e) {
     // The overlay comes last; a screenshot or a recorded frame is taken after it, just before
     // the swap.
     if (e.debugOverlay != 0) drawDebugOverlay(e);
-}
-
-void mixSceneAudio(Engine& e, float* stereo, int frames) {
-    e.music.mix(stereo, frames);
-}
-
-void applyCameraTransform(Engine& e) {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glScalef(e.sceneScale[0], e.sceneScale[1], e.sceneScale[2]);
-    glRotatef(e.cameraRotation[0], 1, 0, 0);
-    glRotatef(e.cameraRotation[1], 0, 1, 0);
-    glRotatef(e.cameraRotation[2], 0, 0, 1);
-    glTranslatef(e.cameraPosition[0], e.cameraPosition[1], e.cameraPosition[2]);
-    glGetFloatv(GL_MODELVIEW_MATRIX, e.cameraMatrix);
 }
 
 bool frameDue(const Engine& e) {

@@ -1,4 +1,4 @@
-#include "app/collections.h"
+#include "engine/collections.h"
 
 int Collections::lowestEmpty(CollectionKind kind) const {
     const CollectionRange& range = rangeOf(kind);

@@ -1,14 +1,19 @@
 // The Engine: the one process-wide context. It owns the window and GL context, every setting
 // a script can change, the camera, the frame timing, the collection table and the texture
-// table. It is created by startUp and destroyed by shutDown, and belongs to the render thread:
-// the script thread never reaches it (it talks to the render thread through the command ring).
+// table. It is created by startUp and destroyed by shutDown (app/main_loop.h), and belongs to the
+// render thread: the script thread never reaches it (it talks to the render thread through the
+// command ring).
+//
+// This folder is the floor every subsystem stands on: it includes no header of the subsystems
+// above it, only the plain value types it holds by value (the texture entries, the sound table
+// and the music player), and names everything else it points to by a forward declaration.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app/collections.h"
-#include "app/input_queue.h"
+#include "engine/collections.h"
+#include "engine/input_queue.h"
 #include "media/sound_player.h"
 #include "media/sound_table.h"
 #include "textures/texture_entry.h"
@@ -135,7 +140,10 @@ struct Engine : EngineSettings {
     // Font data (effects/text.h): the glyph and kerning tables with their lookups (owned; null
     // while no descriptor has been read) and the font image in texture entry 0, with a flag of
     // its own because index 0 also means "no texture".
+    // Font and RadiosityBaker are complete only above this floor: whoever sets one of them sets
+    // the function that deletes it, which the Engine's destructor calls.
     Font* font = nullptr;
+    void (*deleteFont)(Font*) = nullptr;
     int16_t fontTexture = 0;
     bool fontTextureLoaded = false;
 
@@ -154,66 +162,12 @@ struct Engine : EngineSettings {
     // Scene content
     Collections collections;
     RadiosityBaker* radiosity = nullptr;
+    void (*deleteRadiosity)(RadiosityBaker*) = nullptr;
     TextureEntry textures[kTextureCount];
     // Sounds from `load`, and the music playing one of them (media/sound_player.h).
     SoundTable sounds;
     SoundPlayer music;
 };
 
-// The global accessor: the Engine while one exists, else null.
-Engine* theEngine();
-
 // Sets every default and empties every collection; run by the Engine's constructor.
 void resetEngine(Engine& engine);
-
-// Empties every collection and the single entries (shut-down, and the "cleanup" command).
-void releaseContents(Engine& engine);
-
-// Under a fixed step, the recorder's once-per-drawn-frame call: the next `frames` stereo
-// frames of the music (silence when none plays), one step's worth (step ms * 48 frames).
-void mixSceneAudio(Engine& engine, float* stereo, int frames);
-
-// Start-up options from the command line.
-struct StartOptions {
-    std::string dataFolder;    // empty: programFolder + "Data/"
-    bool hidden = false;       // tests: keep the window unmapped
-    int samples = -1;          // --samples: multisample samples; -1 lets the window choose
-    std::string recordFolder;  // --record: every drawn frame into this folder
-    bool stepFollowsWantedFps = false;
-    bool watch = false;  // --watch: reload the scene when script.txt or a file it read changes
-    int width = 0, height = 0;  // --size: the frame size; 0 = the default window
-    bool fullscreen = false;    // --fullscreen: borderless, over the whole screen
-    std::string title;          // --title: the window's caption; empty = "Test"
-    bool kiosk = false;         // --kiosk
-};
-
-// Builds everything; false when an Engine exists already or the window or context fails.
-bool startUp(const StartOptions& options = {});
-// One call of the main loop: 1 when a frame was drawn, 0 when the call returned early.
-int renderFrame();
-// Releases everything and destroys the Engine; safe after a half-failed start-up. False when
-// a recording lost a frame (said on stderr with the frame and the reason).
-bool shutDown();
-// The drawing of one frame, from the off-screen pre-passes to the last overlay; no swap.
-void drawFrameContents(Engine& engine);
-// The camera on the modelview matrix (scene scale, rotations x, y, z, translation), read
-// back into `cameraMatrix`.
-void applyCameraTransform(Engine& engine);
-// The regulation gate: false when the call comes before `frameDelay` has passed.
-bool frameDue(const Engine& engine);
-// Under a fixed step, moves the virtual clock one step after a drawn frame (the step follows
-// `wantedFps` when `stepFollowsWantedFps`: 1000 / min(wantedFps, 60) ms, truncated, so 16 ms
-// or 62.5 frames a second at the most; a recording says so on stderr when the step changes).
-void advanceFrameClock(const Engine& engine);
-// Frame counting and the regulation update at the end of a drawn frame.
-void updateFrameCounters(Engine& engine);
-// The per-call animation step of the frame.
-void updateScene(Engine& engine);
-// Screenshot requests still waiting when the main loop ends: the frame is drawn once more
-// (not presented) and every request is written from it.
-void writeScreenshotsAtLoopEnd(Engine& engine);
-// Runs the message loop until `running` clears or a quit message arrives; stops after
-// `maxFrames` drawn frames when that is above 0. With `screenshotLast` (and `maxFrames`) the
-// last frame is saved as a screenshot, also when the run ends before `maxFrames`. Waiting
-// screenshot requests are written before it returns. Returns the number of frames drawn.
-long runMainLoop(long maxFrames = 0, bool screenshotLast = false);

@@ -1,8 +1,8 @@
-#include "app/extensions.h"
+#include "engine/extensions.h"
 
 #include <cstring>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "platform/window.h"
 
 GlEntryPoints gl;
