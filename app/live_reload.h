@@ -16,7 +16,7 @@
 
 #include "platform/file_watch.h"
 #include "script/script_host.h"
-#include "textures/texture_entry.h"
+#include "engine/texture_entry.h"
 
 struct Engine;
 

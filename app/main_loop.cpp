@@ -28,7 +28,6 @@
 #include "effects/text.h"
 #include "effects/texture_effects.h"
 #include "effects/water.h"
-#include "media/scene_audio.h"
 #include "motion/camera.h"
 #include "motion/deform.h"
 #include "motion/framer.h"
@@ -161,7 +160,7 @@ int renderFrame() {
         if (e.recordedAudio.size() < std::size_t(audioFrames) * 2) {
             e.recordedAudio.resize(std::size_t(audioFrames) * 2);
         }
-        mixSceneAudio(e, e.recordedAudio.data(), audioFrames);
+        e.music.mix(e.recordedAudio.data(), audioFrames);
         e.recorder->recordFrame(width, height, step, e.recordedAudio.data(), audioFrames);
     }
     platform::swapBuffers(e.window);

@@ -7,7 +7,7 @@
 #include "commands/command_dispatch.h"
 #include "effects/flare.h"
 #include "engine/engine.h"
-#include "textures/texture_entry.h"
+#include "engine/texture_entry.h"
 
 namespace commands {
 

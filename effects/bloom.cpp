@@ -8,7 +8,7 @@
 #include "effects/scene_passes.h"
 #include "engine/engine.h"
 #include "engine/extensions.h"
-#include "textures/texture_entry.h"
+#include "engine/texture_entry.h"
 
 namespace {
 

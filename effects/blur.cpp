@@ -4,7 +4,7 @@
 
 #include "effects/post_effects.h"
 #include "engine/engine.h"
-#include "textures/texture_entry.h"
+#include "engine/texture_entry.h"
 
 namespace {
 

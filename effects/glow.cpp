@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"
-#include "textures/texture_entry.h"
+#include "engine/texture_entry.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/input_queue.h"
 #include "media/sound_player.h"
 #include "media/sound_table.h"
-#include "textures/texture_entry.h"
+#include "engine/texture_entry.h"
 
 namespace platform {
 struct PlatformWindow;

@@ -60,8 +60,10 @@ TEST(FixedStepRun, RandomNumbersRepeatUnderAFixedStepAndFollowTheSeed) {
     std::string first, second, seeded, seededAgain;
     ASSERT_EQ(runScript(data, script, "--fixed-step 16 --frames 50", first), 0) << first;
     ASSERT_EQ(runScript(data, script, "--fixed-step 16 --frames 50", second), 0) << second;
-    ASSERT_EQ(runScript(data, script, "--seed 77 --frames 50", seeded), 0) << seeded;
-    ASSERT_EQ(runScript(data, script, "--seed 77 --frames 50", seededAgain), 0) << seededAgain;
+    // At real time the frames only bound the run, which the script's stop ends: headless frames
+    // come fast, and 50 of them can be over before the script has printed.
+    ASSERT_EQ(runScript(data, script, "--seed 77 --frames 100000", seeded), 0) << seeded;
+    ASSERT_EQ(runScript(data, script, "--seed 77 --frames 100000", seededAgain), 0) << seededAgain;
     EXPECT_EQ(printedValues(first).size(), 5u) << first;
     EXPECT_EQ(printedValues(first), printedValues(second));
     EXPECT_EQ(printedValues(seeded), printedValues(seededAgain));

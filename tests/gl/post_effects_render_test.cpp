@@ -19,7 +19,7 @@
 #include "motion/camera.h"
 #include "motion/view.h"
 #include "render_fixture.h"
-#include "textures/texture_entry.h"
+#include "engine/texture_entry.h"
 
 namespace {
 

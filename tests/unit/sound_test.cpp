@@ -12,7 +12,6 @@
 #include "commands/command_dispatch.h"
 #include "commands/command_names.h"
 #include "engine/engine.h"
-#include "media/scene_audio.h"
 #include "media/sound_decoder.h"
 #include "media/sound_file_writer.h"
 #include "media/wav_writer.h"
@@ -231,7 +230,7 @@ class SceneSoundTest : public ::testing::Test {
     }
     std::vector<float> frame() {
         std::vector<float> out(kStepFrames * 2, 99.0f);
-        mixSceneAudio(engine, out.data(), kStepFrames);
+        engine.music.mix(out.data(), kStepFrames);
         return out;
     }
 

@@ -1,5 +1,6 @@
-// The floors of the source tree, read from the includes: engine/ (the Engine context every
-// subsystem stands on) includes no subsystem and nothing of app/, and app/ (what drives the
+// The floors of the source tree, read from the includes: media/ (sound and video files, the
+// sound table and player) stands on platform/ alone; engine/ (the Engine context every
+// subsystem stands on) includes no subsystem and nothing of app/; and app/ (what drives the
 // frame) is included by nothing but main.cpp and the tests, benchmarks and tools.
 #include <gtest/gtest.h>
 
@@ -23,11 +24,12 @@ struct Include {
 // Folders that stand above the source tree or beside it: they may include anything.
 const std::set<std::string> kOutsideFolders = {"tests", "bench", "tools", "fuzz", "docs", "demo"};
 
-// The subsystem folders engine/ must not reach, and the plain value types it holds by value.
-const std::vector<std::string> kAboveEngine = {"app/",     "commands/", "effects/", "objects/",
-                                               "motion/",  "media/",    "textures/"};
-const std::set<std::string> kHeldByValue = {"media/sound_player.h", "media/sound_table.h",
-                                            "textures/texture_entry.h"};
+// The folders engine/ must not reach, and those media/ must not reach (media/ lies below the
+// engine, which holds its sound table and player by value).
+const std::vector<std::string> kAboveEngine = {"app/",     "commands/", "effects/",
+                                               "objects/", "motion/",   "textures/"};
+const std::vector<std::string> kAboveMedia = {"engine/",  "app/",    "commands/", "effects/",
+                                              "objects/", "motion/", "textures/", "script/"};
 
 bool isSource(const fs::path& path) {
     const std::string ext = path.extension().string();
@@ -76,13 +78,17 @@ TEST(SourceLayers, EngineStandsBelowEverySubsystemAndAppOnTopOfThem) {
     const std::vector<Include> includes = productIncludes(VELORIN_SOURCE_DIR);
     // A walk that found nothing would pass vacuously: the floors' own files must be seen.
     bool sawEngine = false, sawMain = false;
-    std::string engineReachesUp, appIncludedBelow;
+    std::string engineReachesUp, mediaReachesUp, appIncludedBelow;
     for (const Include& include : includes) {
         if (include.file == "engine/engine.h") sawEngine = true;
         if (include.file == "main.cpp" && startsWith(include.header, "app/")) sawMain = true;
-        if (startsWith(include.file, "engine/") && !kHeldByValue.count(include.header)) {
+        if (startsWith(include.file, "engine/")) {
             for (const std::string& folder : kAboveEngine)
                 if (startsWith(include.header, folder)) engineReachesUp += where(include);
+        }
+        if (startsWith(include.file, "media/")) {
+            for (const std::string& folder : kAboveMedia)
+                if (startsWith(include.header, folder)) mediaReachesUp += where(include);
         }
         if (startsWith(include.header, "app/") && !startsWith(include.file, "app/") &&
             include.file != "main.cpp") {
@@ -91,5 +97,6 @@ TEST(SourceLayers, EngineStandsBelowEverySubsystemAndAppOnTopOfThem) {
     }
     EXPECT_TRUE(sawEngine && sawMain) << "the walk missed engine/engine.h or main.cpp";
     EXPECT_EQ(engineReachesUp, "") << "engine/ must not include app/ or a subsystem";
+    EXPECT_EQ(mediaReachesUp, "") << "media/ stands on platform/ alone";
     EXPECT_EQ(appIncludedBelow, "") << "only main.cpp and the tests may include app/";
 }
