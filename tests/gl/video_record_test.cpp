@@ -118,3 +118,17 @@ TEST(VideoRecord, AVideoThatCannotBeMadeOrWrittenFailsAndKeepsWhatWasWritten) {
     EXPECT_LT(facts.videoFrames, 400);
 }
 }  // namespace
+
+namespace {
+// Live, the music goes to the sound device; a machine without one plays the scene silently,
+// with nothing on stderr from the sound libraries.
+TEST(LiveMusic, WithoutASoundDeviceTheScenePlaysSilentlyAndSaysNothing) {
+    TempFolder data("live_music");
+    writeToneScene(data);
+    std::string output;
+    ASSERT_EQ(runCommand(kBinary + " --data " + data.path() + " --batch --frames 30", output), 0)
+        << output;
+    EXPECT_EQ(output.find("ALSA"), std::string::npos) << output;
+    EXPECT_EQ(output.find("error"), std::string::npos) << output;
+}
+}  // namespace
