@@ -152,7 +152,13 @@ ServeEnd CommandQueue::serve(Execute&& execute, ServeLimit limit, const RingSlot
         Pace pace = pace_.load(std::memory_order_acquire);
         unrecognised = executePending(execute);
         if (unrecognised) return ServeEnd::Unrecognised;
-        if (pendingAtRead()) continue;
+        if (pendingAtRead()) {
+            // A script that refills the ring as fast as it drains would hold the frame for
+            // good: only a limit per wait (the fixed step) lets it go on until it rests.
+            if (limit.milliseconds == 0) return ServeEnd::Limit;
+            if (!limit.perWait && Clock::now() >= budgetEnd) return ServeEnd::Limit;
+            continue;
+        }
         if (pace != Pace::Busy || stop_.raised()) return ServeEnd::Rested;
         if (limit.milliseconds == 0) return ServeEnd::Limit;
         Clock::time_point deadline =

@@ -124,6 +124,38 @@ TEST(CommandRing, APollLeavesWhatIsSubmittedWhileItRunsToTheNextPoll) {
     EXPECT_EQ(executed.back(), 100);
 }
 
+// A busy script whose requests never let the ring run empty (each one executed is replaced at
+// once) cannot hold a poll beyond its limit: with no budget a poll serves one round of what was
+// pending, with a budget it ends when the budget is spent.
+TEST(CommandRing, AScriptThatKeepsTheRingFullCannotHoldAPollBeyondItsLimit) {
+    constexpr long kRefills = 5000000;  // far more than a millisecond can execute
+    struct Case {
+        const char* name;
+        ServeLimit limit;
+    };
+    const Case cases[] = {{"no budget", ServeLimit{0, false}}, {"1 ms", ServeLimit{1, false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandQueue queue;
+        queue.setPace(CommandQueue::Pace::Busy);
+        // One slot stays free, so that the refill made while a request runs never waits for
+        // the very slot being executed.
+        constexpr int kPending = CommandQueue::kSlotCount - 1;
+        for (int i = 0; i < kPending; ++i) queue.submitCommand(makeRequest(1, "position"), false);
+        long executed = 0;
+        auto execute = [&](uint8_t, const char*, const float*, int32_t&) {
+            if (++executed < kRefills) queue.submitCommand(makeRequest(1, "position"), false);
+            return true;
+        };
+        const RingSlot* unrecognised = nullptr;
+        EXPECT_EQ(queue.serve(execute, c.limit, unrecognised), ServeEnd::Limit);
+        EXPECT_LT(executed, kRefills / 10);
+        if (c.limit.milliseconds == 0) {
+            EXPECT_EQ(executed, kPending);
+        }
+    }
+}
+
 TEST(CommandRing, WaitingRequestGetsTheResultBackThroughA0) {
     ShortSleeps sleeps;
     CommandQueue queue;
