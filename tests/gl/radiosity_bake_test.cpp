@@ -53,6 +53,23 @@ class RadiosityBake : public RenderScene {
         return surface;
     }
     // The texels of the first baked lightmap, counted by colour: the expected one, black, other.
+    // Bakes at twice the light into a 64-texel lightmap seen through 16-pixel views: the light
+    // of the emitter at 10 (40, 60, 20, doubled) covers at least a fifth of it, and no texel is
+    // anything but that or black.
+    void expectLitBake() {
+        run(kNewKind, "cRad");
+        run(kRadioKind, "savemode", {0});
+        run(kRadioKind, "litpower", {2});
+        run(kRadioKind, "lmsize", {64});
+        run(kRadioKind, "scrsize", {16});
+        run(kRadioKind, "calc");
+        int matching = 0, black = 0, other = 0;
+        countTexels({80, 120, 40}, matching, black, other);
+        EXPECT_EQ(other, 0);
+        EXPECT_GT(matching, 64 * 64 / 5);
+        run(kDeleteKind, "cRadio");
+    }
+
     void countTexels(Rgb expected, int& matching, int& black, int& other, int tolerance = 0) {
         const BakedMaterial& entry = engine->radiosity->record.at(0);
         matching = black = other = 0;
@@ -121,17 +138,8 @@ TEST_F(RadiosityBake, ASurfaceFillingTheViewOfAWallOrAFloorGivesItsColour) {
         light->rotation[0] = c.normal[1] != 0 ? 90.0f * c.normal[1] : 0.0f;
         light->rotation[1] = c.normal[2] != 0 ? 180.0f : 0.0f;
         updateTransform(*light);
-        run(kNewKind, "cRad");
-        run(kRadioKind, "savemode", {0});
-        run(kRadioKind, "litpower", {2});
-        run(kRadioKind, "lmsize", {64});
-        run(kRadioKind, "scrsize", {16});
-        run(kRadioKind, "calc");
-        int matching = 0, black = 0, other = 0;
-        countTexels({80, 120, 40}, matching, black, other);
-        EXPECT_EQ(other, 0) << c.what;
-        EXPECT_GT(matching, 64 * 64 / 5) << c.what;
-        run(kDeleteKind, "cRadio");
+        SCOPED_TRACE(c.what);
+        expectLitBake();
         engine->collections.remove(CollectionKind::SceneObject, 0);
         engine->collections.remove(CollectionKind::SceneObject, 1);
     }
@@ -231,17 +239,7 @@ TEST_F(RadiosityBake, MatrixScaledObjectsAreSampledWhereTheyAreDrawn) {
         surface->rotation[1] = 180;
         updateTransform(*surface);
     }
-    run(kNewKind, "cRad");
-    run(kRadioKind, "savemode", {0});
-    run(kRadioKind, "litpower", {2});
-    run(kRadioKind, "lmsize", {64});
-    run(kRadioKind, "scrsize", {16});
-    run(kRadioKind, "calc");
-    int matching = 0, black = 0, other = 0;
-    countTexels({80, 120, 40}, matching, black, other);
-    EXPECT_EQ(other, 0);
-    EXPECT_GT(matching, 64 * 64 / 5);
-    run(kDeleteKind, "cRadio");
+    expectLitBake();
 }
 
 uint32_t fakeTick = 0;
