@@ -5,7 +5,9 @@
 // triangles 0x4120 with their nested face-material lists 0x4130, mapping coordinates
 // 0x4140) and materials from material blocks (0xAFFF: name, diffuse and specular colours,
 // transparency, texture map name), and skips everything else by its length. Each mesh
-// becomes a group, each face-material list that names an existing material one MeshMaterial.
+// becomes a group, each face-material list that names an existing material one MeshMaterial;
+// the faces no such list holds (a mesh without materials, a list naming a material the file
+// lacks) go into one last material in the default grey, so that they show.
 //
 // The whole file is read with one block read and walked in memory; a mesh only notes where
 // its arrays lie in the file, and each group array is then made once, at its final size,
@@ -312,9 +314,28 @@ const Material* findMaterial(const Model& model, const std::string& name) {
     return nullptr;
 }
 
+// Adds triangle `t` of the mesh to the material, unless a corner lies outside the group.
+void addTriangle(const Bytes& bytes, const Mesh& mesh, size_t t, int vertexCount,
+                 MeshMaterial& material, DroppedFaces& dropped) {
+    size_t at = mesh.faces.at + t * 8;
+    const uint16_t face[3] = {bytes.u16(at), bytes.u16(at + 2), bytes.u16(at + 4)};
+    if (!triangleInGroup(face, vertexCount)) {
+        dropped.add(FaceDrop::OutsideGroup);
+        return;
+    }
+    material.faces.insert(material.faces.end(), face, face + 3);
+}
+
+void finishFaces(MeshMaterial& material) {
+    material.faceCount = static_cast<int32_t>(material.faces.size() / 3);
+    material.visibleFaces = material.faces;
+    material.visibleCount = material.faceCount;
+}
+
+// `listed` marks the mesh's triangles that the list holds.
 void buildMaterial(const Bytes& bytes, const Mesh& mesh, const FaceList& list,
                    const Material& source, int vertexCount, MeshMaterial& material,
-                   DroppedFaces& dropped) {
+                   std::vector<uint8_t>& listed, DroppedFaces& dropped) {
     material.faces.reserve(list.triangles.count * 3);
     for (size_t i = 0; i < list.triangles.count; ++i) {
         size_t t = bytes.u16(list.triangles.at + i * 2);
@@ -322,17 +343,10 @@ void buildMaterial(const Bytes& bytes, const Mesh& mesh, const FaceList& list,
             dropped.add(FaceDrop::NoTriangle);
             continue;
         }
-        size_t at = mesh.faces.at + t * 8;
-        const uint16_t face[3] = {bytes.u16(at), bytes.u16(at + 2), bytes.u16(at + 4)};
-        if (!triangleInGroup(face, vertexCount)) {
-            dropped.add(FaceDrop::OutsideGroup);
-            continue;
-        }
-        material.faces.insert(material.faces.end(), face, face + 3);
+        listed[t] = 1;
+        addTriangle(bytes, mesh, t, vertexCount, material, dropped);
     }
-    material.faceCount = static_cast<int32_t>(material.faces.size() / 3);
-    material.visibleFaces = material.faces;
-    material.visibleCount = material.faceCount;
+    finishFaces(material);
     for (int i = 0; i < 3; ++i) {
         material.ambient[i] = source.ambient[i];
         material.diffuse[i] = source.diffuse[i];
@@ -356,15 +370,25 @@ void buildGroup(const Bytes& bytes, const Model& model, const Mesh& mesh, MeshGr
     group.texCoords.resize(vertexCount * 2, 0.0f);
     group.name = mesh.name.substr(0, kGroupNameLimit);
     group.blendMode = 0;
+    std::vector<uint8_t> listed(mesh.faces.count, 0);
     for (const FaceList& list : mesh.lists) {
         const Material* source = findMaterial(model, list.material);
         if (!source) continue;
         group.materials.emplace_back();
         MeshMaterial& material = group.materials.back();
-        buildMaterial(bytes, mesh, list, *source, group.vertexCount, material, dropped);
+        buildMaterial(bytes, mesh, list, *source, group.vertexCount, material, listed, dropped);
         // the extension is dropped: the texture loader finds the image by its base name
         material.textureName =
             acceptTextureName(source->texture.substr(0, source->texture.find('.')), fileName);
+    }
+    MeshMaterial unlisted;
+    for (size_t t = 0; t < mesh.faces.count; ++t) {
+        if (!listed[t]) addTriangle(bytes, mesh, t, group.vertexCount, unlisted, dropped);
+    }
+    if (!unlisted.faces.empty()) {
+        finishFaces(unlisted);
+        setDefaultMaterialColours(unlisted);
+        group.materials.push_back(std::move(unlisted));
     }
     group.materialCount = static_cast<int32_t>(group.materials.size());
 }

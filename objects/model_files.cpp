@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "engine/engine.h"
 #include "platform/data_files.h"
 #include "platform/report.h"
@@ -163,4 +165,12 @@ std::string DroppedFaces::describe(const std::string& fileName) const {
 
 void DroppedFaces::report(const std::string& fileName) const {
     if (total() > 0) platform::verboseLog("model", describe(fileName));
+}
+
+void setDefaultMaterialColours(MeshMaterial& material) {
+    const float ambient[4] = {1, 1, 1, 1}, diffuse[4] = {0.8f, 0.8f, 0.8f, 1},
+                specular[4] = {0, 0, 0, 1};
+    std::memcpy(material.ambient, ambient, sizeof ambient);
+    std::memcpy(material.diffuse, diffuse, sizeof diffuse);
+    std::memcpy(material.specular, specular, sizeof specular);
 }

@@ -103,6 +103,10 @@ std::string acceptTextureName(const std::string& name, const std::string& fileNa
 // "%s_%d%d_LITE" lightmap of the object name when the engine's lightmaps switch is on.
 void applyTextureLayers(SceneObject& object, const TextureSource& textures, bool bakedLightmaps);
 
+// The colours of a material a model file does not give: opaque mid grey (a black one drew the
+// model as a hole of background colour, lit or not), full ambient, no specular.
+void setDefaultMaterialColours(MeshMaterial& material);
+
 // The faces a reader could not keep, by reason; reported in one --verbose line per model.
 enum class FaceDrop { OutsideGroup, Unreadable, NoTriangle };
 class DroppedFaces {

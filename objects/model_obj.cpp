@@ -295,20 +295,14 @@ class ObjReader {
         }
     }
 
-    // A group with one empty material in the default colours. The reader takes no colours
-    // from the file, so the diffuse is a mid grey: a black one drew the model as a hole of
-    // background colour, lit or not.
+    // A group with one empty material in the default colours: the reader takes no colours
+    // from the file.
     MeshGroup& newGroup() {
         object_.groups.emplace_back();
         MeshGroup& group = object_.groups.back();
         group.materialCount = 1;
         group.materials.resize(1);
-        MeshMaterial& material = group.materials[0];
-        const float ambient[4] = {1, 1, 1, 1}, diffuse[4] = {0.8f, 0.8f, 0.8f, 1},
-                    specular[4] = {0, 0, 0, 1};
-        std::memcpy(material.ambient, ambient, 16);
-        std::memcpy(material.diffuse, diffuse, 16);
-        std::memcpy(material.specular, specular, 16);
+        setDefaultMaterialColours(group.materials[0]);
         return group;
     }
 

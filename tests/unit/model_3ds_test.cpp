@@ -273,6 +273,43 @@ TEST(Reader3ds, DropsListsAndTrianglesThatNameNothing) {
     EXPECT_EQ(object.groups[0].materials[0].faces, (std::vector<uint16_t>{1, 2, 3, 0, 1, 2}));
 }
 
+// Faces that no list gives a material of the file's are not lost: they make one last material
+// in the default grey, as a model file without materials gets, so the mesh shows.
+TEST(Reader3ds, FacesWithoutAMaterialAreDrawnInTheDefaultGrey) {
+    struct Case {
+        const char* name;
+        std::vector<FaceList3ds> lists;
+        std::vector<std::vector<uint16_t>> materialFaces;
+        bool lastIsGrey;  // else the file's red
+    };
+    const Case cases[] = {
+        {"no face-material list at all", {}, {{0, 1, 2, 0, 2, 3}}, true},
+        {"a list naming a material the file lacks",
+         {{"missing", {0, 1}}},
+         {{0, 1, 2, 0, 2, 3}},
+         true},
+        {"a list holding some of the faces", {{"m", {1}}}, {{0, 2, 3}, {0, 1, 2}}, true},
+        {"every face listed: no grey material", {{"m", {1, 0}}}, {{0, 2, 3, 0, 1, 2}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh3ds mesh{"o", kSquare, {0, 1, 2, 0, 2, 3}, c.lists, {}};
+        std::string editor =
+            materialChunk({"m", colour24(255, 0, 0), "", "", ""}) + objectChunk(mesh);
+        SceneObject object;
+        ASSERT_EQ(read3dsBytes(file3ds(editor), object), 1);
+        const MeshGroup& group = object.groups[0];
+        ASSERT_EQ(group.materialCount, static_cast<int>(c.materialFaces.size()));
+        for (int m = 0; m < group.materialCount; ++m) {
+            EXPECT_EQ(group.materials[m].faces, c.materialFaces[m]) << m;
+        }
+        const MeshMaterial& last = group.materials.back();
+        EXPECT_FLOAT_EQ(last.diffuse[0], c.lastIsGrey ? 0.8f : 1.0f);
+        EXPECT_FLOAT_EQ(last.diffuse[1], c.lastIsGrey ? 0.8f : 0.0f);
+        EXPECT_FLOAT_EQ(last.diffuse[3], 1.0f) << "opaque";
+    }
+}
+
 TEST(Reader3ds, AChunkRunningPastItsParentIsCutToThatEnd) {
     std::string good = objectChunk({"good", kSquare, {0, 1, 2}, {{"m", {0}}}, {}});
     std::string later = objectChunk({"later", kSquare, {0, 1, 2}, {{"m", {0}}}, {}});
@@ -309,8 +346,8 @@ TEST(Reader3ds, AFileCutShortKeepsItsMaterialsAndWholeMeshes) {
         const char* firstTexture;
     } cases[] = {
         {"whole file", whole, 2, 4, "r"},
-        {"last byte missing: the second mesh keeps its first listed triangle",
-         whole.substr(0, whole.size() - 1), 2, 3, "r"},
+        {"last byte missing: the second mesh's list is cut, its unlisted triangle shows grey",
+         whole.substr(0, whole.size() - 1), 2, 4, "r"},
         {"cut inside the second mesh's vertices", whole.substr(0, whole.size() - 100), 2, 2, "r"},
         // both end in their keyframe chunks
         {"12k.3ds without its last byte", cutCorpusFile("12k.3ds", 1), 1, 6726, ""},
@@ -389,7 +426,7 @@ TEST(Reader3ds, ReadsTheRealWorldFiles) {
         {"cube.3ds", 1, 8, 12, {""}},
         {"fels.3ds", 1, 386, 768, {""}},
         {"test1.3ds", 9, 288, 108, {"CWALL02", "IMAGE1", "IMAGE2"}},
-        {"RotatingCube.3DS", 1, 26, 0, {}},  // no materials: nothing to draw
+        {"RotatingCube.3DS", 1, 26, 12, {""}},  // no materials: drawn in the default grey
         {"boss01.3DS", 1, 1493, 900, {"PHALANX"}},
         {"cube_with_diffuse_texture.3DS", 1, 32, 12, {"TEST"}},
         {"cubes_with_alpha.3DS", 5, 130, 60, {"", "BERETTA_"}},

@@ -167,11 +167,11 @@ TEST(BadModelFiles, EachKnownFaultGetsItsSoundResult) {
         {"3ds: list count past its chunk",
          ModelFileKind::ThreeDs,
          mesh3ds(vertices3ds(3, 3) + faces3ds(2, {0, 1, 2, 2, 1, 0}, list3ds(40000, {0, 1}))),
-         {1, 1, 0}},
+         {1, 1, 2}},  // the damaged list is empty: both triangles show in the default grey
         {"3ds: list names triangles that do not exist",
          ModelFileKind::ThreeDs,
          mesh3ds(vertices3ds(3, 3) + faces3ds(2, {0, 1, 2, 2, 1, 0}, list3ds(3, {5, 1, 65535}))),
-         {1, 1, 1}},
+         {1, 1, 2}},  // triangle 1 in its material, the unlisted 0 in the default grey
         {"3ds: face names a vertex that does not exist",
          ModelFileKind::ThreeDs,
          mesh3ds(vertices3ds(3, 3) + faces3ds(2, {0, 1, 3, 2, 1, 0}, all)),
