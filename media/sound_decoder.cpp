@@ -5,6 +5,7 @@
 // file that yields nothing at all is refused.
 #include "media/sound_decoder.h"
 
+#include "media/ffmpeg_support.h"
 #include "platform/report.h"
 
 extern "C" {
@@ -34,12 +35,6 @@ struct DecodeState {
         avformat_close_input(&format);
     }
 };
-
-std::string describe(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
-    return text;
-}
 
 // Appends what the resampler gives for `frame` (null drains it); false once the sound is full.
 bool appendResampled(SwrContext* resampler, const AVFrame* frame, Sound& sound) {
@@ -117,7 +112,7 @@ bool decodeSoundFile(const std::string& path, Sound& sound, std::string& error) 
     DecodeState state;
     int status = avformat_open_input(&state.format, path.c_str(), nullptr, nullptr);
     if (status < 0) {
-        error = "cannot be opened as a sound file (" + describe(status) + ")";
+        error = "cannot be opened as a sound file (" + ffmpegError(status) + ")";
         return false;
     }
     if (avformat_find_stream_info(state.format, nullptr) < 0) {

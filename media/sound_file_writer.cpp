@@ -14,6 +14,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "media/ffmpeg_support.h"
 #include "media/sound.h"
 
 namespace {
@@ -29,8 +30,7 @@ constexpr EncoderChoice kEncoders[] = {
 };
 
 const AVCodec* encoderFor(const std::string& path) {
-    std::string extension = path.substr(path.find_last_of('.') + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    std::string extension = lowerExtension(path);
     for (const EncoderChoice& choice : kEncoders) {
         if (extension == choice.extension) return avcodec_find_encoder_by_name(choice.encoder);
     }
@@ -55,17 +55,8 @@ struct EncodeState {
     }
 };
 
-// Sends one frame (null flushes) and writes every packet the encoder gives back.
 bool encode(EncodeState& state, AVStream* stream, AVFrame* frame) {
-    if (avcodec_send_frame(state.codec, frame) < 0) return false;
-    for (;;) {
-        int status = avcodec_receive_packet(state.codec, state.packet);
-        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
-        if (status < 0) return false;
-        av_packet_rescale_ts(state.packet, state.codec->time_base, stream->time_base);
-        state.packet->stream_index = stream->index;
-        if (av_interleaved_write_frame(state.format, state.packet) < 0) return false;
-    }
+    return encodeIntoFile(state.codec, frame, stream, state.format, state.packet) == 0;
 }
 
 }  // namespace

@@ -12,24 +12,10 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cctype>
+
+#include "media/ffmpeg_support.h"
 
 namespace {
-std::string lowerExtension(const std::string& path) {
-    std::size_t dot = path.find_last_of('.');
-    std::size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-std::string describe(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 // One encoder with its stream.
 struct Track {
     AVStream* stream = nullptr;
@@ -57,7 +43,12 @@ struct VideoWriter::State {
     bool closed = false;
     long frames = 0;
 
+    // The sound of a frame in the encoder's sample format, kept from frame to frame.
+    uint8_t** converted = nullptr;
+    int convertedFrames = 0;
+
     ~State() {
+        freeConverted();
         sws_freeContext(scale);
         swr_free(&resample);
         if (fifo) av_audio_fifo_free(fifo);
@@ -68,28 +59,32 @@ struct VideoWriter::State {
         }
     }
 
-    // Sends `frame` (null to flush) and writes every packet the encoder gives back.
-    bool encode(Track& track, AVFrame* frame, std::string& error) {
-        int result = avcodec_send_frame(track.codec, frame);
-        if (result < 0 && !(frame == nullptr && result == AVERROR_EOF)) {
-            error = "cannot encode: " + describe(result);
+    void freeConverted() {
+        if (!converted) return;
+        av_freep(&converted[0]);
+        av_freep(&converted);
+        convertedFrames = 0;
+    }
+
+    // Room for `frames` converted frames, made anew only when a frame brings more.
+    bool reserveConverted(int frames) {
+        if (frames <= convertedFrames) return true;
+        freeConverted();
+        int lineSize = 0;
+        if (av_samples_alloc_array_and_samples(&converted, &lineSize, 2, frames,
+                                               audio.codec->sample_fmt, 0) < 0) {
+            converted = nullptr;
             return false;
         }
-        for (;;) {
-            result = avcodec_receive_packet(track.codec, packet);
-            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
-            if (result < 0) {
-                error = "cannot encode: " + describe(result);
-                return false;
-            }
-            av_packet_rescale_ts(packet, track.codec->time_base, track.stream->time_base);
-            packet->stream_index = track.stream->index;
-            result = av_interleaved_write_frame(format, packet);
-            if (result < 0) {
-                error = "cannot write: " + describe(result);
-                return false;
-            }
-        }
+        convertedFrames = frames;
+        return true;
+    }
+
+    // Sends `frame` (null to flush) and writes every packet the encoder gives back.
+    bool encode(Track& track, AVFrame* frame, std::string& error) {
+        int result = encodeIntoFile(track.codec, frame, track.stream, format, packet);
+        if (result < 0) error = "cannot encode or write: " + ffmpegError(result);
+        return result >= 0;
     }
 
     bool openVideo(bool webm, std::string& error) {
@@ -128,7 +123,7 @@ struct VideoWriter::State {
         }
         int result = avcodec_open2(c, codec, nullptr);
         if (result < 0) {
-            error = "cannot start the video encoder: " + describe(result);
+            error = "cannot start the video encoder: " + ffmpegError(result);
             return false;
         }
         avcodec_parameters_from_context(video.stream->codecpar, c);
@@ -178,7 +173,7 @@ struct VideoWriter::State {
         if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         int result = avcodec_open2(c, codec, nullptr);
         if (result < 0) {
-            error = "cannot start the audio encoder: " + describe(result);
+            error = "cannot start the audio encoder: " + ffmpegError(result);
             return false;
         }
         avcodec_parameters_from_context(audio.stream->codecpar, c);
@@ -266,7 +261,7 @@ bool VideoWriter::open(const VideoSettings& settings, std::string& error) {
     }
     int result = avio_open(&s.format->pb, settings.path.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) {
-        error = "cannot create " + settings.path + ": " + describe(result);
+        error = "cannot create " + settings.path + ": " + ffmpegError(result);
         state_.reset();
         return false;
     }
@@ -281,7 +276,7 @@ bool VideoWriter::open(const VideoSettings& settings, std::string& error) {
     result = avformat_write_header(s.format, &options);
     av_dict_free(&options);
     if (result < 0) {
-        error = "cannot write the header of " + settings.path + ": " + describe(result);
+        error = "cannot write the header of " + settings.path + ": " + ffmpegError(result);
         state_.reset();
         std::remove(settings.path.c_str());
         return false;
@@ -315,20 +310,15 @@ bool VideoWriter::writeFrame(const uint8_t* bgr, int pitch, const float* audio, 
     }
     if (s.hasAudio && audio && audioFrames > 0) {
         // Same rate in and out: the conversion is only of layout and sample format.
-        uint8_t** converted = nullptr;
-        int lineSize = 0;
-        if (av_samples_alloc_array_and_samples(&converted, &lineSize, 2, audioFrames,
-                                               s.audio.codec->sample_fmt, 0) < 0) {
+        if (!s.reserveConverted(audioFrames)) {
             error = "out of memory";
             s.failed = true;
             return false;
         }
         const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(audio)};
-        int count = swr_convert(s.resample, converted, audioFrames, in, audioFrames);
-        bool ok = count >= 0 &&
-                  av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(converted), count) >= count;
-        av_freep(&converted[0]);
-        av_freep(&converted);
+        int count = swr_convert(s.resample, s.converted, audioFrames, in, audioFrames);
+        bool ok = count >= 0 && av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(s.converted),
+                                                    count) >= count;
         if (!ok) {
             error = "cannot queue the sound";
             s.failed = true;
@@ -341,7 +331,7 @@ bool VideoWriter::writeFrame(const uint8_t* bgr, int pitch, const float* audio, 
     }
     // Writes are buffered: a full disk shows in the buffer's error once it is flushed.
     if (s.format->pb && s.format->pb->error < 0) {
-        error = "cannot write " + s.settings.path + ": " + describe(s.format->pb->error);
+        error = "cannot write " + s.settings.path + ": " + ffmpegError(s.format->pb->error);
         s.failed = true;
         return false;
     }
@@ -366,13 +356,13 @@ bool VideoWriter::close(std::string& error) {
         int result = av_write_trailer(s.format);
         if (result < 0 && ok) {
             ok = false;
-            first = "cannot finish " + s.settings.path + ": " + describe(result);
+            first = "cannot finish " + s.settings.path + ": " + ffmpegError(result);
         }
     }
     if (s.format && s.format->pb) {
         if (s.format->pb->error < 0 && ok) {
             ok = false;
-            first = "cannot write " + s.settings.path + ": " + describe(s.format->pb->error);
+            first = "cannot write " + s.settings.path + ": " + ffmpegError(s.format->pb->error);
         }
         avio_closep(&s.format->pb);
     }

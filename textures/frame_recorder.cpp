@@ -124,7 +124,15 @@ bool FrameRecorder::recordFrame(int windowWidth, int windowHeight, uint32_t step
             videoStep_ = stepMilliseconds > 0 ? stepMilliseconds : 16;
         }
     }
+    // A frame's sound reuses the buffer of one already encoded, as its picture does.
     std::vector<float> sound;
+    if (video_) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!spareAudio_.empty()) {
+            sound = std::move(spareAudio_.back());
+            spareAudio_.pop_back();
+        }
+    }
     if (audio && audioFrames > 0) {
         if (video_) {
             sound.assign(audio, audio + std::size_t(audioFrames) * 2);
@@ -215,6 +223,7 @@ void FrameRecorder::encodeVideoLoop() {
             platform::verboseLog("record", folder_ + ": " + error);
         }
         finished_ = job.number;
+        spareAudio_.push_back(std::move(job.audio));
         free_.push_back(std::move(job.image));
         bufferFree_.notify_one();
     }

@@ -94,6 +94,7 @@ class FrameRecorder {
     std::condition_variable turnDone_;    // encoders wait on it for their turn to rename
     std::deque<Job> jobs_;
     std::vector<std::unique_ptr<FrameImage>> free_;
+    std::vector<std::vector<float>> spareAudio_;  // sound buffers of frames encoded (video)
     bool stopping_ = false;
     long queued_ = 0;
     long finished_ = 0;           // frames 1..finished_ are renamed or dropped

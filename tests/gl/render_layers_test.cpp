@@ -59,28 +59,32 @@ INSTANTIATE_TEST_SUITE_P(Rendering, RenderLightmap,
                                                "SwitchedOff", true, 0, 0, {128, 128, 128}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class RenderBakedLayers : public RenderScene {
+  protected:
+    // A quad with a grey base and a baked (128, 64, 0) lightmap on its own lightmap coordinates.
+    SceneObject* bakedQuad() {
+        SceneObject* quad = addQuad(0, kWhite);
+        MeshMaterial& material = materialOf(quad);
+        material.baseTexture = int16_t(uniformTexture({128, 128, 128}));
+        material.lightMap = int16_t(uniformTexture({128, 64, 0}));
+        for (int corner = 0; corner < 6; ++corner)
+            material.lightmapCoords.insert(material.lightmapCoords.end(), {corner, corner, 0, 64});
+        return quad;
+    }
+};
+
 // Baked coordinates: the lightmap is drawn first, the base multiplied onto it at double
 // intensity: 2 x 0.5 x (0.5, 0.25, 0).
-TEST_F(RenderLayers, BakedLightmapIsMultipliedWithTheBaseAtDoubleIntensity) {
-    SceneObject* quad = addQuad(0, kWhite);
-    MeshMaterial& material = materialOf(quad);
-    material.baseTexture = int16_t(uniformTexture({128, 128, 128}));
-    material.lightMap = int16_t(uniformTexture({128, 64, 0}));
-    for (int corner = 0; corner < 6; ++corner)
-        material.lightmapCoords.insert(material.lightmapCoords.end(), {corner, corner, 0, 64});
+TEST_F(RenderBakedLayers, BakedLightmapIsMultipliedWithTheBaseAtDoubleIntensity) {
+    bakedQuad();
     EXPECT_TRUE(sameColour(drawCentre(), (Rgb{129, 64, 0})));
     EXPECT_EQ(engine->trianglesDrawn, 2);
 }
 
 // `lmmode` chooses how a lightmap painted on the model's own texture coordinates meets the
 // base; a baked one is always multiplied, whatever it says.
-TEST_F(RenderLayers, ABakedLightmapIsMultipliedWhateverLmmodeSays) {
-    SceneObject* quad = addQuad(0, kWhite);
-    MeshMaterial& material = materialOf(quad);
-    material.baseTexture = int16_t(uniformTexture({128, 128, 128}));
-    material.lightMap = int16_t(uniformTexture({128, 64, 0}));
-    for (int corner = 0; corner < 6; ++corner)
-        material.lightmapCoords.insert(material.lightmapCoords.end(), {corner, corner, 0, 64});
+TEST_F(RenderBakedLayers, ABakedLightmapIsMultipliedWhateverLmmodeSays) {
+    SceneObject* quad = bakedQuad();
     for (uint8_t modulate : {0, 1}) {
         quad->lightmapModulate = modulate;
         quad->dirty = 1;
