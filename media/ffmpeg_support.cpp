@@ -23,8 +23,8 @@ std::string lowerExtension(const std::string& path) {
     return extension;
 }
 
-int encodeIntoFile(AVCodecContext* codec, AVFrame* frame, AVStream* stream,
-                   AVFormatContext* format, AVPacket* packet) {
+int encodeIntoFile(AVCodecContext* codec, AVFrame* frame, AVStream* stream, AVFormatContext* format,
+                   AVPacket* packet) {
     int result = avcodec_send_frame(codec, frame);
     // Flushing an encoder that was flushed already is no failure.
     if (result < 0 && !(frame == nullptr && result == AVERROR_EOF)) return result;

@@ -17,5 +17,5 @@ std::string lowerExtension(const std::string& path);
 
 // Sends `frame` (null flushes the encoder) and writes every packet the encoder gives back into
 // `format` as packets of `stream`. 0, or the FFmpeg error code of the step that failed.
-int encodeIntoFile(AVCodecContext* codec, AVFrame* frame, AVStream* stream,
-                   AVFormatContext* format, AVPacket* packet);
+int encodeIntoFile(AVCodecContext* codec, AVFrame* frame, AVStream* stream, AVFormatContext* format,
+                   AVPacket* packet);
