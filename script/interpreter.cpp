@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -66,12 +67,33 @@ float submitRequest(const CommandRequest& request, const CommandSink& sink) {
     return request.wait ? static_cast<float>(answer) : 0.0f;
 }
 
+// Calls open at once, and cells saved for them, beyond which a script is taken to recurse
+// without end: it stops with a message instead of taking all memory.
+constexpr std::size_t kMaxOpenCalls = 10000;
+constexpr std::size_t kMaxSavedCells = std::size_t{1} << 24;
+
+// The open calls: where each goes on when it returns, and where its caller's cells of the
+// called function start on the save stack.
+struct CallFrame {
+    const Instruction* call;
+    std::size_t savedFrom;
+};
+
+void reportRunawayRecursion(const CallSite& site, bool quitOnError) {
+    std::string where = site.line > 0 ? "line " + std::to_string(site.line) + ": " : "";
+    platform::reportError(kEngineCaption,
+                          "script error\n" + where + "more than " + std::to_string(kMaxOpenCalls) +
+                              " calls open at once, at a call of '" + site.function->name +
+                              "': does a function call itself without end?");
+    if (quitOnError) platform::postQuit();
+}
+
 }  // namespace
 
 // Dispatch is threaded through a table of label addresses (a GNU extension that GCC and
 // Clang share): each handler ends in its own indirect jump, which branch predictors follow
 // far better than the single jump of a switch.
-void runScript(const CompiledScript& script, const CommandSink& sink) {
+void runScript(const CompiledScript& script, const CommandSink& sink, bool quitOnError) {
     // ORDER Op
     // clang-format off
     static const void* const handlers[] = {
@@ -82,7 +104,7 @@ void runScript(const CompiledScript& script, const CommandSink& sink) {
         &&JumpIfNotEqual, &&JumpIfGreater, &&JumpIfLess, &&JumpIfGreaterEqual, &&JumpIfLessEqual,
         &&JumpUnlessEqual, &&JumpUnlessNotEqual, &&JumpUnlessGreater, &&JumpUnlessLess,
         &&JumpUnlessGreaterEqual, &&JumpUnlessLessEqual, &&Print, &&PrintName, &&Sleep, &&Exit,
-        &&Command, &&Halt,
+        &&Command, &&Call, &&Return, &&Halt,
     };
     // clang-format on
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == static_cast<int>(Op::Halt) + 1,
@@ -94,6 +116,9 @@ void runScript(const CompiledScript& script, const CommandSink& sink) {
     // so even a loop that never sleeps lets its thread go.
     const platform::StopSignal* const stop = sink.stopSignal();
     auto stopped = [stop] { return stop && stop->raised(); };
+    std::vector<CallFrame> frames;
+    std::vector<float> savedCells;
+    std::vector<float> argumentValues;
 #define NEXT goto* handlers[static_cast<int>((++in)->op)]
 #define JUMP_IF(condition)                             \
     do {                                               \
@@ -247,6 +272,40 @@ Command : {
     float answer = submitRequest(*in->request, sink);
     if (stopped()) return;
     if (in->result) *in->result = answer;
+    NEXT;
+}
+// A call's arguments are all read before a parameter is bound (they may be the function's own
+// cells, in a recursive call); the cells saved here are put back by the matching Return. A
+// call is a jump, so a stopped script also ends at its next call.
+Call : {
+    if (stopped()) return;
+    const CallSite& site = *in->call;
+    const CompiledFunction& function = *site.function;
+    if (frames.size() >= kMaxOpenCalls ||
+        savedCells.size() + function.saved.size() > kMaxSavedCells) {
+        reportRunawayRecursion(site, quitOnError);
+        return;
+    }
+    frames.push_back({in, savedCells.size()});
+    for (const float* cell : function.saved) savedCells.push_back(*cell);
+    argumentValues.clear();
+    for (const float* argument : site.arguments) argumentValues.push_back(*argument);
+    for (float* cell : function.locals) *cell = 0.0f;
+    for (std::size_t i = 0; i < function.parameters.size(); ++i)
+        *function.parameters[i] = i < argumentValues.size() ? argumentValues[i] : 0.0f;
+    in = code + function.entry;
+    goto* handlers[static_cast<int>(in->op)];
+}
+Return : {
+    if (frames.empty()) return;  // the compiler writes returns only into function bodies
+    float value = *in->left;
+    CallFrame frame = frames.back();
+    frames.pop_back();
+    const float* saved = savedCells.data() + frame.savedFrom;
+    for (float* cell : frame.call->call->function->saved) *cell = *saved++;
+    savedCells.resize(frame.savedFrom);
+    in = frame.call;
+    if (in->result) *in->result = value;
     NEXT;
 }
 Halt:

@@ -88,8 +88,8 @@ statement
     | engine_statement
     | T_SLEEP expression T_ENDSTMT      { $$ = state->node(NodeKind::Sleep, $2); }
     | function_head T_OPENPAR identifier_list T_CLOSEPAR compound_statement
-                                        { (void)$1; state->endFunction(); $$ = state->node(NodeKind::Empty); }
-    | T_RETURN expression T_ENDSTMT     { $$ = state->node(NodeKind::Empty); }
+                                        { state->defineFunction($1, $5); $$ = state->node(NodeKind::Empty); }
+    | T_RETURN expression T_ENDSTMT     { $$ = state->returnStatement($2); }
     | T_EXIT T_ENDSTMT                  { $$ = state->node(NodeKind::Exit); }
     | T_ARRAY identifier T_OPENBRACK T_NUM T_CLOSEBRACK T_ENDSTMT
                                         { state->declareArray($2, $4); $$ = state->node(NodeKind::Empty); }

@@ -92,8 +92,22 @@ SyntaxNode* ParserState::named(NodeKind kind, Symbol* symbol, SyntaxNode* child0
     return result;
 }
 
+// A call reaches the function through the scopes of the definitions it stands in: the
+// current function's own names first, then the names of the scope that function was defined
+// in, out to the top level. So a function can call itself and the functions defined before it
+// around it, although its variables see none of the names outside.
+Symbol* ParserState::visibleFunction(Symbol* named) const {
+    if (named->kind == SymbolKind::Function) return named;
+    for (const Symbol* scope = currentFunction_; scope; scope = scope->scope) {
+        Symbol* outer = tree_.findSymbol(named->name, scope->scope);
+        if (outer && outer->kind == SymbolKind::Function) return outer;
+    }
+    return named;
+}
+
 // call: identifier `(` argument-list `)`, checked against the parameters known so far
-SyntaxNode* ParserState::call(Symbol* function, SyntaxNode* arguments) {
+SyntaxNode* ParserState::call(Symbol* named, SyntaxNode* arguments) {
+    Symbol* function = visibleFunction(named);
     int given = 0;
     if (arguments->kind != NodeKind::Empty) {
         given = 1;
@@ -110,7 +124,9 @@ SyntaxNode* ParserState::call(Symbol* function, SyntaxNode* arguments) {
                            std::to_string(given) + " instead of " + std::to_string(expected) + ")";
         platform::reportError(kEngineCaption, text);
     }
-    return named(NodeKind::Call, function, arguments);
+    SyntaxNode* call = this->named(NodeKind::Call, function, arguments);
+    call->line = scanner_.line();
+    return call;
 }
 
 SyntaxNode* ParserState::engineStatement(NodeKind kind, SyntaxNode* target,
@@ -132,6 +148,7 @@ Symbol* ParserState::resolve(TokenText text) {
 
 void ParserState::beginFunction(Symbol* function) {
     currentFunction_ = function;
+    ++openDefinitions_;
     function->kind = SymbolKind::Function;
 }
 

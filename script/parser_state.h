@@ -47,21 +47,40 @@ class ParserState {
     SyntaxNode* number(float value);
     SyntaxNode* named(NodeKind kind, Symbol* symbol, SyntaxNode* child0 = nullptr,
                       SyntaxNode* child1 = nullptr);
-    SyntaxNode* call(Symbol* function, SyntaxNode* arguments);
+    SyntaxNode* call(Symbol* named, SyntaxNode* arguments);
     SyntaxNode* engineStatement(NodeKind kind, SyntaxNode* target,
                                 const EngineArguments& arguments);
 
     Symbol* resolve(TokenText text);
     void beginFunction(Symbol* function);
     void addParameter(Symbol* parameter);
-    void endFunction() { currentFunction_ = nullptr; }
+    // The end of a definition, also one thrown away by error recovery: the scope returns to
+    // the top level.
+    void endFunction() {
+        currentFunction_ = nullptr;
+        if (openDefinitions_ > 0) --openDefinitions_;
+    }
+    // The end of a definition that parsed: the function keeps its body (the last
+    // definition's).
+    void defineFunction(Symbol* function, const SyntaxNode* body) {
+        function->body = body;
+        endFunction();
+    }
+    // return expression `;`: inside a definition's body it ends the call; outside any it is
+    // an empty statement, as it has always been.
+    SyntaxNode* returnStatement(SyntaxNode* value) {
+        return openDefinitions_ > 0 ? node(NodeKind::Return, value) : node(NodeKind::Empty);
+    }
     void declareArray(Symbol* array, float size);
     void setRoot(SyntaxNode* root) { tree_.setRoot(root); }
 
   private:
+    Symbol* visibleFunction(Symbol* named) const;
+
     SyntaxTree& tree_;
     Scanner scanner_;
     Symbol* currentFunction_ = nullptr;
+    int openDefinitions_ = 0;  // function definitions whose body is being parsed
     int errorCount_ = 0;
     bool quitOnSyntaxError_ = true;
     // For the hint of a syntax error: the last token read (the parser's lookahead when it

@@ -21,9 +21,10 @@ int ScriptProgram::parse(const std::string& text, bool quitOnSyntaxError) {
         text_ = convertLineEnds(text);
         ParserState parser(tree_, text_);
         parser.setQuitOnSyntaxError(quitOnSyntaxError);
+        quitOnError_ = quitOnSyntaxError;
         parser.parse();
         errorCount_ = parser.errorCount();
-        if (errorCount_ == 0) compileScript(tree_.root(), code_);
+        if (errorCount_ == 0) compileScript(tree_, code_);
     } catch (const std::bad_alloc&) {
         failFatally("out of memory while reading the script");
     }
@@ -33,7 +34,7 @@ int ScriptProgram::parse(const std::string& text, bool quitOnSyntaxError) {
 void ScriptProgram::run(const CommandSink& sink) {
     if (errorCount_ != 0 || code_.code.empty()) return;
     platform::seedRandom(platform::startingSeed());
-    runScript(code_, sink);
+    runScript(code_, sink, quitOnError_);
 }
 
 bool readScriptFile(const std::string& path, std::string& text) {

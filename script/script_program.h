@@ -18,7 +18,8 @@ class ScriptProgram {
     // Parses script text (CR LF pairs read as LF) and, when it is clean, compiles it. Every
     // error is reported at once with its line; syntax errors also post a quit. Returns the
     // error count. A second parse replaces the first. With `quitOnSyntaxError` false a syntax
-    // error is reported without asking the main loop to quit (--watch).
+    // error, and a run-time error of the script, is reported without asking the main loop to
+    // quit (--watch).
     int parse(const std::string& text, bool quitOnSyntaxError = true);
     int errorCount() const { return errorCount_; }
 
@@ -34,6 +35,7 @@ class ScriptProgram {
     SyntaxTree tree_;
     CompiledScript code_;
     int errorCount_ = 0;
+    bool quitOnError_ = true;
 };
 
 // Reads a script file whole. False when it cannot be opened; a read that fails midway is an
