@@ -658,10 +658,10 @@ class Compiler {
         site.function = functionCode(function);
         site.line = node->line;
         for (std::size_t i = 0; i < arguments.size(); ++i) {
-            site.arguments.push_back(
-                keep(compileValue(arguments[i], nullptr),
-                     anyStores(arguments.data() + i + 1, static_cast<int>(arguments.size() - i - 1)))
-                    .location);
+            site.arguments.push_back(keep(compileValue(arguments[i], nullptr),
+                                          anyStores(arguments.data() + i + 1,
+                                                    static_cast<int>(arguments.size() - i - 1)))
+                                         .location);
         }
         Value result = resultCell(hint, mark);
         emit(Op::Call, result.location).call = &site;
@@ -690,7 +690,8 @@ class Compiler {
         compileStatement(function->body);
         emit(Op::Return, nullptr, constant(0).location);
         if (namesByScope_.empty()) {
-            for (const Symbol& symbol : tree_.symbols()) namesByScope_[symbol.scope].push_back(&symbol);
+            for (const Symbol& symbol : tree_.symbols())
+                namesByScope_[symbol.scope].push_back(&symbol);
         }
         for (Symbol* parameter : function->parameters) code.parameters.push_back(&parameter->value);
         for (const Symbol* name : namesByScope_[function]) {

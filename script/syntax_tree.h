@@ -123,9 +123,9 @@ struct Symbol {
     // Array storage: calloc'd so that a large declared size costs no page until it is used.
     std::unique_ptr<float[], decltype(&std::free)> elements{nullptr, &std::free};
     int32_t elementCount = 0;
-    std::vector<Symbol*> parameters;  // a function's parameters in source order
+    std::vector<Symbol*> parameters;   // a function's parameters in source order
     const SyntaxNode* body = nullptr;  // a function's body, from its last definition
-    Symbol* scope = nullptr;          // the function whose definition the name appeared in
+    Symbol* scope = nullptr;           // the function whose definition the name appeared in
 };
 
 struct SyntaxNode {

@@ -467,8 +467,8 @@ TEST(Interpreter, StopsARecursionWithoutEndWithAScriptError) {
         RecordingSink sink;
         platform::takeQuitRequest();
         ScriptProgram program;
-        ASSERT_EQ(program.parse("function f(n) {\n  return f(n + 1) + 1;\n}\nf(0);\nprint 1;", quit),
-                  0);
+        ASSERT_EQ(
+            program.parse("function f(n) {\n  return f(n + 1) + 1;\n}\nf(0);\nprint 1;", quit), 0);
         program.run(sink.sink());
         ASSERT_EQ(capture.all().size(), 1u);
         EXPECT_EQ(capture.all()[0].text,
