@@ -139,10 +139,94 @@ TEST(CheckScript, VerboseCommandLineWarnsAboutNamesThatRunNothingOrAnotherComman
               "\"unrecognized command\"\n"
               "[check] line 6: texgfx 'blah' matches no keyword: it is accepted and does "
               "nothing\n");
+    // Without --verbose the names that can never run are still errors; the others are not said.
+    EXPECT_EQ(
+        runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check", output),
+        1);
+    EXPECT_EQ(output,
+              "[check] line 2: scene 'bgcolour' matches no keyword: the script stops there with "
+              "\"unrecognized command\"\n"
+              "[check] line 5: status 'cTexgfx' matches no keyword: the script stops there with "
+              "\"unrecognized command\"\n");
+}
+
+TEST(CheckScript, PlainCheckFailsAMisspeltCommandName) {
+    TempFolder folder("check");
+    folder.write("script.txt",
+                 "c = 0;\nobject c rotation (0, 1, 0);\nobject c rotaton (0, 2, 0);\n");
+    std::string output;
+    EXPECT_EQ(
+        runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check", output),
+        1);
+    EXPECT_EQ(output,
+              "[check] line 3: object 'rotaton' matches no keyword: the script stops there with "
+              "\"unrecognized command\"\n");
+}
+
+// Loads are looked up as the run would: every extension, any letter case, the name cut to
+// the request's 22 characters; each missing name is said once, and only warned about (the
+// file may be made before the run).
+TEST(CheckScript, WarnsAboutLoadsWhoseFilesAreNotInTheDataFolder) {
+    TempFolder folder("check");
+    folder.write("crate.gfx", "");
+    folder.write("Sky.PNG", "");
+    folder.write("theme.ogg", "");
+    folder.write("abcdefghijklmnopqrstuv.txt", "caption");
+    folder.write("script.txt",
+                 "c = load (\"crate\");\n"
+                 "s = load (\"sky\");\n"
+                 "m = load (\"theme\");\n"
+                 "t = load (\"abcdefghijklmnopqrstuvwxyz\");\n"
+                 "b = load (\"body2\");\n"
+                 "b = load (\"body2\", 1);\n"
+                 "object c active (c + s + m + t + b);\n");
+    const std::string warning =
+        "[check] line 5: load 'body2': no body2.gfx, .3ds, .obj, .png, .jpg, .vp, .fp, .txt, "
+        ".ogg, .opus, .flac, .wav or .mp3 in the data folder; unless the file is there when the "
+        "script runs, it stops there with \"unrecognized command\"\n";
+    std::string output;
     EXPECT_EQ(
         runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check", output),
         0);
-    EXPECT_EQ(output, "") << "warnings only with --verbose";
+    EXPECT_EQ(output, warning);
+    // A script named on its own loads from its own folder.
+    EXPECT_EQ(
+        runCommand(std::string(VELORIN_BINARY) + " --check " + folder.file("script.txt"), output),
+        0);
+    EXPECT_EQ(output, warning);
+}
+
+// A name read and never assigned (no assignment of any kind, not a parameter) is always 0:
+// said once, at its first appearance; the status stays 0.
+TEST(CheckScript, WarnsAboutVariablesReadButNeverAssigned) {
+    struct Case {
+        const char* script;
+        const char* warning;  // empty: none
+    };
+    const Case cases[] = {
+        {"orb = 1;\n\nobject orb texture (orbtx);\nobject orb blend (orbtx);",
+         "[check] line 3: 'orbtx' is read but never assigned: it is always 0 (a misspelt "
+         "name?)\n"},
+        // Each scope has its own names: the function's x is never assigned.
+        {"x = 1;\nfunction f() { return x; }\nprint f();",
+         "[check] line 2: 'x' is read but never assigned: it is always 0 (a misspelt name?)\n"},
+        {"print a;\na = 2;", ""},
+        {"n += 1; m++; --k; print n + m + k;", ""},
+        {"function f(p) { return p; }\nprint f(1);", ""},
+        {"array a[2];\nprint a[1];", ""},
+        {"c = load (\"x\"); object c position (1, 2, 3); print \"name\";", ""},
+    };
+    for (const Case& test : cases) {
+        TempFolder folder("check");
+        folder.write("x.png", "");
+        folder.write("script.txt", test.script);
+        std::string output;
+        EXPECT_EQ(runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check",
+                             output),
+                  0)
+            << test.script;
+        EXPECT_EQ(output, test.warning) << test.script;
+    }
 }
 
 // Warnings about names that still run something (another command, or nothing but accepted)
