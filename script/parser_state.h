@@ -39,6 +39,11 @@ class ParserState {
     // --- called by the scanner interface and the grammar actions ---
     int nextToken(TokenValue& value);
     void reportSyntaxError(const char* message);
+    // "syntax error: found X, expected A, B or C", with the token found (its name in the
+    // grammar, made precise here for names, numbers and reserved words) and those that would
+    // fit (none when there are many).
+    void reportUnexpectedToken(const std::string& found, const std::vector<std::string>& expected,
+                               bool semicolonExpected);
 
     SyntaxNode* node(NodeKind kind, SyntaxNode* child0 = nullptr, SyntaxNode* child1 = nullptr,
                      SyntaxNode* child2 = nullptr, SyntaxNode* child3 = nullptr) {
@@ -76,6 +81,9 @@ class ParserState {
 
   private:
     Symbol* visibleFunction(Symbol* named) const;
+    // Counts and shows a syntax error, "line N: <detail>", with a hint where one applies.
+    void reportError(const std::string& detail, bool semicolonExpected);
+    std::string describeLastToken(const std::string& grammarName) const;
 
     SyntaxTree& tree_;
     Scanner scanner_;
@@ -87,6 +95,9 @@ class ParserState {
     // fails) and the statement keyword read before it in the same statement, 0 for none.
     int lastToken_ = 0;
     int tokenBefore_ = 0;  // the token before lastToken_
+    TokenValue lastValue_;
+    int32_t lastTokenLine_ = 1;
+    int32_t tokenBeforeLine_ = 1;
     int statementKeyword_ = 0;
     // Lines for the requests' messages: of the last engine statement keyword, and of each
     // load, new, delete and status keyword whose expression is not built yet (they nest).

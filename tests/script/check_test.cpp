@@ -22,7 +22,7 @@ TEST(CheckScript, ReportsEveryErrorWithItsLineAndFailsTheScript) {
     for (const CapturedReport& report : capture.all()) texts.push_back(report.text);
     EXPECT_EQ(texts,
               (std::vector<std::string>{
-                  "Script error\nline 2: syntax error",
+                  "Script error\nline 2: syntax error: found `;`",
                   "script error\nline 5\nwrong number of arguments in call to 'f' (0 instead of 1)",
               }));
 }
@@ -49,7 +49,7 @@ TEST(CheckScript, CommandLineWritesErrorsWithLinesToStandardError) {
     EXPECT_EQ(
         runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check", output),
         1);
-    EXPECT_EQ(output, "Test: Script error\nline 3: syntax error\n");
+    EXPECT_EQ(output, "Test: Script error\nline 3: syntax error: found `=`\n");
 }
 
 TEST(CheckScript, ObjectWhereACommandNameBelongsGetsAHint) {
@@ -60,14 +60,16 @@ TEST(CheckScript, ObjectWhereACommandNameBelongsGetsAHint) {
         const char* script;
         std::string report;
     };
+    const std::string found = ": syntax error: found `object`";
+    const std::string expected = found + ", expected a name, `&&` or `||`";
     const Case cases[] = {
-        {"x = 1;\n\nframer f object (n);\n", "Script error\nline 3: syntax error" + hint},
-        {"if (a) { light 0 object 2; }", "Script error\nline 1: syntax error" + hint},
-        {"water w+1 object (2, 3);", "Script error\nline 1: syntax error" + hint},
+        {"x = 1;\n\nframer f object (n);\n", "Script error\nline 3" + expected + hint},
+        {"if (a) { light 0 object 2; }", "Script error\nline 1" + expected + hint},
+        {"water w+1 object (2, 3);", "Script error\nline 1" + expected + hint},
         // No "object" command in these classes, or no command name expected: no hint.
-        {"object 1 object (2);", "Script error\nline 1: syntax error"},
-        {"scene object (1, 2);", "Script error\nline 1: syntax error"},
-        {"light 0 position (1, 2, 3); x = object;", "Script error\nline 1: syntax error"},
+        {"object 1 object (2);", "Script error\nline 1" + expected},
+        {"scene object (1, 2);", "Script error\nline 1" + found + ", expected a name"},
+        {"light 0 position (1, 2, 3); x = object;", "Script error\nline 1" + found},
     };
     for (const Case& test : cases) {
         ReportCapture capture;
