@@ -74,5 +74,6 @@ struct ScriptCheck {
 int checkScript(const std::string& path, const ScriptCheck& check = {});
 
 // The same check on script text already read (CR LF pairs read as LF): the front end of
-// --check without the file, reporting through platform::report. 0 clean, 1 otherwise.
+// --check without the file; errors go through platform::report, findings to stderr. 0 clean,
+// 1 otherwise.
 int checkScriptText(const std::string& text, const ScriptCheck& check = {});
