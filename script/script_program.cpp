@@ -134,8 +134,12 @@ int checkScriptText(const std::string& text, const ScriptCheck& check) {
     std::stable_sort(findings.begin(), findings.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
     for (const Finding& finding : findings) {
-        std::fprintf(stderr, "[check] line %d: %s\n", static_cast<int>(finding.line),
-                     finding.text.c_str());
+        std::string line = "[check] line " + std::to_string(finding.line) + ": " + finding.text;
+        if (check.writeFinding) {
+            check.writeFinding(line);
+        } else {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
     }
     return neverRuns ? 1 : 0;
 }

@@ -66,6 +66,8 @@ struct ScriptCheck {
     LoadFileCheck loadFile = nullptr;
     std::string dataFolder;  // where loads look, ending with '/'
     bool verbose = false;
+    // Where the finding lines go (without their line feed); null: stderr.
+    void (*writeFinding)(const std::string& line) = nullptr;
 };
 
 // velorin --check FILE: parses without a window and reports every error with its line on
