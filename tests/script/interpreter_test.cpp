@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/random.h"
+#include "platform/stop_signal.h"
 #include "script/script_program.h"
 #include "script_test_support.h"
 
@@ -513,6 +514,26 @@ TEST(Interpreter, RunsAHundredThousandStatementsOnTheScriptThreadsStack) {
     EXPECT_EQ(capture.printed(), std::vector<std::string>{"99900.000000"});
     ASSERT_EQ(sink.requests.size(), 100u);
     EXPECT_EQ(sink.requests[99].slot.a0, 98901);  // 99,000 statements, 99 of them requests
+}
+
+// A stopped script (a replaced scene's) ends at its next call, as at a loop turn: a call tree
+// of 2^60 calls without a loop or a request still lets its thread go.
+TEST(Interpreter, AStoppedScriptEndsAtItsNextCall) {
+    ReportCapture capture;
+    platform::StopSignal stop;
+    stop.raise();
+    RecordingSink recording;
+    CommandSink sink(
+        [](void* context, const CommandSlot& request, bool wait, int32_t line) {
+            return static_cast<RecordingSink*>(context)->sink().submit(request, wait, line);
+        },
+        &recording, &stop);
+    ScriptProgram program;
+    ASSERT_EQ(program.parse("function f(n) { if (n > 0) { f(n - 1); f(n - 1); } }\n"
+                            "f(60);\nprint 1;\n"),
+              0);
+    program.run(sink);
+    EXPECT_TRUE(capture.printed().empty());
 }
 
 // Calls keep their frames off the C++ stack: a recursion 9000 calls deep runs on the script
