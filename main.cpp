@@ -16,6 +16,7 @@
 #include "app/main_loop.h"
 #include "app/options.h"
 #include "commands/command_names.h"
+#include "commands/creation_commands.h"
 #include "objects/model_info.h"
 #include "platform/data_files.h"
 #include "platform/fixed_step.h"
@@ -30,6 +31,12 @@ namespace {
 bool folderExists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder part of a file path: "." for a bare file name.
+std::string folderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
 std::string dataFolderOf(const CommandLine& line) {
@@ -58,8 +65,16 @@ int main(int argc, char** argv) {
 
     std::string dataFolder = dataFolderOf(line);
     if (line.check) {
+        ScriptCheck check;
+        check.commandName = &commands::commandNameWarning;
+        check.loadFile = &commands::loadFileWarning;
+        // Loads look beside a script named on its own, unless --data names the folder.
+        check.dataFolder = line.checkFile.empty() || !line.dataFolder.empty()
+                               ? dataFolder
+                               : platform::withTrailingSlash(folderOf(line.checkFile));
+        check.verbose = line.verbose;
         return checkScript(line.checkFile.empty() ? dataFolder + "script.txt" : line.checkFile,
-                           line.verbose ? &commands::commandNameWarning : nullptr);
+                           check);
     }
 
     bool recordVideo = FrameRecorder::isVideoTarget(line.recordFolder);

@@ -18,6 +18,7 @@
 // them (nothing created).
 #include "commands/creation_commands.h"
 
+#include <iterator>
 #include <string>
 
 #include "commands/command_arguments.h"
@@ -59,12 +60,20 @@ struct LoadCandidate {
 
 // The order in which a base name is tried; the first existing file decides.
 constexpr LoadCandidate kLoadOrder[] = {
-    {"gfx", FileKind::Model},  {"3ds", FileKind::Model},   {"obj", FileKind::Model},
-    {"png", FileKind::Image},  {"jpg", FileKind::Image},   {"vp", FileKind::Program},
-    {"fp", FileKind::Program}, {"txt", FileKind::Caption},
+    {"gfx", FileKind::Model},
+    {"3ds", FileKind::Model},
+    {"obj", FileKind::Model},
+    {"png", FileKind::Image},
+    {"jpg", FileKind::Image},
+    {"vp", FileKind::Program},
+    {"fp", FileKind::Program},
+    {"txt", FileKind::Caption},
     // Sounds come last: a name shared with a model, an image, a program or a caption is that.
-    {"ogg", FileKind::Sound}, {"opus", FileKind::Sound}, {"flac", FileKind::Sound},
-    {"wav", FileKind::Sound}, {"mp3", FileKind::Sound},
+    {"ogg", FileKind::Sound},
+    {"opus", FileKind::Sound},
+    {"flac", FileKind::Sound},
+    {"wav", FileKind::Sound},
+    {"mp3", FileKind::Sound},
 };
 
 // ORDER DeleteCommand, up to Framer: the collection each deletable kind constant names.
@@ -113,6 +122,21 @@ void executeLoad(CommandCall& call) {
         return;
     }
     call.recognised = false;
+}
+
+std::string loadFileWarning(const std::string& folder, const char* name) {
+    const std::string base = name;
+    const std::size_t count = std::size(kLoadOrder);
+    std::string tried = base;  // "body2.gfx, .3ds, ... or .mp3"
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string extension = std::string(".") + kLoadOrder[i].extension;
+        if (!platform::findDataFile(folder, base + extension).empty()) return "";
+        if (i > 0) tried += i + 1 == count ? " or " : ", ";
+        tried += extension;
+    }
+    return "load '" + base + "': no " + tried +
+           " in the data folder; unless the file is there when the script runs, it stops there "
+           "with \"unrecognized command\"";
 }
 
 void executeNew(CommandCall& call) {

@@ -2,6 +2,7 @@
 // `new name (e, e2)` (kind 52) and `delete name (e)` (kind 51). The script waits for their
 // result.
 #pragma once
+#include <string>
 
 namespace commands {
 
@@ -10,5 +11,9 @@ struct CommandCall;
 void executeLoad(CommandCall& call);
 void executeNew(CommandCall& call);
 void executeDelete(CommandCall& call);
+
+// --check: empty when `load ("name")` finds a file in `folder`, else a warning naming the
+// files it would have tried.
+std::string loadFileWarning(const std::string& folder, const char* name);
 
 }  // namespace commands

@@ -4,8 +4,11 @@
 // once after the parse; the interpreter (script/interpreter.cpp) walks it with one loop, so
 // a statement list of any length, and any nesting, runs in constant C++ stack depth.
 //
-// Scratch cells are assigned like a stack while compiling; since script functions are never
-// executed there is no recursion at run time and every cell can have a fixed address.
+// Scratch cells are assigned like a stack while compiling, so every cell has a fixed address:
+// the top level has its cells and each function has cells of its own. A call saves the cells
+// of the function it enters (its names and its scratch cells) on a stack of the interpreter's
+// and its return puts them back, so a function that is already running, called again from
+// inside itself, leaves the running call's values as they were.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -63,6 +66,8 @@ enum class Op : uint8_t {
     Sleep,
     Exit,
     Command,  // submit a request; result = the answer of a waiting request
+    Call,     // enter a script function; result = the value its Return gives
+    Return,   // leave the function with the value `left`
     Halt,
 };
 
@@ -75,6 +80,23 @@ struct CommandRequest {
     int32_t line;  // the script line of the statement or expression, for messages
 };
 
+// A script function as compiled. `saved` holds every cell that a call of it may change (its
+// parameters, its other names and its scratch cells): a call saves them and its return puts
+// them back. Its names other than the parameters start at 0 in every call.
+struct CompiledFunction {
+    int32_t entry = -1;  // the first instruction of the body
+    std::vector<float*> parameters;
+    std::vector<float*> locals;
+    std::vector<float*> saved;
+    const char* name = "";
+};
+
+struct CallSite {
+    const CompiledFunction* function;
+    std::vector<const float*> arguments;  // read, all of them, before any parameter is bound
+    int32_t line;                         // the script line of the call, for messages
+};
+
 struct Instruction {
     Op op;
     int32_t target;  // jump target, or the element count of an array
@@ -85,6 +107,7 @@ struct Instruction {
         float* elements;                // LoadElement, StoreElement
         const char* name;               // PrintName
         const CommandRequest* request;  // Command
+        const CallSite* call;           // Call
     };
 };
 
@@ -94,11 +117,15 @@ struct CompiledScript {
     std::deque<float> constants;
     std::deque<float> scratch;
     std::deque<CommandRequest> requests;
+    std::deque<CompiledFunction> functions;
+    std::deque<CallSite> calls;
 
     void clear() {
         code.clear();
         constants.clear();
         scratch.clear();
         requests.clear();
+        functions.clear();
+        calls.clear();
     }
 };

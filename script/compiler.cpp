@@ -1,5 +1,6 @@
 #include "script/compiler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +37,10 @@ int requestKindOf(NodeKind node) {
 
 namespace {
 
-// Whether evaluating `node` can assign a variable. Walks with its own stack: expressions may
-// nest as deep as the parse stack allows.
+// Whether evaluating `node` can assign a variable. A call can: it binds parameters, and a
+// body may assign names of the top level (after a nested definition the scope is the top
+// level again). Walks with its own stack: expressions may nest as deep as the parse stack
+// allows.
 bool storesIntoVariable(const SyntaxNode* node) {
     std::vector<const SyntaxNode*> pending{node};
     while (!pending.empty()) {
@@ -53,6 +56,7 @@ bool storesIntoVariable(const SyntaxNode* node) {
             case NodeKind::ModAssign:
             case NodeKind::Inc:
             case NodeKind::Dec:
+            case NodeKind::Call:
                 return true;
             default:
                 pending.insert(pending.end(), std::begin(next->children), std::end(next->children));
@@ -198,11 +202,14 @@ bool collectComparisons(const SyntaxNode* node, std::vector<const SyntaxNode*>& 
 // and an operation writes its result into the cell of its first operand.
 class Compiler {
   public:
-    explicit Compiler(CompiledScript& script) : script_(script) {}
+    Compiler(const SyntaxTree& tree, CompiledScript& script) : tree_(tree), script_(script) {}
 
+    // The top level, then the body of every function a compiled call reaches, each once.
     void compileProgram(const SyntaxNode* root) {
         if (root) compileStatement(root);
         emit(Op::Halt);
+        for (std::size_t next = 0; next < pendingFunctions_.size(); ++next)
+            compileFunction(pendingFunctions_[next]);
     }
 
   private:
@@ -238,10 +245,10 @@ class Compiler {
         return {cell, Origin::Constant};
     }
 
-    // Takes the lowest free scratch cell.
+    // Takes the lowest free scratch cell of the code being compiled.
     Value takeScratch() {
-        while (script_.scratch.size() <= scratchTop_) script_.scratch.push_back(0);
-        return {&script_.scratch[scratchTop_++], Origin::Scratch};
+        while (script_.scratch.size() <= scratchBase_ + scratchTop_) script_.scratch.push_back(0);
+        return {&script_.scratch[scratchBase_ + scratchTop_++], Origin::Scratch};
     }
 
     // Frees every scratch cell from `mark` up.
@@ -330,6 +337,12 @@ class Compiler {
                 break;
             case NodeKind::Exit:
                 emit(Op::Exit);
+                break;
+            case NodeKind::Return:
+                // At the top level a return does nothing, as it always has.
+                if (function_) {
+                    emit(Op::Return, nullptr, compileValue(node->children[0], nullptr).location);
+                }
                 break;
             case NodeKind::While:
                 compileLoop(nullptr, node->children[0], nullptr, node->children[1]);
@@ -447,7 +460,7 @@ class Compiler {
         Value value = compileExpression(node, hint);
         CHECK_SCRATCH_RULE(scratchTop_ == markAfter(mark, value));
         CHECK_SCRATCH_RULE(value.origin != Origin::Scratch ||
-                           value.location == &script_.scratch[mark]);
+                           value.location == &script_.scratch[scratchBase_ + mark]);
         return value;
     }
 
@@ -492,7 +505,7 @@ class Compiler {
             case NodeKind::Dec:
                 return compileUpdate(Op::Sub, node->children[0], nullptr);
             case NodeKind::Call:
-                return compileCall(node);
+                return compileCall(node, hint);
             case NodeKind::Load:
             case NodeKind::Delete:
             case NodeKind::New:
@@ -620,18 +633,78 @@ class Compiler {
         return result;
     }
 
-    // Call: the arguments are evaluated left to right; no body runs, so the value is 0.
-    Value compileCall(const SyntaxNode* node) {
+    // Call: the arguments are evaluated left to right, each kept until the call reads them
+    // all; then the body runs. A name without a body (not a function) gives 0.
+    Value compileCall(const SyntaxNode* node, float* hint) {
         std::size_t mark = scratchTop_;
+        std::vector<const SyntaxNode*> arguments;
         const SyntaxNode* argument = node->children[0];
-        while (argument && argument->kind == NodeKind::ArgList) {
-            compileValue(argument->children[0], nullptr);
-            releaseScratch(mark);
-            argument = argument->children[1];
+        if (argument && argument->kind != NodeKind::Empty) {
+            while (argument->kind == NodeKind::ArgList) {
+                arguments.push_back(argument->children[0]);
+                argument = argument->children[1];
+            }
+            arguments.push_back(argument);  // the last one; an empty one (`f(1,)`) gives 0
         }
-        if (argument) compileValue(argument, nullptr);
-        releaseScratch(mark);
-        return constant(0);
+        const Symbol* function = node->symbol;
+        if (function->kind != SymbolKind::Function || !function->body) {
+            for (const SyntaxNode* each : arguments) {
+                compileValue(each, nullptr);
+                releaseScratch(mark);
+            }
+            return constant(0);
+        }
+        CallSite& site = script_.calls.emplace_back();
+        site.function = functionCode(function);
+        site.line = node->line;
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            site.arguments.push_back(keep(compileValue(arguments[i], nullptr),
+                                          anyStores(arguments.data() + i + 1,
+                                                    static_cast<int>(arguments.size() - i - 1)))
+                                         .location);
+        }
+        Value result = resultCell(hint, mark);
+        emit(Op::Call, result.location).call = &site;
+        return result;
+    }
+
+    // The compiled form of a function, made (and its body queued) at its first call.
+    CompiledFunction* functionCode(const Symbol* function) {
+        auto found = functions_.find(function);
+        if (found != functions_.end()) return found->second;
+        CompiledFunction* code = &script_.functions.emplace_back();
+        code->name = function->name.c_str();
+        functions_.emplace(function, code);
+        pendingFunctions_.push_back(function);
+        return code;
+    }
+
+    // A function's body, with scratch cells of its own after every cell compiled before it,
+    // and a return of 0 at its end.
+    void compileFunction(const Symbol* function) {
+        CompiledFunction& code = *functions_.at(function);
+        function_ = function;
+        scratchBase_ = script_.scratch.size();
+        scratchTop_ = 0;
+        code.entry = static_cast<int32_t>(here());
+        compileStatement(function->body);
+        emit(Op::Return, nullptr, constant(0).location);
+        if (namesByScope_.empty()) {
+            for (const Symbol& symbol : tree_.symbols())
+                namesByScope_[symbol.scope].push_back(&symbol);
+        }
+        for (Symbol* parameter : function->parameters) code.parameters.push_back(&parameter->value);
+        for (const Symbol* name : namesByScope_[function]) {
+            // Arrays keep one storage for every call; a nested function's name holds no value.
+            if (name->kind != SymbolKind::Plain) continue;
+            float* cell = const_cast<float*>(&name->value);
+            code.saved.push_back(cell);
+            bool isParameter = std::find(function->parameters.begin(), function->parameters.end(),
+                                         name) != function->parameters.end();
+            if (!isParameter) code.locals.push_back(cell);
+        }
+        for (std::size_t cell = scratchBase_; cell < script_.scratch.size(); ++cell)
+            code.saved.push_back(&script_.scratch[cell]);
     }
 
     // load, new, delete and status: a request that waits for its integer answer.
@@ -644,14 +717,20 @@ class Compiler {
         return result;
     }
 
+    const SyntaxTree& tree_;
     CompiledScript& script_;
-    std::size_t scratchTop_ = 0;
+    std::size_t scratchBase_ = 0;  // the first scratch cell of the code being compiled
+    std::size_t scratchTop_ = 0;   // relative to scratchBase_
     std::unordered_map<uint32_t, float*> constants_;
+    const Symbol* function_ = nullptr;  // the function whose body is being compiled
+    std::unordered_map<const Symbol*, CompiledFunction*> functions_;
+    std::vector<const Symbol*> pendingFunctions_;
+    std::unordered_map<const Symbol*, std::vector<const Symbol*>> namesByScope_;
 };
 
 }  // namespace
 
-void compileScript(const SyntaxNode* root, CompiledScript& script) {
+void compileScript(const SyntaxTree& tree, CompiledScript& script) {
     script.clear();
-    Compiler(script).compileProgram(root);
+    Compiler(tree, script).compileProgram(tree.root());
 }

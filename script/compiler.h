@@ -11,7 +11,8 @@
 #include "script/bytecode.h"
 #include "script/syntax_tree.h"
 
-void compileScript(const SyntaxNode* root, CompiledScript& script);
+// Compiles the tree's root statement and the body of every function it calls.
+void compileScript(const SyntaxTree& tree, CompiledScript& script);
 
 // The kind byte of the requests an engine statement or expression node sends; -1 for others.
 int requestKindOf(NodeKind node);

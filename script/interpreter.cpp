@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -66,12 +67,76 @@ float submitRequest(const CommandRequest& request, const CommandSink& sink) {
     return request.wait ? static_cast<float>(answer) : 0.0f;
 }
 
+// Calls open at once, and cells saved for them, beyond which a script is taken to recurse
+// without end: it stops with a message instead of taking all memory.
+constexpr std::size_t kMaxOpenCalls = 10000;
+constexpr std::size_t kMaxSavedCells = std::size_t{1} << 24;
+
+void reportRunawayRecursion(const CallSite& site, bool quitOnError) {
+    std::string where = site.line > 0 ? "line " + std::to_string(site.line) + ": " : "";
+    platform::reportError(kEngineCaption,
+                          "script error\n" + where + "more than " + std::to_string(kMaxOpenCalls) +
+                              " calls open at once, at a call of '" + site.function->name +
+                              "': does a function call itself without end?");
+    if (quitOnError) platform::postQuit();
+}
+
+// The open calls of script functions, kept on the heap. Out of line, so that the loop's
+// registers stay with the instructions that run most.
+class CallStack {
+  public:
+    // Call: saves the cells of the called function, binds its parameters to the arguments
+    // (all read before any is bound: they may be the function's own cells, in a recursive
+    // call) and answers the body's first instruction; null when the recursion runs away.
+    __attribute__((noinline)) const Instruction* enter(const Instruction* call,
+                                                       const Instruction* code, bool quitOnError) {
+        const CallSite& site = *call->call;
+        const CompiledFunction& function = *site.function;
+        if (frames_.size() >= kMaxOpenCalls ||
+            savedCells_.size() + function.saved.size() > kMaxSavedCells) {
+            reportRunawayRecursion(site, quitOnError);
+            return nullptr;
+        }
+        frames_.push_back({call, savedCells_.size()});
+        for (const float* cell : function.saved) savedCells_.push_back(*cell);
+        arguments_.clear();
+        for (const float* argument : site.arguments) arguments_.push_back(*argument);
+        for (float* cell : function.locals) *cell = 0.0f;
+        for (std::size_t i = 0; i < function.parameters.size(); ++i)
+            *function.parameters[i] = i < arguments_.size() ? arguments_[i] : 0.0f;
+        return code + function.entry;
+    }
+
+    // Return: puts the caller's cells back, stores the value into the call's result and
+    // answers the Call instruction, after which the caller goes on; null when no call is open.
+    __attribute__((noinline)) const Instruction* leave(const Instruction* ret) {
+        if (frames_.empty()) return nullptr;  // the compiler writes returns only into bodies
+        float value = *ret->left;
+        Frame frame = frames_.back();
+        frames_.pop_back();
+        const float* saved = savedCells_.data() + frame.savedFrom;
+        for (float* cell : frame.call->call->function->saved) *cell = *saved++;
+        savedCells_.resize(frame.savedFrom);
+        if (frame.call->result) *frame.call->result = value;
+        return frame.call;
+    }
+
+  private:
+    struct Frame {
+        const Instruction* call;  // execution goes on after it
+        std::size_t savedFrom;    // where the cells saved for this call start
+    };
+    std::vector<Frame> frames_;
+    std::vector<float> savedCells_;
+    std::vector<float> arguments_;
+};
+
 }  // namespace
 
 // Dispatch is threaded through a table of label addresses (a GNU extension that GCC and
 // Clang share): each handler ends in its own indirect jump, which branch predictors follow
 // far better than the single jump of a switch.
-void runScript(const CompiledScript& script, const CommandSink& sink) {
+void runScript(const CompiledScript& script, const CommandSink& sink, bool quitOnError) {
     // ORDER Op
     // clang-format off
     static const void* const handlers[] = {
@@ -82,7 +147,7 @@ void runScript(const CompiledScript& script, const CommandSink& sink) {
         &&JumpIfNotEqual, &&JumpIfGreater, &&JumpIfLess, &&JumpIfGreaterEqual, &&JumpIfLessEqual,
         &&JumpUnlessEqual, &&JumpUnlessNotEqual, &&JumpUnlessGreater, &&JumpUnlessLess,
         &&JumpUnlessGreaterEqual, &&JumpUnlessLessEqual, &&Print, &&PrintName, &&Sleep, &&Exit,
-        &&Command, &&Halt,
+        &&Command, &&Call, &&Return, &&Halt,
     };
     // clang-format on
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == static_cast<int>(Op::Halt) + 1,
@@ -94,6 +159,7 @@ void runScript(const CompiledScript& script, const CommandSink& sink) {
     // so even a loop that never sleeps lets its thread go.
     const platform::StopSignal* const stop = sink.stopSignal();
     auto stopped = [stop] { return stop && stop->raised(); };
+    CallStack calls;
 #define NEXT goto* handlers[static_cast<int>((++in)->op)]
 #define JUMP_IF(condition)                             \
     do {                                               \
@@ -249,6 +315,13 @@ Command : {
     if (in->result) *in->result = answer;
     NEXT;
 }
+// A call is a jump, so a stopped script also ends at its next call.
+Call:
+    if (stopped() || !(in = calls.enter(in, code, quitOnError))) return;
+    goto* handlers[static_cast<int>(in->op)];
+Return:
+    if (!(in = calls.leave(in))) return;
+    NEXT;
 Halt:
     return;
 #undef NEXT

@@ -11,6 +11,7 @@
  */
 
 %define api.pure full
+%define parse.error custom
 %define api.prefix {scriptyy}
 %parse-param {ParserState* state}
 %lex-param {ParserState* state}
@@ -20,6 +21,9 @@
 }
 
 %code {
+#include <string>
+#include <vector>
+
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 
@@ -36,17 +40,27 @@ void scriptyyerror(ParserState* state, const char* message);
     EngineArguments arguments;
 }
 
-%token <number> T_NUM
-%token <text> T_ID
-%token T_IF T_ELSE T_PRINT T_WHILE T_FOR T_FUNCTION T_RETURN T_EXIT T_INT T_ARRAY T_TIME
-%token T_SCENE T_DELETE T_SKYBOX T_FLUIDE T_LIGHT T_BLOOM T_KEYFR T_PARTICLE T_STATUS T_CSG
-%token T_SLEEP T_SIN T_COS T_TAN T_ASIN T_ACOS T_ATAN T_SQRT T_RANDOM T_OBJECT T_LOAD T_NEW
-%token T_RADIO T_WATER T_FLARE T_BLUR T_TEXGFX T_DEFORM T_SHADOW T_GLOW
-%token T_INCREMENT T_DECREMENT T_ADDTO T_SUBFROM T_DIVBY T_MULBY T_REMFROM T_REMAINDER
-%token T_NOT T_AND T_OR T_ASSIGN T_ADD T_SUB T_MUL T_DIV
-%token T_EQUAL T_NEQUAL T_GTE T_LTE T_GT T_LT T_ENDSTMT T_COMMA T_COMMAS
-%token T_OPENPAR T_CLOSEPAR T_BEGINCS T_ENDCS T_OPENBRACK T_CLOSEBRACK T_DOT
-%token TT_ERROR
+%token <number> T_NUM "a number"
+%token <text> T_ID "a name"
+%token T_IF "`if`" T_ELSE "`else`" T_PRINT "`print`" T_WHILE "`while`" T_FOR "`for`"
+%token T_FUNCTION "`function`" T_RETURN "`return`" T_EXIT "`exit`" T_INT "`int`"
+%token T_ARRAY "`array`" T_TIME "`time`" T_SCENE "`scene`" T_DELETE "`delete`"
+%token T_SKYBOX "`skybox`" T_FLUIDE "`fluide`" T_LIGHT "`light`" T_BLOOM "`bloom`"
+%token T_KEYFR "`framer`" T_PARTICLE "`particle`" T_STATUS "`status`" T_CSG "`csg`"
+%token T_SLEEP "`sleep`" T_SIN "`sin`" T_COS "`cos`" T_TAN "`tan`" T_ASIN "`asin`"
+%token T_ACOS "`acos`" T_ATAN "`atan`" T_SQRT "`sqrt`" T_RANDOM "`random`"
+%token T_OBJECT "`object`" T_LOAD "`load`" T_NEW "`new`" T_RADIO "`radio`" T_WATER "`water`"
+%token T_FLARE "`flare`" T_BLUR "`blur`" T_TEXGFX "`texgfx`" T_DEFORM "`deform`"
+%token T_SHADOW "`shadow`" T_GLOW "`glow`"
+%token T_INCREMENT "`++`" T_DECREMENT "`--`" T_ADDTO "`+=`" T_SUBFROM "`-=`" T_DIVBY "`/=`"
+%token T_MULBY "`*=`" T_REMFROM "`%=`" T_REMAINDER "`%`"
+%token T_NOT "`!`" T_AND "`&&`" T_OR "`||`" T_ASSIGN "`=`" T_ADD "`+`" T_SUB "`-`"
+%token T_MUL "`*`" T_DIV "`/`"
+%token T_EQUAL "`==`" T_NEQUAL "`!=`" T_GTE "`>=`" T_LTE "`<=`" T_GT "`>`" T_LT "`<`"
+%token T_ENDSTMT "`;`" T_COMMA "`,`" T_COMMAS "`\"`"
+%token T_OPENPAR "`(`" T_CLOSEPAR "`)`" T_BEGINCS "`{`" T_ENDCS "`}`" T_OPENBRACK "`[`"
+%token T_CLOSEBRACK "`]`" T_DOT "`.`"
+%token TT_ERROR "a character the script does not use"
 %token UMINUS /* never produced; kept with the token set */
 
 /* An else belongs to the nearest unmatched if. */
@@ -88,8 +102,8 @@ statement
     | engine_statement
     | T_SLEEP expression T_ENDSTMT      { $$ = state->node(NodeKind::Sleep, $2); }
     | function_head T_OPENPAR identifier_list T_CLOSEPAR compound_statement
-                                        { (void)$1; state->endFunction(); $$ = state->node(NodeKind::Empty); }
-    | T_RETURN expression T_ENDSTMT     { $$ = state->node(NodeKind::Empty); }
+                                        { state->defineFunction($1, $5); $$ = state->node(NodeKind::Empty); }
+    | T_RETURN expression T_ENDSTMT     { $$ = state->returnStatement($2); }
     | T_EXIT T_ENDSTMT                  { $$ = state->node(NodeKind::Exit); }
     | T_ARRAY identifier T_OPENBRACK T_NUM T_CLOSEBRACK T_ENDSTMT
                                         { state->declareArray($2, $4); $$ = state->node(NodeKind::Empty); }
@@ -357,6 +371,24 @@ int scriptyylex(SCRIPTYYSTYPE* value, ParserState* state) {
 
 void scriptyyerror(ParserState* state, const char* message) {
     state->reportSyntaxError(message);
+}
+
+// A syntax error names the token found and, when only a few would fit there, those tokens.
+static int yyreport_syntax_error(const yypcontext_t* context, ParserState* state) {
+    enum { kMostExpected = 4 };
+    yysymbol_kind_t expected[kMostExpected];
+    int count = yypcontext_expected_tokens(context, expected, kMostExpected);
+    std::vector<std::string> names;
+    bool semicolonExpected = false;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(expected[i] == YYSYMBOL_YYEOF ? "the end of the script"
+                                                      : yysymbol_name(expected[i]));
+        semicolonExpected = semicolonExpected || expected[i] == YYSYMBOL_T_ENDSTMT;
+    }
+    yysymbol_kind_t found = yypcontext_token(context);
+    state->reportUnexpectedToken(found == YYSYMBOL_YYEMPTY ? "" : yysymbol_name(found), names,
+                                 semicolonExpected);
+    return 0;
 }
 
 int ParserState::parse() {

@@ -50,7 +50,10 @@ int ParserState::nextToken(TokenValue& value) {
         statementKeyword_ = lastToken_;
     }
     tokenBefore_ = lastToken_;
+    tokenBeforeLine_ = lastTokenLine_;
     lastToken_ = scanner_.nextToken(value);
+    lastValue_ = value;
+    lastTokenLine_ = scanner_.line();
     // The scanner has just read the token, so its line is the keyword's.
     if (isStatementKeyword(lastToken_)) statementLine_ = scanner_.line();
     if (isRequestExpressionKeyword(lastToken_)) requestLines_.push_back(scanner_.line());
@@ -58,8 +61,38 @@ int ParserState::nextToken(TokenValue& value) {
 }
 
 void ParserState::reportSyntaxError(const char* message) {
+    reportError(message, false);
+}
+
+std::string ParserState::describeLastToken(const std::string& grammarName) const {
+    if (lastToken_ == 0) return "the end of the script";
+    if (lastToken_ == T_ID) {
+        return "the name `" + std::string(lastValue_.text.start, lastValue_.text.length) + "`";
+    }
+    if (lastToken_ == T_NUM) {
+        char number[64];
+        std::snprintf(number, sizeof(number), "%g", static_cast<double>(lastValue_.number));
+        return std::string("the number ") + number;
+    }
+    if (isReservedWord(lastToken_)) return "`" + std::string(scanner_.lastKeyword()) + "`";
+    return grammarName;
+}
+
+void ParserState::reportUnexpectedToken(const std::string& found,
+                                        const std::vector<std::string>& expected,
+                                        bool semicolonExpected) {
+    std::string detail = "syntax error";
+    if (!found.empty()) detail += ": found " + describeLastToken(found);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        detail += i == 0 ? ", expected " : i + 1 == expected.size() ? " or " : ", ";
+        detail += expected[i];
+    }
+    reportError(detail, semicolonExpected);
+}
+
+void ParserState::reportError(const std::string& detail, bool semicolonExpected) {
     ++errorCount_;
-    std::string text = "Script error\nline " + std::to_string(scanner_.line()) + ": " + message;
+    std::string text = "Script error\nline " + std::to_string(scanner_.line()) + ": " + detail;
     // `framer f object (n);`: the reserved word stands where the command name belongs.
     if (lastToken_ == T_OBJECT && hasObjectCommand(statementKeyword_)) {
         text +=
@@ -70,6 +103,22 @@ void ParserState::reportSyntaxError(const char* message) {
         std::string word(scanner_.lastKeyword());
         text += "\nhint: `" + word + "` is a reserved word and cannot name a variable; choose " +
                 "another name, such as " + word + "1";
+    } else if (scanner_.insideQuotes()) {
+        // `print "slide 2 loaded";`: there are no texts, only quoted names.
+        std::string example;
+        bool blank = false;
+        for (char c : scanner_.openQuoteText()) {
+            bool isBlank = c == ' ' || c == '\t';
+            if (!isBlank && blank && !example.empty()) example += '-';
+            if (!isBlank) example += c;
+            blank = isBlank;
+        }
+        text += "\nhint: a quoted name holds one word, with no blanks, on one line";
+        if (!example.empty()) text += ", such as \"" + example + "\"";
+    } else if (semicolonExpected && lastTokenLine_ > tokenBeforeLine_ && tokenBefore_ != 0) {
+        // The statement before ends without its `;`: the error shows at the next line's token.
+        text += "\nhint: is the `;` at the end of line " + std::to_string(tokenBeforeLine_) +
+                " missing?";
     }
     platform::reportError(kSyntaxErrorCaption, text);
     if (quitOnSyntaxError_) platform::postQuit();
@@ -92,8 +141,22 @@ SyntaxNode* ParserState::named(NodeKind kind, Symbol* symbol, SyntaxNode* child0
     return result;
 }
 
+// A call reaches the function through the scopes of the definitions it stands in: the
+// current function's own names first, then the names of the scope that function was defined
+// in, out to the top level. So a function can call itself and the functions defined before it
+// around it, although its variables see none of the names outside.
+Symbol* ParserState::visibleFunction(Symbol* named) const {
+    if (named->kind == SymbolKind::Function) return named;
+    for (const Symbol* scope = currentFunction_; scope; scope = scope->scope) {
+        Symbol* outer = tree_.findSymbol(named->name, scope->scope);
+        if (outer && outer->kind == SymbolKind::Function) return outer;
+    }
+    return named;
+}
+
 // call: identifier `(` argument-list `)`, checked against the parameters known so far
-SyntaxNode* ParserState::call(Symbol* function, SyntaxNode* arguments) {
+SyntaxNode* ParserState::call(Symbol* named, SyntaxNode* arguments) {
+    Symbol* function = visibleFunction(named);
     int given = 0;
     if (arguments->kind != NodeKind::Empty) {
         given = 1;
@@ -110,7 +173,9 @@ SyntaxNode* ParserState::call(Symbol* function, SyntaxNode* arguments) {
                            std::to_string(given) + " instead of " + std::to_string(expected) + ")";
         platform::reportError(kEngineCaption, text);
     }
-    return named(NodeKind::Call, function, arguments);
+    SyntaxNode* call = this->named(NodeKind::Call, function, arguments);
+    call->line = scanner_.line();
+    return call;
 }
 
 SyntaxNode* ParserState::engineStatement(NodeKind kind, SyntaxNode* target,
@@ -132,6 +197,7 @@ Symbol* ParserState::resolve(TokenText text) {
 
 void ParserState::beginFunction(Symbol* function) {
     currentFunction_ = function;
+    ++openDefinitions_;
     function->kind = SymbolKind::Function;
 }
 

@@ -39,6 +39,11 @@ class ParserState {
     // --- called by the scanner interface and the grammar actions ---
     int nextToken(TokenValue& value);
     void reportSyntaxError(const char* message);
+    // "syntax error: found X, expected A, B or C", with the token found (its name in the
+    // grammar, made precise here for names, numbers and reserved words) and those that would
+    // fit (none when there are many).
+    void reportUnexpectedToken(const std::string& found, const std::vector<std::string>& expected,
+                               bool semicolonExpected);
 
     SyntaxNode* node(NodeKind kind, SyntaxNode* child0 = nullptr, SyntaxNode* child1 = nullptr,
                      SyntaxNode* child2 = nullptr, SyntaxNode* child3 = nullptr) {
@@ -47,27 +52,52 @@ class ParserState {
     SyntaxNode* number(float value);
     SyntaxNode* named(NodeKind kind, Symbol* symbol, SyntaxNode* child0 = nullptr,
                       SyntaxNode* child1 = nullptr);
-    SyntaxNode* call(Symbol* function, SyntaxNode* arguments);
+    SyntaxNode* call(Symbol* named, SyntaxNode* arguments);
     SyntaxNode* engineStatement(NodeKind kind, SyntaxNode* target,
                                 const EngineArguments& arguments);
 
     Symbol* resolve(TokenText text);
     void beginFunction(Symbol* function);
     void addParameter(Symbol* parameter);
-    void endFunction() { currentFunction_ = nullptr; }
+    // The end of a definition, also one thrown away by error recovery: the scope returns to
+    // the top level.
+    void endFunction() {
+        currentFunction_ = nullptr;
+        if (openDefinitions_ > 0) --openDefinitions_;
+    }
+    // The end of a definition that parsed: the function keeps its body (the last
+    // definition's).
+    void defineFunction(Symbol* function, const SyntaxNode* body) {
+        function->body = body;
+        endFunction();
+    }
+    // return expression `;`: inside a definition's body it ends the call; outside any it is
+    // an empty statement, as it has always been.
+    SyntaxNode* returnStatement(SyntaxNode* value) {
+        return openDefinitions_ > 0 ? node(NodeKind::Return, value) : node(NodeKind::Empty);
+    }
     void declareArray(Symbol* array, float size);
     void setRoot(SyntaxNode* root) { tree_.setRoot(root); }
 
   private:
+    Symbol* visibleFunction(Symbol* named) const;
+    // Counts and shows a syntax error, "line N: <detail>", with a hint where one applies.
+    void reportError(const std::string& detail, bool semicolonExpected);
+    std::string describeLastToken(const std::string& grammarName) const;
+
     SyntaxTree& tree_;
     Scanner scanner_;
     Symbol* currentFunction_ = nullptr;
+    int openDefinitions_ = 0;  // function definitions whose body is being parsed
     int errorCount_ = 0;
     bool quitOnSyntaxError_ = true;
     // For the hint of a syntax error: the last token read (the parser's lookahead when it
     // fails) and the statement keyword read before it in the same statement, 0 for none.
     int lastToken_ = 0;
     int tokenBefore_ = 0;  // the token before lastToken_
+    TokenValue lastValue_;
+    int32_t lastTokenLine_ = 1;
+    int32_t tokenBeforeLine_ = 1;
     int statementKeyword_ = 0;
     // Lines for the requests' messages: of the last engine statement keyword, and of each
     // load, new, delete and status keyword whose expression is not built yet (they nest).

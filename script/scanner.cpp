@@ -153,6 +153,7 @@ int Scanner::scanQuote() {
         return T_COMMAS;
     }
     insideQuotes_ = true;
+    quoteStart_ = position_;
     const char* start = position_;
     while (start < end_ && (*start == ' ' || *start == '\t')) ++start;
     const char* stop = start;
@@ -169,6 +170,13 @@ int Scanner::scanQuote() {
         position_ = close;
     }
     return T_COMMAS;
+}
+
+std::string_view Scanner::openQuoteText() const {
+    if (!insideQuotes_ || !quoteStart_) return {};
+    const char* stop = quoteStart_;
+    while (stop < end_ && *stop != '"' && *stop != '\n' && *stop != '\r') ++stop;
+    return std::string_view(quoteStart_, static_cast<std::size_t>(stop - quoteStart_));
 }
 
 // operators and punctuation; any other byte is an error token of its own

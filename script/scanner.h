@@ -29,6 +29,10 @@ class Scanner {
     int32_t line() const { return line_; }
     // The spelling of the last reserved word scanned (empty before any).
     std::string_view lastKeyword() const { return lastKeyword_; }
+    // Whether a quote was opened and not yet closed, and what follows it up to the next
+    // quote or the line end (for the hint of a quoted text of several words).
+    bool insideQuotes() const { return insideQuotes_; }
+    std::string_view openQuoteText() const;
 
   private:
     void skipLineComment();
@@ -43,6 +47,7 @@ class Scanner {
     int32_t line_ = 1;
     std::string_view lastKeyword_;
     bool insideQuotes_ = false;             // the next quote closes a quoted name
+    const char* quoteStart_ = nullptr;      // just after the quote that opened it
     TokenText pendingName_ = {nullptr, 0};  // a quoted name, handed out after its quote
 };
 

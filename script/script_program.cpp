@@ -21,9 +21,10 @@ int ScriptProgram::parse(const std::string& text, bool quitOnSyntaxError) {
         text_ = convertLineEnds(text);
         ParserState parser(tree_, text_);
         parser.setQuitOnSyntaxError(quitOnSyntaxError);
+        quitOnError_ = quitOnSyntaxError;
         parser.parse();
         errorCount_ = parser.errorCount();
-        if (errorCount_ == 0) compileScript(tree_.root(), code_);
+        if (errorCount_ == 0) compileScript(tree_, code_);
     } catch (const std::bad_alloc&) {
         failFatally("out of memory while reading the script");
     }
@@ -33,7 +34,7 @@ int ScriptProgram::parse(const std::string& text, bool quitOnSyntaxError) {
 void ScriptProgram::run(const CommandSink& sink) {
     if (errorCount_ != 0 || code_.code.empty()) return;
     platform::seedRandom(platform::startingSeed());
-    runScript(code_, sink);
+    runScript(code_, sink, quitOnError_);
 }
 
 bool readScriptFile(const std::string& path, std::string& text) {
@@ -49,25 +50,26 @@ bool readScriptFile(const std::string& path, std::string& text) {
     return true;
 }
 
-int checkScript(const std::string& path, CommandNameCheck checkName) {
+int checkScript(const std::string& path, const ScriptCheck& check) {
     std::string text;
     if (!readScriptFile(path, text)) {
         std::fprintf(stderr, "velorin --check: cannot open %s\n", path.c_str());
         return 1;
     }
     platform::setInteractive(false);  // messages go to stderr, never to a dialog
-    return checkScriptText(text, checkName);
+    return checkScriptText(text, check);
 }
 
 namespace {
-// Each (kind, name) pair of the engine statements and expressions, judged once, in the order
-// of the names' first uses. True when one of them can never run.
-bool warnAboutCommandNames(const SyntaxTree& tree, CommandNameCheck checkName) {
-    struct Warning {
-        int32_t line;
-        std::string text;
-    };
-    std::vector<Warning> warnings;
+struct Finding {
+    int32_t line;
+    std::string text;
+};
+
+// Each (kind, name) pair of the engine statements and expressions, judged once. Names that
+// can never run are always said; the others only when `verbose`. True when one can never run.
+bool judgeCommandNames(const SyntaxTree& tree, const ScriptCheck& check,
+                       std::vector<Finding>& findings) {
     std::set<std::pair<int, const Symbol*>> judged;
     bool neverRuns = false;
     for (const SyntaxNode& node : tree.nodes()) {
@@ -75,25 +77,69 @@ bool warnAboutCommandNames(const SyntaxTree& tree, CommandNameCheck checkName) {
         if (kind < 0 || !node.symbol || !judged.insert({kind, node.symbol}).second) continue;
         bool stopsScript = false;
         std::string warning =
-            checkName(static_cast<uint8_t>(kind), node.symbol->name.c_str(), stopsScript);
+            check.commandName(static_cast<uint8_t>(kind), node.symbol->name.c_str(), stopsScript);
         neverRuns = neverRuns || stopsScript;
         // The line of the request itself; a name's symbol remembers only where the name first
         // appeared, perhaps as a variable.
         int32_t line = node.line > 0 ? node.line : node.symbol->line;
-        if (!warning.empty()) warnings.push_back({line, std::move(warning)});
-    }
-    std::stable_sort(warnings.begin(), warnings.end(),
-                     [](const Warning& a, const Warning& b) { return a.line < b.line; });
-    for (const Warning& warning : warnings) {
-        platform::verboseLog("check", "line " + std::to_string(warning.line) + ": " + warning.text);
+        if (!warning.empty() && (stopsScript || check.verbose)) {
+            findings.push_back({line, std::move(warning)});
+        }
     }
     return neverRuns;
 }
+
+// Every load's name, once, as its request carries it (cut to the request's length).
+void judgeLoads(const SyntaxTree& tree, const ScriptCheck& check, std::vector<Finding>& findings) {
+    std::set<std::string> judged;
+    for (const SyntaxNode& node : tree.nodes()) {
+        if (node.kind != NodeKind::Load || !node.symbol) continue;
+        std::string name = node.symbol->name.substr(0, kCommandNameSize - 1);
+        if (!judged.insert(name).second) continue;
+        std::string warning = check.loadFile(check.dataFolder, name.c_str());
+        if (!warning.empty()) findings.push_back({node.line, std::move(warning)});
+    }
+}
+
+// Plain variables read somewhere and assigned nowhere: no assignment, compound assignment,
+// ++ or --, and not a parameter. Said at the name's first appearance.
+void judgeUnassignedVariables(const SyntaxTree& tree, std::vector<Finding>& findings) {
+    std::set<const Symbol*> assigned;
+    std::vector<const Symbol*> read;
+    for (const SyntaxNode& node : tree.nodes()) {
+        if (node.kind == NodeKind::LValue) assigned.insert(node.symbol);
+        if (node.kind == NodeKind::Var && node.symbol->kind == SymbolKind::Plain)
+            read.push_back(node.symbol);
+    }
+    for (const Symbol& symbol : tree.symbols()) {
+        for (const Symbol* parameter : symbol.parameters) assigned.insert(parameter);
+    }
+    std::set<const Symbol*> said;
+    for (const Symbol* symbol : read) {
+        if (assigned.count(symbol) || !said.insert(symbol).second) continue;
+        findings.push_back({symbol->line, "'" + symbol->name +
+                                              "' is read but never assigned: it is always 0 "
+                                              "(a misspelt name?)"});
+    }
+}
 }  // namespace
 
-int checkScriptText(const std::string& text, CommandNameCheck checkName) {
+int checkScriptText(const std::string& text, const ScriptCheck& check) {
     ScriptProgram program;
     if (program.parse(text) != 0) return 1;
-    if (checkName && warnAboutCommandNames(program.tree(), checkName)) return 1;
-    return 0;
+    std::vector<Finding> findings;
+    bool neverRuns = check.commandName && judgeCommandNames(program.tree(), check, findings);
+    if (check.loadFile) judgeLoads(program.tree(), check, findings);
+    judgeUnassignedVariables(program.tree(), findings);
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    for (const Finding& finding : findings) {
+        std::string line = "[check] line " + std::to_string(finding.line) + ": " + finding.text;
+        if (check.writeFinding) {
+            check.writeFinding(line);
+        } else {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+    return neverRuns ? 1 : 0;
 }

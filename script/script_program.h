@@ -18,7 +18,8 @@ class ScriptProgram {
     // Parses script text (CR LF pairs read as LF) and, when it is clean, compiles it. Every
     // error is reported at once with its line; syntax errors also post a quit. Returns the
     // error count. A second parse replaces the first. With `quitOnSyntaxError` false a syntax
-    // error is reported without asking the main loop to quit (--watch).
+    // error, and a run-time error of the script, is reported without asking the main loop to
+    // quit (--watch).
     int parse(const std::string& text, bool quitOnSyntaxError = true);
     int errorCount() const { return errorCount_; }
 
@@ -34,6 +35,7 @@ class ScriptProgram {
     SyntaxTree tree_;
     CompiledScript code_;
     int errorCount_ = 0;
+    bool quitOnError_ = true;
 };
 
 // Reads a script file whole. False when it cannot be opened; a read that fails midway is an
@@ -46,14 +48,34 @@ bool readScriptFile(const std::string& path, std::string& text);
 // end does not depend on.
 using CommandNameCheck = std::string (*)(uint8_t kind, const char* name, bool& stopsScript);
 
+// What a load finds for a name (as its request carries it) in a data folder: empty when a
+// file is there, else a warning. Given by the command set, like CommandNameCheck.
+using LoadFileCheck = std::string (*)(const std::string& folder, const char* name);
+
+// What velorin --check judges beyond the parse. Each finding of a clean script is one line on
+// stderr, "[check] line N: ...", in line order:
+// - a command name that can never run (the run would stop there with "unrecognized command")
+//   is an error: the result is 1 (needs `commandName`);
+// - a load whose name no file of the data folder answers, and a plain variable that is read
+//   but assigned nowhere (it is always 0: a misspelt name?), are warnings (the first needs
+//   `loadFile`);
+// - with `verbose`, also the command names that run another command than the one they spell,
+//   or that are accepted and do nothing.
+struct ScriptCheck {
+    CommandNameCheck commandName = nullptr;
+    LoadFileCheck loadFile = nullptr;
+    std::string dataFolder;  // where loads look, ending with '/'
+    bool verbose = false;
+    // Where the finding lines go (without their line feed); null: stderr.
+    void (*writeFinding)(const std::string& line) = nullptr;
+};
+
 // velorin --check FILE: parses without a window and reports every error with its line on
-// stderr only. Returns 0 for a clean script, 1 otherwise (also when the file cannot be read).
-// With `checkName` (--check --verbose) every command name of a clean script is also judged,
-// once per name and kind; warnings go to the --verbose log with the line of the name's first
-// use. A name that can never run (the script would stop there with "unrecognized command")
-// makes the result 1, as the run would fail; the other warnings do not change it.
-int checkScript(const std::string& path, CommandNameCheck checkName = nullptr);
+// stderr only, then judges a clean script as `check` says. Returns 0 for a clean script, 1
+// otherwise (also when the file cannot be read).
+int checkScript(const std::string& path, const ScriptCheck& check = {});
 
 // The same check on script text already read (CR LF pairs read as LF): the front end of
-// --check without the file, reporting through platform::report. 0 clean, 1 otherwise.
-int checkScriptText(const std::string& text, CommandNameCheck checkName = nullptr);
+// --check without the file; errors go through platform::report, findings to stderr. 0 clean,
+// 1 otherwise.
+int checkScriptText(const std::string& text, const ScriptCheck& check = {});

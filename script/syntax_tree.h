@@ -84,9 +84,10 @@ enum class NodeKind : int32_t {
     ArgList = 67,
     Call = 68,
     Exit = 69,
+    Return = 70,
 };
 
-constexpr int kNodeKindCount = 70;
+constexpr int kNodeKindCount = 71;
 
 // ORDER NodeKind
 constexpr const char* kNodeKindNames[] = {
@@ -100,6 +101,7 @@ constexpr const char* kNodeKindNames[] = {
     "Var",       "Number",    "Neg",       "Time",      "LValue",  "Inc",    "Dec",
     "AddAssign", "SubAssign", "DivAssign", "MulAssign", "For",     "Mod",    "ModAssign",
     "Int",       "And",       "Or",        "Not",       "ArgList", "Call",   "Exit",
+    "Return",
 };
 static_assert(sizeof(kNodeKindNames) / sizeof(kNodeKindNames[0]) == kNodeKindCount,
               "one name per node kind");
@@ -108,6 +110,8 @@ inline const char* nodeKindName(NodeKind kind) {
     int index = static_cast<int>(kind);
     return index >= 0 && index < kNodeKindCount ? kNodeKindNames[index] : "?";
 }
+
+struct SyntaxNode;
 
 enum class SymbolKind : int32_t { Plain = 0, Array = 2, Function = 3 };
 
@@ -119,8 +123,9 @@ struct Symbol {
     // Array storage: calloc'd so that a large declared size costs no page until it is used.
     std::unique_ptr<float[], decltype(&std::free)> elements{nullptr, &std::free};
     int32_t elementCount = 0;
-    std::vector<Symbol*> parameters;  // a function's parameters in source order
-    Symbol* scope = nullptr;          // the function whose definition the name appeared in
+    std::vector<Symbol*> parameters;   // a function's parameters in source order
+    const SyntaxNode* body = nullptr;  // a function's body, from its last definition
+    Symbol* scope = nullptr;           // the function whose definition the name appeared in
 };
 
 struct SyntaxNode {

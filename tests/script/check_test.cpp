@@ -22,7 +22,7 @@ TEST(CheckScript, ReportsEveryErrorWithItsLineAndFailsTheScript) {
     for (const CapturedReport& report : capture.all()) texts.push_back(report.text);
     EXPECT_EQ(texts,
               (std::vector<std::string>{
-                  "Script error\nline 2: syntax error",
+                  "Script error\nline 2: syntax error: found `;`",
                   "script error\nline 5\nwrong number of arguments in call to 'f' (0 instead of 1)",
               }));
 }
@@ -49,7 +49,7 @@ TEST(CheckScript, CommandLineWritesErrorsWithLinesToStandardError) {
     EXPECT_EQ(
         runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check", output),
         1);
-    EXPECT_EQ(output, "Test: Script error\nline 3: syntax error\n");
+    EXPECT_EQ(output, "Test: Script error\nline 3: syntax error: found `=`\n");
 }
 
 TEST(CheckScript, ObjectWhereACommandNameBelongsGetsAHint) {
@@ -60,14 +60,16 @@ TEST(CheckScript, ObjectWhereACommandNameBelongsGetsAHint) {
         const char* script;
         std::string report;
     };
+    const std::string found = ": syntax error: found `object`";
+    const std::string expected = found + ", expected a name, `&&` or `||`";
     const Case cases[] = {
-        {"x = 1;\n\nframer f object (n);\n", "Script error\nline 3: syntax error" + hint},
-        {"if (a) { light 0 object 2; }", "Script error\nline 1: syntax error" + hint},
-        {"water w+1 object (2, 3);", "Script error\nline 1: syntax error" + hint},
+        {"x = 1;\n\nframer f object (n);\n", "Script error\nline 3" + expected + hint},
+        {"if (a) { light 0 object 2; }", "Script error\nline 1" + expected + hint},
+        {"water w+1 object (2, 3);", "Script error\nline 1" + expected + hint},
         // No "object" command in these classes, or no command name expected: no hint.
-        {"object 1 object (2);", "Script error\nline 1: syntax error"},
-        {"scene object (1, 2);", "Script error\nline 1: syntax error"},
-        {"light 0 position (1, 2, 3); x = object;", "Script error\nline 1: syntax error"},
+        {"object 1 object (2);", "Script error\nline 1" + expected},
+        {"scene object (1, 2);", "Script error\nline 1" + found + ", expected a name"},
+        {"light 0 position (1, 2, 3); x = object;", "Script error\nline 1" + found},
     };
     for (const Case& test : cases) {
         ReportCapture capture;
@@ -139,10 +141,94 @@ TEST(CheckScript, VerboseCommandLineWarnsAboutNamesThatRunNothingOrAnotherComman
               "\"unrecognized command\"\n"
               "[check] line 6: texgfx 'blah' matches no keyword: it is accepted and does "
               "nothing\n");
+    // Without --verbose the names that can never run are still errors; the others are not said.
+    EXPECT_EQ(
+        runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check", output),
+        1);
+    EXPECT_EQ(output,
+              "[check] line 2: scene 'bgcolour' matches no keyword: the script stops there with "
+              "\"unrecognized command\"\n"
+              "[check] line 5: status 'cTexgfx' matches no keyword: the script stops there with "
+              "\"unrecognized command\"\n");
+}
+
+TEST(CheckScript, PlainCheckFailsAMisspeltCommandName) {
+    TempFolder folder("check");
+    folder.write("script.txt",
+                 "c = 0;\nobject c rotation (0, 1, 0);\nobject c rotaton (0, 2, 0);\n");
+    std::string output;
+    EXPECT_EQ(
+        runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check", output),
+        1);
+    EXPECT_EQ(output,
+              "[check] line 3: object 'rotaton' matches no keyword: the script stops there with "
+              "\"unrecognized command\"\n");
+}
+
+// Loads are looked up as the run would: every extension, any letter case, the name cut to
+// the request's 22 characters; each missing name is said once, and only warned about (the
+// file may be made before the run).
+TEST(CheckScript, WarnsAboutLoadsWhoseFilesAreNotInTheDataFolder) {
+    TempFolder folder("check");
+    folder.write("crate.gfx", "");
+    folder.write("Sky.PNG", "");
+    folder.write("theme.ogg", "");
+    folder.write("abcdefghijklmnopqrstuv.txt", "caption");
+    folder.write("script.txt",
+                 "c = load (\"crate\");\n"
+                 "s = load (\"sky\");\n"
+                 "m = load (\"theme\");\n"
+                 "t = load (\"abcdefghijklmnopqrstuvwxyz\");\n"
+                 "b = load (\"body2\");\n"
+                 "b = load (\"body2\", 1);\n"
+                 "object c active (c + s + m + t + b);\n");
+    const std::string warning =
+        "[check] line 5: load 'body2': no body2.gfx, .3ds, .obj, .png, .jpg, .vp, .fp, .txt, "
+        ".ogg, .opus, .flac, .wav or .mp3 in the data folder; unless the file is there when the "
+        "script runs, it stops there with \"unrecognized command\"\n";
+    std::string output;
     EXPECT_EQ(
         runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check", output),
         0);
-    EXPECT_EQ(output, "") << "warnings only with --verbose";
+    EXPECT_EQ(output, warning);
+    // A script named on its own loads from its own folder.
+    EXPECT_EQ(
+        runCommand(std::string(VELORIN_BINARY) + " --check " + folder.file("script.txt"), output),
+        0);
+    EXPECT_EQ(output, warning);
+}
+
+// A name read and never assigned (no assignment of any kind, not a parameter) is always 0:
+// said once, at its first appearance; the status stays 0.
+TEST(CheckScript, WarnsAboutVariablesReadButNeverAssigned) {
+    struct Case {
+        const char* script;
+        const char* warning;  // empty: none
+    };
+    const Case cases[] = {
+        {"orb = 1;\n\nobject orb texture (orbtx);\nobject orb blend (orbtx);",
+         "[check] line 3: 'orbtx' is read but never assigned: it is always 0 (a misspelt "
+         "name?)\n"},
+        // Each scope has its own names: the function's x is never assigned.
+        {"x = 1;\nfunction f() { return x; }\nprint f();",
+         "[check] line 2: 'x' is read but never assigned: it is always 0 (a misspelt name?)\n"},
+        {"print a;\na = 2;", ""},
+        {"n += 1; m++; --k; print n + m + k;", ""},
+        {"function f(p) { return p; }\nprint f(1);", ""},
+        {"array a[2];\nprint a[1];", ""},
+        {"c = load (\"x\"); object c position (1, 2, 3); print \"name\";", ""},
+    };
+    for (const Case& test : cases) {
+        TempFolder folder("check");
+        folder.write("x.png", "");
+        folder.write("script.txt", test.script);
+        std::string output;
+        EXPECT_EQ(runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check",
+                             output),
+                  0)
+            << test.script;
+        EXPECT_EQ(output, test.warning) << test.script;
+    }
 }
 
 // Warnings about names that still run something (another command, or nothing but accepted)

@@ -121,15 +121,23 @@ TEST(Compiler, CompilesTheDeepestRightNestingTheParserAccepts) {
 
 class ReferenceEvaluator {
   public:
+    explicit ReferenceEvaluator(const SyntaxTree& tree) : tree_(tree) {}
+
     Outcome outcome;
 
+    // Statements end early while a return is under way.
     void execute(const SyntaxNode* node) {
+        if (returning_) return;
         switch (node->kind) {
             case NodeKind::Seq:
                 if (node->children[0]) execute(node->children[0]);
                 if (node->children[1]) execute(node->children[1]);
                 break;
             case NodeKind::Empty:
+                break;
+            case NodeKind::Return:
+                returnValue_ = evaluate(node->children[0]);
+                returning_ = true;
                 break;
             case NodeKind::ExprStmt:
                 evaluate(node->children[0]);
@@ -138,12 +146,15 @@ class ReferenceEvaluator {
                 outcome.printed.push_back(printedValue(evaluate(node->children[0])));
                 break;
             case NodeKind::While:
-                while (evaluate(node->children[0]) != 0.0f) execute(node->children[1]);
+                while (!returning_ && evaluate(node->children[0]) != 0.0f)
+                    execute(node->children[1]);
                 break;
             case NodeKind::For:
-                for (evaluate(node->children[0]); evaluate(node->children[1]) != 0.0f;
+                for (evaluate(node->children[0]);
+                     !returning_ && evaluate(node->children[1]) != 0.0f;
                      evaluate(node->children[2])) {
                     execute(node->children[3]);
+                    if (returning_) break;
                 }
                 break;
             case NodeKind::If:
@@ -249,6 +260,8 @@ class ReferenceEvaluator {
             }
             case NodeKind::Not:
                 return truth(toInt(evaluate(c[0])) == 0);
+            case NodeKind::Call:
+                return call(node);
             case NodeKind::Status: {
                 CommandSlot slot;
                 slot.state = 53;
@@ -295,6 +308,36 @@ class ReferenceEvaluator {
         }
     }
 
+    // A call: the arguments in order, then the body with the function's names saved, set to
+    // 0 and the parameters to the arguments; the names are put back after it.
+    float call(const SyntaxNode* node) {
+        std::vector<float> arguments;
+        const SyntaxNode* argument = node->children[0];
+        if (argument->kind != NodeKind::Empty) {
+            for (; argument->kind == NodeKind::ArgList; argument = argument->children[1])
+                arguments.push_back(evaluate(argument->children[0]));
+            arguments.push_back(evaluate(argument));
+        }
+        const Symbol* function = node->symbol;
+        if (function->kind != SymbolKind::Function || !function->body) return 0;
+        std::map<const Symbol*, float> saved;
+        for (const Symbol& name : tree_.symbols()) {
+            if (name.scope != function || name.kind != SymbolKind::Plain) continue;
+            saved[&name] = variables_[&name];
+            variables_[&name] = 0;
+        }
+        for (std::size_t i = 0; i < function->parameters.size(); ++i)
+            variables_[function->parameters[i]] = arguments[i];
+        execute(function->body);
+        float value = returning_ ? returnValue_ : 0.0f;
+        returning_ = false;
+        for (const auto& [name, old] : saved) variables_[name] = old;
+        return value;
+    }
+
+    const SyntaxTree& tree_;
+    bool returning_ = false;
+    float returnValue_ = 0;
     std::map<const Symbol*, float> variables_;
     std::map<const Symbol*, std::vector<float>> arrays_;
 };
@@ -310,6 +353,19 @@ class ProgramWriter {
 
     std::string program() {
         std::string text = "array A[4]; array B[3];\n";
+        // Functions: F0 plain, F1 calling F0, R recursing on its first parameter, which only
+        // R's own call changes. Their bodies use names of their own (v0.. are locals there).
+        parameters_ = {"p0", "p1"};
+        text += "function F0(p0, p1) { " + statement(1, 0) + "return " + expression(2) + "; }\n";
+        callable_ = {"F0"};
+        text += "function F1(p0, p1) { " + statement(1, 0) + "return " + expression(2) + "; }\n";
+        parameters_ = {"n", "p1"};
+        callable_ = {"F0", "F1"};
+        text += "function R(n, p1) { if (n < 1) return p1; " + statement(1, 0) +
+                "return R(n - 1, " + expression(2) + ") " + one({"+", "-", "*"}) + " (" +
+                expression(1) + "); }\n";
+        parameters_.clear();
+        callable_ = {"F0", "F1", "R"};
         int statements = pick(4, 9);
         for (int i = 0; i < statements; ++i) text += statement(2, 0);
         for (const char* name :
@@ -333,6 +389,7 @@ class ProgramWriter {
     }
 
     std::string atom(int depth) {
+        if (!parameters_.empty() && chance(25)) return parameters_[pick(0, 1)];
         switch (pick(0, 4)) {
             case 0:
                 return one({"0", "1", "2", "3", "5", "0.5", "2.5", "7", "16777217"});
@@ -396,6 +453,13 @@ class ProgramWriter {
             case 7:
                 return std::string(one({"-", "!", "int"})) + "(" + expression(depth - 1) + ")";
             case 8:
+                if (!callable_.empty() && chance(50)) {
+                    std::string function =
+                        callable_[pick(0, static_cast<int>(callable_.size()) - 1)];
+                    std::string first =
+                        function == "R" ? one({"0", "1", "2", "3"}) : expression(depth - 1);
+                    return function + "(" + first + ", " + expression(depth - 1) + ")";
+                }
                 return "status cObjPX (" + expression(depth - 1) + ")";
             default:
                 return operand(depth) + " " + one({"+", "*", "-"}) + " " + operand(depth);
@@ -435,6 +499,8 @@ class ProgramWriter {
     }
 
     std::mt19937 random_;
+    std::vector<std::string> parameters_;  // the names of the body being written
+    std::vector<std::string> callable_;    // the functions it may call
 };
 
 // NaNs print as "nan" or "-nan" depending on which operand an instruction propagates, which
@@ -454,7 +520,7 @@ TEST(Compiler, AgreesWithTheTreeSemanticsOnRandomPrograms) {
         ScriptProgram program;
         ReportCapture errors;
         ASSERT_EQ(program.parse(text), 0) << text << errors.all()[0].text;
-        ReferenceEvaluator reference;
+        ReferenceEvaluator reference(program.tree());
         reference.execute(program.tree().root());
         Outcome interpreted = runInterpreter(program);
 

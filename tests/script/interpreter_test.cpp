@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/random.h"
+#include "platform/stop_signal.h"
 #include "script/script_program.h"
 #include "script_test_support.h"
 
@@ -392,6 +393,93 @@ TEST(Interpreter, RunsTheDeepestExpressionTheParserAccepts) {
     EXPECT_EQ(capture.printed(), std::vector<std::string>{"2.000000"});
 }
 
+TEST(Interpreter, RunsFunctionBodiesWithTheirParametersAndReturnValues) {
+    expectPrints({
+        {"function show(o) { print o; } show(3); show(4);", {"3.000000", "4.000000"}},
+        {"function sq(x) { return x * x; } print sq(3) + 1; y = sq(sq(2)); print y;",
+         {"10.000000", "16.000000"}},
+        // Without a return (or before reaching one) a call gives 0; a return ends the body.
+        {"function f(a) { a = 5; } print f(1) + 1;", {"1.000000"}},
+        {"function f() { return 1; print 9; } print f();", {"1.000000"}},
+        {"function first(n) { for (i = 0; i < 10; i++) if (i * i >= n) return i; return -1; }"
+         " print first(20); print first(200);",
+         {"5.000000", "-1.000000"}},
+        // A function's names are its own, start at 0 in each call and leave the top level's
+        // alone.
+        {"x = 7; function f(a) { print x; x = a; return x; } print f(2); print f(3); print x;",
+         {"0.000000", "2.000000", "0.000000", "3.000000", "7.000000"}},
+        // Every argument is read before a parameter is bound.
+        {"function d(a, b) { return a - b; } function s(a, b) { return d(b, a); } print s(1, 5);",
+         {"4.000000"}},
+        {"function g(a, b, n) { if (n == 0) return a * 10 + b; return g(b, a, n - 1); }"
+         " print g(1, 2, 1);",
+         {"21.000000"}},
+        // Functions defined before call one another; calls sit in any expression.
+        {"function sq(x) { return x * x; } function sum(a, b) { return sq(a) + sq(b); }"
+         " if (sum(3, 4) == 25) print sum(1, 1) * 2;",
+         {"4.000000"}},
+        // A value read before a call that changes it is the old one.
+        {"function bump() { n = 1; } x = 2; y = x + bump(); print y;", {"2.000000"}},
+        // A top-level return does nothing, as before.
+        {"return 5; print 1;", {"1.000000"}},
+    });
+}
+
+TEST(Interpreter, GivesEachRecursiveCallValuesOfItsOwn) {
+    expectPrints({
+        {"function fact(n) { if (n <= 1) return 1; return n * fact(n - 1); } print fact(5);",
+         {"120.000000"}},
+        // Partial results held in scratch cells across both calls.
+        {"function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } print fib(15);",
+         {"610.000000"}},
+        {"function f(n) { k = n; if (n > 0) f(n - 1); return k; } print f(3);", {"3.000000"}},
+        {"function even(n) { if (n == 0) return 1; return 1 - even(n - 1); } print even(7);",
+         {"0.000000"}},
+    });
+}
+
+TEST(Interpreter, SendsTheRequestsOfAFunctionBodyWithItsArguments) {
+    ReportCapture capture;
+    RecordingSink sink;
+    sink.answer = 6;
+    ScriptProgram program;
+    ASSERT_EQ(program.parse("function show(o) {\n"
+                            "  object o active (1);\n"
+                            "  return status cObjPX (o);\n"
+                            "}\n"
+                            "q = 4;\n"
+                            "x = show(q) + show(q + 1);\n"
+                            "print x;\n"),
+              0);
+    program.run(sink.sink());
+    ASSERT_EQ(sink.requests.size(), 4u);
+    EXPECT_EQ(sink.requests[0].slot.a0, 4);
+    EXPECT_EQ(sink.requests[0].line, 2);
+    EXPECT_EQ(sink.requests[1].slot.state, 53);
+    EXPECT_EQ(sink.requests[2].slot.a0, 5);
+    EXPECT_EQ(capture.printed(), std::vector<std::string>{"12.000000"});
+}
+
+// A recursion that never ends stops the script with a message naming the call, instead of
+// exhausting the stack or the memory; under --watch it does not ask the program to quit.
+TEST(Interpreter, StopsARecursionWithoutEndWithAScriptError) {
+    for (bool quit : {true, false}) {
+        ReportCapture capture;
+        RecordingSink sink;
+        platform::takeQuitRequest();
+        ScriptProgram program;
+        ASSERT_EQ(
+            program.parse("function f(n) {\n  return f(n + 1) + 1;\n}\nf(0);\nprint 1;", quit), 0);
+        program.run(sink.sink());
+        ASSERT_EQ(capture.all().size(), 1u);
+        EXPECT_EQ(capture.all()[0].text,
+                  "script error\nline 2: more than 10000 calls open at once, at a call of 'f': "
+                  "does a function call itself without end?");
+        EXPECT_TRUE(capture.printed().empty());
+        EXPECT_EQ(platform::takeQuitRequest(), quit);
+    }
+}
+
 // The script thread's stack is 64,000 bytes; a long script must fit in it.
 struct ThreadRun {
     ScriptProgram* program;
@@ -426,6 +514,42 @@ TEST(Interpreter, RunsAHundredThousandStatementsOnTheScriptThreadsStack) {
     EXPECT_EQ(capture.printed(), std::vector<std::string>{"99900.000000"});
     ASSERT_EQ(sink.requests.size(), 100u);
     EXPECT_EQ(sink.requests[99].slot.a0, 98901);  // 99,000 statements, 99 of them requests
+}
+
+// A stopped script (a replaced scene's) ends at its next call, as at a loop turn: a call tree
+// of 2^60 calls without a loop or a request still lets its thread go.
+TEST(Interpreter, AStoppedScriptEndsAtItsNextCall) {
+    ReportCapture capture;
+    platform::StopSignal stop;
+    stop.raise();
+    RecordingSink recording;
+    CommandSink sink(
+        [](void* context, const CommandSlot& request, bool wait, int32_t line) {
+            return static_cast<RecordingSink*>(context)->sink().submit(request, wait, line);
+        },
+        &recording, &stop);
+    ScriptProgram program;
+    ASSERT_EQ(program.parse("function f(n) { if (n > 0) { f(n - 1); f(n - 1); } }\n"
+                            "f(60);\nprint 1;\n"),
+              0);
+    program.run(sink);
+    EXPECT_TRUE(capture.printed().empty());
+}
+
+// Calls keep their frames off the C++ stack: a recursion 9000 calls deep runs on the script
+// thread's.
+TEST(Interpreter, RunsDeepRecursionOnTheScriptThreadsStack) {
+    ReportCapture capture;
+    RecordingSink sink;
+    ScriptProgram program;
+    ASSERT_EQ(program.parse("function down(n) { if (n == 0) return 0; return 1 + down(n - 1); }\n"
+                            "print down(9000);\n"),
+              0);
+    ThreadRun run{&program, &sink, {}, {}, false};
+    ASSERT_TRUE(platform::startThread(&runOnScriptThread, &run, 64000));
+    std::unique_lock<std::mutex> lock(run.mutex);
+    ASSERT_TRUE(run.finished.wait_for(lock, std::chrono::seconds(30), [&] { return run.done; }));
+    EXPECT_EQ(capture.printed(), std::vector<std::string>{"9000.000000"});
 }
 
 }  // namespace

@@ -124,35 +124,72 @@ TEST(Parser, AcceptsEveryEngineStatementForm) {
 }
 
 TEST(Parser, ReportsEachSyntaxErrorWithItsLineAndPostsQuit) {
-    const char* scripts[] = {
-        "deform 1 x;",
-        "for (;;) x;",
-        "print \"two words\";",
-        "light 0 position (1, 2);",
-        "particle 0 size (1, 2);",
-        "object 1 position (1, 2, 3, 4, 5);",
-        "texgfx 0 shift (1, 2, 3, 4);",
-        "scene draw (1, 2, 3, 4, 5, 6);",
-        "radio calc 1;",
-        "skybox sky;",
-        "a.b;",
-        "x = 1 y = 2;",
-        "--3;",
-        "if x;",
-        "x = a & b;",
-        "array a[n];",
-        "else x;",
-        "x = 1 $;",
+    // The token found and, when few would fit there, those expected; hints where they apply.
+    const struct {
+        const char* script;
+        const char* detail;  // after "syntax error"
+    } cases[] = {
+        {"deform 1 x;", ": found `;`"},
+        {"for (;;) x;", ": found `;`"},
+        {"print \"two words\";",
+         ": found the name `words`, expected `\"`\nhint: a quoted name holds one word, with no "
+         "blanks, on one line, such as \"two-words\""},
+        {"print \"slide 2 loaded\";",
+         ": found the number 2, expected `\"`\nhint: a quoted name holds one word, with no "
+         "blanks, on one line, such as \"slide-2-loaded\""},
+        {"light 0 position (1, 2);", ": found `)`, expected `,`"},
+        {"particle 0 size (1, 2);", ": found `)`, expected `,`"},
+        {"object 1 position (1, 2, 3, 4, 5);", ": found `,`, expected `)`"},
+        {"texgfx 0 shift (1, 2, 3, 4);", ": found `,`, expected `)`"},
+        {"scene draw (1, 2, 3, 4, 5, 6);", ": found `,`, expected `)`"},
+        {"radio calc 1;", ": found the number 1, expected `;` or `(`"},
+        {"skybox sky;", ": found `;`"},
+        {"a.b;", ": found `.`, expected `&&`, `||` or `;`"},
+        {"x = 1 y = 2;", ": found the name `y`, expected `&&`, `||` or `;`"},
+        {"--3;", ": found the number 3, expected a name"},
+        {"if x;", ": found the name `x`, expected `(`"},
+        {"x = a & b;", ": found a character the script does not use, expected `&&`, `||` or `;`"},
+        {"array a[n];", ": found the name `n`, expected a number"},
+        {"else x;", ": found `else`"},
+        {"x = 1 $;", ": found a character the script does not use, expected `&&`, `||` or `;`"},
     };
-    for (const char* script : scripts) {
+    for (const auto& test : cases) {
         ReportCapture capture;
         platform::takeQuitRequest();
         ScriptProgram program;
-        EXPECT_EQ(program.parse(script), 1) << script;
+        EXPECT_EQ(program.parse(test.script), 1) << test.script;
         EXPECT_EQ(reportTexts(capture),
-                  std::vector<std::string>{"Test|Script error\nline 1: syntax error"})
-            << script;
-        EXPECT_TRUE(platform::takeQuitRequest()) << script;
+                  std::vector<std::string>{std::string("Test|Script error\nline 1: syntax error") +
+                                           test.detail})
+            << test.script;
+        EXPECT_TRUE(platform::takeQuitRequest()) << test.script;
+    }
+}
+
+// A statement without its `;` shows as an error at the next line's first token: the message
+// names that token and the hint names the line that lacks the `;`.
+TEST(Parser, NamesTheLineOfAMissingSemicolon) {
+    const struct {
+        const char* script;
+        const char* report;
+    } cases[] = {
+        {"x = 1\ny = 2;",
+         "Test|Script error\nline 2: syntax error: found the name `y`, expected `&&`, `||` or "
+         "`;`\nhint: is the `;` at the end of line 1 missing?"},
+        {"object 1 position (1, 2, 3)\n\n  object 1 active (1);",
+         "Test|Script error\nline 3: syntax error: found `object`, expected `;`\nhint: is the "
+         "`;` at the end of line 1 missing?"},
+        {"sleep 20;\nexit",
+         "Test|Script error\nline 2: syntax error: found the end of the script, expected `;`"},
+        {"x = 1\n",
+         "Test|Script error\nline 2: syntax error: found the end of the script, "
+         "expected `&&`, `||` or `;`\nhint: is the `;` at the end of line 1 missing?"},
+    };
+    for (const auto& test : cases) {
+        ReportCapture capture;
+        ScriptProgram program;
+        EXPECT_EQ(program.parse(test.script), 1) << test.script;
+        EXPECT_EQ(reportTexts(capture), std::vector<std::string>{test.report}) << test.script;
     }
 }
 
@@ -161,8 +198,8 @@ TEST(Parser, RecoversAtTheNextSemicolonAndReportsLaterErrors) {
     ScriptProgram program;
     EXPECT_EQ(program.parse("x = ;\ny = 1;\n/* two\nlines */ z = ) ;\nw = 2;\n"), 2);
     EXPECT_EQ(reportTexts(capture),
-              (std::vector<std::string>{"Test|Script error\nline 1: syntax error",
-                                        "Test|Script error\nline 4: syntax error"}));
+              (std::vector<std::string>{"Test|Script error\nline 1: syntax error: found `;`",
+                                        "Test|Script error\nline 4: syntax error: found `)`"}));
     EXPECT_EQ(statementsText(program),
               "ErrorStmt; ExprStmt(Assign(LValue:y, 1)); ErrorStmt; ExprStmt(Assign(LValue:w, 2))");
 }
@@ -269,7 +306,9 @@ TEST(Parser, ClosesTheScopeOfAFunctionDefinitionThrownAwayByRecovery) {
     ReportCapture capture;
     ScriptProgram program;
     EXPECT_EQ(program.parse("function g(a) { }\nfunction f(a b) { }\ng(1);\nx = 2;"), 1);
-    EXPECT_EQ(reportTexts(capture), std::vector<std::string>{"Test|Script error\nline 2: syntax error"});
+    EXPECT_EQ(reportTexts(capture),
+              std::vector<std::string>{
+                  "Test|Script error\nline 2: syntax error: found the name `b`, expected `)`"});
     EXPECT_NE(program.tree().findSymbol("x"), nullptr);
 }
 
@@ -304,7 +343,8 @@ TEST(Parser, ReadsCarriageReturnLineFeedScriptsLikeLineFeedScripts) {
     ScriptProgram crlfProgram;
     crlfProgram.parse(crlf);
     EXPECT_EQ(reportTexts(crlfCapture), lfReports);
-    EXPECT_EQ(lfReports, std::vector<std::string>{"Test|Script error\nline 5: syntax error"});
+    EXPECT_EQ(lfReports,
+              std::vector<std::string>{"Test|Script error\nline 5: syntax error: found `;`"});
     EXPECT_EQ(statementsText(crlfProgram), statementsText(lfProgram));
 }
 
