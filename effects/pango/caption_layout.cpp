@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -174,58 +175,147 @@ void noteMissingGlyphs(PangoLayout* layout, CaptionRaster& raster) {
     raster.notes.push_back("no installed font has " + names + ": drawn as missing-glyph boxes");
 }
 
-// Premultiplied native-endian ARGB to straight RGBA bytes. Clear texels take the text's
-// colour, so filtering at the letters' edges blends towards it rather than towards black.
-void copyStraightRgba(cairo_surface_t* surface, int left, int top, const float* textColor,
-                      CaptionRaster& raster) {
-    cairo_surface_flush(surface);
-    const int surfaceWidth = cairo_image_surface_get_width(surface);
-    const int surfaceHeight = cairo_image_surface_get_height(surface);
-    const uint8_t* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const uint8_t clear[3] = {uint8_t(std::lround(std::clamp(textColor[0], 0.0f, 1.0f) * 255)),
-                              uint8_t(std::lround(std::clamp(textColor[1], 0.0f, 1.0f) * 255)),
-                              uint8_t(std::lround(std::clamp(textColor[2], 0.0f, 1.0f) * 255))};
-    raster.rgba.assign(std::size_t(raster.width) * std::size_t(raster.height) * 4, 0);
-    for (int y = 0; y < raster.height; ++y) {
-        const int fromY = top + y;
-        const uint32_t* from =
-            reinterpret_cast<const uint32_t*>(data + std::size_t(std::max(fromY, 0)) * stride);
-        uint8_t* to = &raster.rgba[std::size_t(y) * raster.width * 4];
-        for (int x = 0; x < raster.width; ++x) {
-            const int fromX = left + x;
-            const bool inside =
-                fromX >= 0 && fromX < surfaceWidth && fromY >= 0 && fromY < surfaceHeight;
-            const uint32_t pixel = inside ? from[fromX] : 0;
-            const int alpha = int(pixel >> 24);
-            for (int c = 0; c < 3; ++c) {
-                const int premultiplied = int((pixel >> (16 - 8 * c)) & 0xFF);
-                to[x * 4 + c] =
-                    alpha == 0 ? clear[c]
-                               : uint8_t(std::min(255, (premultiplied * 255 + alpha / 2) / alpha));
-            }
-            to[x * 4 + 3] = uint8_t(alpha);
-        }
-    }
+// One part of a caption's image: a coverage image painted in one colour, or (the letters of
+// markup) a premultiplied colour image of its own.
+struct CaptionLayer {
+    cairo_surface_t* surface;
+    float color[4];
+};
+
+CaptionLayer& addLayer(std::vector<CaptionLayer>& layers, cairo_format_t format, int width,
+                       int height, const float* color) {
+    CaptionLayer layer{cairo_image_surface_create(format, width, height), {}};
+    for (int c = 0; c < 4; ++c) layer.color[c] = std::clamp(color[c], 0.0f, 1.0f);
+    layers.push_back(layer);
+    return layers.back();
+}
+
+// The alpha of texel x of a row: its own byte in a coverage image, the top byte of a
+// native-endian ARGB word otherwise.
+inline int alphaAt(const uint8_t* row, bool argb, int x) {
+    return argb ? int(reinterpret_cast<const uint32_t*>(row)[x] >> 24) : row[x];
+}
+
+uint64_t readWord(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
 }
 
 // The smallest box holding every texel with any alpha; empty (right <= left) when none has.
 Box inkedTexels(cairo_surface_t* surface) {
     cairo_surface_flush(surface);
+    const bool argb = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
     const uint8_t* data = cairo_image_surface_get_data(surface);
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     Box box{width, height, 0, 0};
     for (int y = 0; y < height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + std::size_t(y) * stride);
-        for (int x = 0; x < width; ++x) {
-            if ((row[x] >> 24) == 0) continue;
-            box.left = std::min(box.left, x), box.right = std::max(box.right, x + 1);
-            box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
+        const uint8_t* row = data + std::size_t(y) * stride;
+        int first = 0, last = width - 1;
+        if (argb) {
+            while (first < width && alphaAt(row, true, first) == 0) ++first;
+            while (last > first && alphaAt(row, true, last) == 0) --last;
+        } else {
+            // Most of a caption's rows and texels are clear: skip them eight at a time.
+            while (first + 8 <= width && readWord(row + first) == 0) first += 8;
+            while (first < width && row[first] == 0) ++first;
+            while (last >= first + 8 && readWord(row + last - 7) == 0) last -= 8;
+            while (last > first && row[last] == 0) --last;
         }
+        if (first >= width) continue;
+        box.left = std::min(box.left, first), box.right = std::max(box.right, last + 1);
+        box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
     }
     return box;
+}
+
+// The layers, bottom first, composited "over" each other into straight RGBA bytes from the
+// texel (left, top) of their surfaces. Clear texels take the letters' colour, so filtering at
+// their edges blends towards it rather than towards black.
+void composeLayers(const std::vector<CaptionLayer>& layers, int left, int top,
+                   const float* textColor, CaptionRaster& raster) {
+    struct Source {
+        const uint8_t* data;
+        int stride;
+        bool argb;
+        int premultiplied[4];  // the colour times its alpha, 0..255 each
+    };
+    std::vector<Source> sources;
+    int surfaceWidth = 0, surfaceHeight = 0;
+    for (const CaptionLayer& layer : layers) {
+        cairo_surface_flush(layer.surface);
+        Source source{cairo_image_surface_get_data(layer.surface),
+                      cairo_image_surface_get_stride(layer.surface),
+                      cairo_image_surface_get_format(layer.surface) == CAIRO_FORMAT_ARGB32,
+                      {}};
+        const float alpha = layer.color[3];
+        for (int c = 0; c < 3; ++c) {
+            source.premultiplied[c] = int(std::lround(layer.color[c] * alpha * 255));
+        }
+        source.premultiplied[3] = int(std::lround(alpha * 255));
+        sources.push_back(source);
+        surfaceWidth = cairo_image_surface_get_width(layer.surface);
+        surfaceHeight = cairo_image_surface_get_height(layer.surface);
+    }
+    uint8_t clear[3];
+    for (int c = 0; c < 3; ++c) {
+        clear[c] = uint8_t(std::lround(std::clamp(textColor[c], 0.0f, 1.0f) * 255));
+    }
+    raster.rgba.assign(std::size_t(raster.width) * std::size_t(raster.height) * 4, 0);
+    if (sources.size() == 1 && !sources[0].argb) {
+        // Letters alone, in one colour: the colour everywhere, its alpha times the coverage.
+        const Source& only = sources[0];
+        const int alpha = only.premultiplied[3];
+        for (int y = 0; y < raster.height; ++y) {
+            const int fromY = top + y;
+            const bool rowInside = fromY >= 0 && fromY < surfaceHeight;
+            const uint8_t* row = rowInside ? only.data + std::size_t(fromY) * only.stride : nullptr;
+            uint8_t* to = &raster.rgba[std::size_t(y) * raster.width * 4];
+            for (int x = 0; x < raster.width; ++x, to += 4) {
+                const int fromX = left + x;
+                const int coverage = row && fromX >= 0 && fromX < surfaceWidth ? row[fromX] : 0;
+                to[0] = clear[0], to[1] = clear[1], to[2] = clear[2];
+                to[3] = uint8_t((coverage * alpha + 127) / 255);
+            }
+        }
+        return;
+    }
+    for (int y = 0; y < raster.height; ++y) {
+        const int fromY = top + y;
+        uint8_t* to = &raster.rgba[std::size_t(y) * raster.width * 4];
+        for (int x = 0; x < raster.width; ++x, to += 4) {
+            const int fromX = left + x;
+            int sum[4] = {0, 0, 0, 0};  // premultiplied, 0..255
+            if (fromX >= 0 && fromX < surfaceWidth && fromY >= 0 && fromY < surfaceHeight) {
+                for (const Source& source : sources) {
+                    const uint8_t* row = source.data + std::size_t(fromY) * source.stride;
+                    int over[4];
+                    if (source.argb) {
+                        const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[fromX];
+                        over[0] = int((pixel >> 16) & 0xFF), over[1] = int((pixel >> 8) & 0xFF);
+                        over[2] = int(pixel & 0xFF), over[3] = int(pixel >> 24);
+                    } else {
+                        const int coverage = row[fromX];
+                        if (coverage == 0) continue;
+                        for (int c = 0; c < 4; ++c) {
+                            over[c] = (source.premultiplied[c] * coverage + 127) / 255;
+                        }
+                    }
+                    for (int c = 0; c < 4; ++c) {
+                        sum[c] = over[c] + (sum[c] * (255 - over[3]) + 127) / 255;
+                    }
+                }
+            }
+            const int alpha = sum[3];
+            for (int c = 0; c < 3; ++c) {
+                to[c] = alpha == 0 ? clear[c]
+                                   : uint8_t(std::min(255, (sum[c] * 255 + alpha / 2) / alpha));
+            }
+            to[3] = uint8_t(alpha);
+        }
+    }
 }
 
 using LayoutPointer = std::unique_ptr<PangoLayout, decltype(&g_object_unref)>;
@@ -337,14 +427,15 @@ bool layoutCaptionText(const std::string& text, bool markup, const CaptionStyle&
     const int drawHeight = std::min(image.bottom - image.top, drawLimit);
     const double originX = -image.left, originY = -image.top;
 
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, drawWidth, drawHeight);
-    cairo_t* cairo = cairo_create(surface);
+    // Each part is drawn as its own coverage (alpha) image, which Cairo fills several times
+    // faster than colour; only markup, whose spans may carry colours, draws its letters in
+    // colour. The parts are put together below, shadow under outline under letters.
+    std::vector<CaptionLayer> layers;
     if (shadow) {
-        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, drawWidth, drawHeight);
-        cairo_t* shape = cairo_create(mask);
+        CaptionLayer& layer =
+            addLayer(layers, CAIRO_FORMAT_A8, drawWidth, drawHeight, style.shadowColor);
+        cairo_t* shape = cairo_create(layer.surface);
         addGlyphPaths(shape, layout.get(), originX + shadowX, originY + shadowY);
-        cairo_set_source_rgba(shape, 0, 0, 0, 1);
         cairo_fill_preserve(shape);
         if (outline > 0) {
             strokeOutline(shape, outline);
@@ -352,25 +443,29 @@ bool layoutCaptionText(const std::string& text, bool markup, const CaptionStyle&
             cairo_new_path(shape);
         }
         cairo_destroy(shape);
-        if (blurRadius > 0) blurAlpha(mask, blurRadius);
-        const float* c = style.shadowColor;
-        cairo_set_source_rgba(cairo, c[0], c[1], c[2], c[3]);
-        cairo_mask_surface(cairo, mask, 0, 0);
-        cairo_surface_destroy(mask);
+        if (blurRadius > 0) blurAlpha(layer.surface, blurRadius);
     }
     if (outline > 0) {
-        addGlyphPaths(cairo, layout.get(), originX, originY);
-        const float* c = style.outlineColor;
-        cairo_set_source_rgba(cairo, c[0], c[1], c[2], c[3]);
-        strokeOutline(cairo, outline);
+        CaptionLayer& layer =
+            addLayer(layers, CAIRO_FORMAT_A8, drawWidth, drawHeight, style.outlineColor);
+        cairo_t* ring = cairo_create(layer.surface);
+        addGlyphPaths(ring, layout.get(), originX, originY);
+        strokeOutline(ring, outline);
+        cairo_destroy(ring);
     }
-    const float* c = style.color;
-    cairo_set_source_rgba(cairo, c[0], c[1], c[2], c[3]);
-    cairo_move_to(cairo, originX, originY);
-    pango_cairo_show_layout(cairo, layout.get());
-    cairo_destroy(cairo);
+    {
+        CaptionLayer& layer = addLayer(layers, markup ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8,
+                                       drawWidth, drawHeight, style.color);
+        cairo_t* letters = cairo_create(layer.surface);
+        const float* c = style.color;
+        if (markup) cairo_set_source_rgba(letters, c[0], c[1], c[2], c[3]);
+        cairo_move_to(letters, originX, originY);
+        pango_cairo_show_layout(letters, layout.get());
+        cairo_destroy(letters);
+    }
 
-    Box inked = inkedTexels(surface);
+    Box inked{drawWidth, drawHeight, 0, 0};
+    for (const CaptionLayer& layer : layers) inked = inked.joined(inkedTexels(layer.surface));
     if (inked.right <= inked.left) inked = {kMargin, kMargin, kMargin, kMargin};  // no ink at all
     inked = inked.grown(kCaptionBorderTexels);
     raster.width = inked.right - inked.left;
@@ -382,7 +477,7 @@ bool layoutCaptionText(const std::string& text, bool markup, const CaptionStyle&
         raster.width = std::min(raster.width, maxEdge);
         raster.height = std::min(raster.height, maxEdge);
     }
-    copyStraightRgba(surface, inked.left, inked.top, style.color, raster);
-    cairo_surface_destroy(surface);
+    composeLayers(layers, inked.left, inked.top, style.color, raster);
+    for (CaptionLayer& layer : layers) cairo_surface_destroy(layer.surface);
     return true;
 }
