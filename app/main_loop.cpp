@@ -20,6 +20,7 @@
 #include "commands/command_dispatch.h"
 #include "commands/scene_commands.h"
 #include "effects/fluid.h"
+#include "effects/pango/caption_layout.h"
 #include "effects/post_effects.h"
 #include "effects/programs.h"
 #include "effects/radiosity.h"
@@ -93,6 +94,7 @@ bool startUp(const StartOptions& options) {
     if (!options.title.empty()) e.windowTitle = options.title;
 
     e.programFolder = platform::programFolder();
+    setCaptionFontFolder(findCaptionFontFolder(e.programFolder));
     e.dataFolder = options.dataFolder.empty() ? e.programFolder + "Data/"
                                               : platform::withTrailingSlash(options.dataFolder);
 
@@ -183,7 +185,8 @@ void drawFrameContents(Engine& e) {
     mainPass(e);
     additivePass(e);
     finishPostEffects(e);
-    // The overlay comes last; a screenshot or a recorded frame is taken after it, just before
+    overlayPass(e);
+    // The debug overlay comes last; a screenshot or a recorded frame is taken after it, just before
     // the swap.
     if (e.debugOverlay != 0) drawDebugOverlay(e);
 }

@@ -51,7 +51,7 @@ namespace {
 
 constexpr int kGlRepeat = 0x2901;
 
-enum class FileKind { Model, Image, Program, Caption, Sound };
+enum class FileKind { Model, Image, Program, Caption, Markup, Sound };
 
 struct LoadCandidate {
     const char* extension;
@@ -68,6 +68,7 @@ constexpr LoadCandidate kLoadOrder[] = {
     {"vp", FileKind::Program},
     {"fp", FileKind::Program},
     {"txt", FileKind::Caption},
+    {"markup", FileKind::Markup},
     // Sounds come last: a name shared with a model, an image, a program or a caption is that.
     {"ogg", FileKind::Sound},
     {"opus", FileKind::Sound},
@@ -107,12 +108,15 @@ void executeLoad(CommandCall& call) {
             case FileKind::Program:
                 call.result = loadProgram(engine, base);
                 break;
-            case FileKind::Caption: {
+            case FileKind::Caption:
+            case FileKind::Markup: {
                 // load ("name", 1): upside down, for a flare. A refused text answers as a
                 // missing file does.
                 auto orientation = toInt(call.a[0]) == 1 ? CaptionOrientation::UpsideDown
                                                          : CaptionOrientation::Upright;
-                call.recognised = loadCaption(engine, base, orientation, call.result);
+                auto source = candidate.kind == FileKind::Markup ? CaptionSource::Markup
+                                                                 : CaptionSource::Text;
+                call.recognised = loadCaption(engine, base, source, orientation, call.result);
                 break;
             }
             case FileKind::Sound:

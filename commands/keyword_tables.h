@@ -53,7 +53,8 @@ enum class SceneCommand {
     Start, Stop, Draw, FogRange, FogColor, Fov, Clip, Camera, Color, Fade, Size, Save, Cleanup,
     LoadFont, SwapTex, Geometry, WantFps, SetSpin, SpinCam, Position, Rotation, TFilter, Transp,
     Keybd, Speed, Focus, Collide, Vertical, KeyRight, KeyLeft, KeyUp, KeyDown, CubeMap, Shader,
-    ShaderParam, MusicLoop, Music, Volume, Count
+    ShaderParam, MusicLoop, Music, Volume, CaptionPx, CaptionWrap, CaptionAlign, CaptionLeading,
+    CaptionInk, CaptionOutline, CaptionShadow, CaptionShade, CaptionReset, Count
 };
 inline constexpr Keyword kSceneKeywords[] = {
     keyword("start", SceneCommand::Start),
@@ -100,6 +101,17 @@ inline constexpr Keyword kSceneKeywords[] = {
     keyword("musicloop", SceneCommand::MusicLoop),
     keyword("music", SceneCommand::Music),
     keyword("volume", SceneCommand::Volume),
+    // The caption settings: each name contains no earlier keyword ("captionpx", not
+    // "captionsize", which "size" would catch).
+    keyword("captionpx", SceneCommand::CaptionPx),
+    keyword("captionwrap", SceneCommand::CaptionWrap),
+    keyword("captionalign", SceneCommand::CaptionAlign),
+    keyword("captionleading", SceneCommand::CaptionLeading),
+    keyword("captionink", SceneCommand::CaptionInk),
+    keyword("captionoutline", SceneCommand::CaptionOutline),
+    keyword("captionshadow", SceneCommand::CaptionShadow),
+    keyword("captionshade", SceneCommand::CaptionShade),
+    keyword("captionreset", SceneCommand::CaptionReset),
 };
 static_assert(coversInOrder(kSceneKeywords, static_cast<int>(SceneCommand::Count)));
 
@@ -108,7 +120,7 @@ enum class ObjectCommand {
     Active, Update, Diffuse, Ambient, Specular, Blend, Alpha, Lighted, Smooth, Fog, DrawMode,
     LmMode, EnvMode, BumpLevel, Texture, DefTex, MatTex, MatColR, MatColG, MatColB, MatColA, Cull,
     Test, Mask, Transp, Border, TMode, Range, Position, Rotation, Scale, Matrix, Fixed, LmReset,
-    Vertex, XValue, YValue, ZValue, XArray, YArray, ZArray, Shader, Count
+    Vertex, XValue, YValue, ZValue, XArray, YArray, ZArray, Shader, Overlay, Count
 };
 inline constexpr Keyword kObjectKeywords[] = {
     keyword("active", ObjectCommand::Active),
@@ -155,6 +167,7 @@ inline constexpr Keyword kObjectKeywords[] = {
     keyword("shader", ObjectCommand::Shader),
     keyword("vprog", ObjectCommand::Shader),
     keyword("fprog", ObjectCommand::Shader),
+    keyword("overlay", ObjectCommand::Overlay),
 };
 static_assert(coversInOrder(kObjectKeywords, static_cast<int>(ObjectCommand::Count)));
 
@@ -458,7 +471,7 @@ enum class StatusQuery {
     Framer, Deform, Particle, Light, Flare, Water, Fluid, Bloom, Glow, Blur, Shadow, Csg, TexGfx,
     Skybox, Object, ObjPX, ObjPY, ObjPZ, ObjRX, ObjRY, ObjRZ, CamPX, CamPY, CamPZ, CamRX, CamRY,
     CamRZ, KeyState, Selection, KeyPress, MouseClick, ClickX, ClickY, MouseX, MouseY, Fps,
-    FrameCount, Sound, Count
+    FrameCount, Sound, CaptionW, CaptionH, ViewW, ViewH, Count
 };
 inline constexpr Keyword kStatusKeywords[] = {
     keyword("cFramer", StatusQuery::Framer),
@@ -499,6 +512,10 @@ inline constexpr Keyword kStatusKeywords[] = {
     keyword("fps", StatusQuery::Fps),
     keyword("framecount", StatusQuery::FrameCount),
     keyword("cSound", StatusQuery::Sound),
+    keyword("captionw", StatusQuery::CaptionW),
+    keyword("captionh", StatusQuery::CaptionH),
+    keyword("vieww", StatusQuery::ViewW),
+    keyword("viewh", StatusQuery::ViewH),
 };
 static_assert(coversInOrder(kStatusKeywords, static_cast<int>(StatusQuery::Count)));
 

@@ -320,6 +320,9 @@ void executeObjectCommand(CommandCall& call) {
         case ObjectCommand::Shader:
             setObjectProgram(engine, object, call.name, toIndex(a[1]));
             break;
+        case ObjectCommand::Overlay:
+            object.overlay = toBoolInt(a[1]) ? 1 : 0;
+            break;
         case ObjectCommand::Count:
             break;
     }

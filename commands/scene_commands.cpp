@@ -9,8 +9,12 @@
 // lets a script clear one scene and build the next.
 #include "commands/scene_commands.h"
 
+#include <cstdio>
+#include <string>
+
 #include "commands/command_arguments.h"
 #include "commands/command_dispatch.h"
+#include "effects/caption_style.h"
 #include "effects/fade.h"
 #include "effects/programs.h"
 #include "effects/radiosity.h"
@@ -102,6 +106,56 @@ void cleanupScene(Engine& engine) {
     releaseContents(engine);
     if (host) engine.collections.put(CollectionKind::ScriptHost, 0, host, &releaseScriptHost);
 }
+
+namespace {
+
+// A caption setting the scene cannot take keeps its value, and the author is told why.
+void keepCaptionSetting(bool taken, const char* name, const std::string& problem) {
+    if (!taken)
+        std::fprintf(stderr, "velorin: scene %s: %s; the setting stays\n", name, problem.c_str());
+}
+
+void setCaptionCommand(Engine& engine, SceneCommand command, const char* name, const float* a) {
+    CaptionStyle& style = engine.captionStyle;
+    std::string problem;
+    bool taken = true;
+    switch (command) {
+        case SceneCommand::CaptionPx:
+            taken = setCaptionSize(style, a[0], problem);
+            break;
+        case SceneCommand::CaptionWrap:
+            taken = setCaptionWidth(style, a[0], problem);
+            break;
+        case SceneCommand::CaptionAlign:
+            taken = setCaptionAlign(style, a[0], problem);
+            break;
+        case SceneCommand::CaptionLeading:
+            taken = setCaptionSpacing(style, a[0], problem);
+            break;
+        case SceneCommand::CaptionInk:
+            taken = setCaptionColor(style.color, a, problem);
+            break;
+        case SceneCommand::CaptionOutline: {
+            CaptionStyle trial = style;
+            taken = setCaptionOutline(trial, a[0], problem) &&
+                    setCaptionColor(trial.outlineColor, a + 1, problem);
+            if (taken) style = trial;
+            break;
+        }
+        case SceneCommand::CaptionShadow:
+            taken = setCaptionShadow(style, a[0], a[1], a[2], problem);
+            break;
+        case SceneCommand::CaptionShade:
+            taken = setCaptionColor(style.shadowColor, a, problem);
+            break;
+        default:
+            style = CaptionStyle();
+            break;
+    }
+    keepCaptionSetting(taken, name, problem);
+}
+
+}  // namespace
 
 void executeSceneCommand(CommandCall& call) {
     Engine& engine = call.engine;
@@ -231,6 +285,17 @@ void executeSceneCommand(CommandCall& call) {
             break;
         case SceneCommand::Volume:
             engine.music.setVolume(a[0]);
+            break;
+        case SceneCommand::CaptionPx:
+        case SceneCommand::CaptionWrap:
+        case SceneCommand::CaptionAlign:
+        case SceneCommand::CaptionLeading:
+        case SceneCommand::CaptionInk:
+        case SceneCommand::CaptionOutline:
+        case SceneCommand::CaptionShadow:
+        case SceneCommand::CaptionShade:
+        case SceneCommand::CaptionReset:
+            setCaptionCommand(engine, static_cast<SceneCommand>(call.command), call.name, a);
             break;
         case SceneCommand::Count:
             break;

@@ -151,6 +151,24 @@ void executeStatusQuery(CommandCall& call) {
             call.result = sound ? sound->lengthMilliseconds() : 0;
             break;
         }
+        case StatusQuery::CaptionW:
+        case StatusQuery::CaptionH: {
+            // A caption's laid-out size in texels; 0 for an index that names no caption.
+            const int index = toIndex(a[0]);
+            const TextureEntry* entry =
+                index > 0 && index < kTextureCount ? &call.engine.textures[index] : nullptr;
+            const bool width = static_cast<StatusQuery>(call.command) == StatusQuery::CaptionW;
+            call.result = !entry || !entry->inUse ? 0
+                          : width                 ? entry->captionWidth
+                                                  : entry->captionHeight;
+            break;
+        }
+        case StatusQuery::ViewW:
+            call.result = call.engine.viewWidth;
+            break;
+        case StatusQuery::ViewH:
+            call.result = call.engine.viewHeight;
+            break;
         case StatusQuery::Object:  // the object and camera queries are answered above
         case StatusQuery::ObjPX:
         case StatusQuery::ObjPY:

@@ -69,3 +69,29 @@ void additivePass(Engine& engine) {
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
 }
+
+void overlayPass(Engine& engine) {
+    const int count = objectCount(engine);
+    bool any = false;
+    for (int slot = 0; slot < count && !any; ++slot) {
+        const SceneObject* object = objectAt(engine, slot);
+        any = object && object->overlay && object->active;
+    }
+    if (!any) return;
+    engine.overlayPassFlag = 1;
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    for (int slot = 0; slot < count; ++slot) {
+        if (SceneObject* object = objectAt(engine, slot)) drawObject(*object, 0);
+    }
+    for (int slot = 0; slot < count; ++slot) {
+        SceneObject* object = objectAt(engine, slot);
+        if (object && object->hasTranslucent) drawObject(*object, 1);
+    }
+    engine.overlayPassFlag = 0;
+}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/caption_style.h"
 #include "engine/collections.h"
 #include "engine/input_queue.h"
 #include "media/sound_player.h"
@@ -115,6 +116,11 @@ struct EngineSettings {
     // Right, left, bottom, top, far, near (a, b, c, d), rebuilt by extractFrustum.
     float frustumPlanes[6][4] = {};
 
+    // How captions loaded from now on are laid out (`scene caption...`).
+    CaptionStyle captionStyle;
+    // Textures of any size: what the driver allows without rescaling to powers of two.
+    uint8_t npotTextures = 1;
+
     // Fade
     uint8_t fadeActive = 0;
     float fadeColor[4] = {1, 1, 1, 1};
@@ -123,6 +129,8 @@ struct EngineSettings {
 
     // Off-screen rendering runs the scene passes with this set.
     uint8_t offscreenPassFlag = 0;
+    // Set while the overlay pass draws: objects are drawn by that pass alone or never by it.
+    uint8_t overlayPassFlag = 0;
     // Screenshot requests (the key, "save") not yet written; each presented frame takes one.
     int32_t screenshotPending = 0;
 

@@ -22,6 +22,7 @@ ExtensionGroups decideExtensions(Engine& engine, const GlCapabilities& caps) {
     ExtensionGroups groups;
     auto has = [&](const char* name) { return hasExtension(caps.extensions, name); };
 
+    engine.npotTextures = has("GL_ARB_texture_non_power_of_two");
     if (engine.multisample) engine.multisample = has("GL_ARB_multisample");
     if (!engine.multisample) engine.multisampleSamples = 0;
 

@@ -17,4 +17,7 @@ struct TextureEntry {
     // A cube map: GL refuses to bind it as a 2D texture (and a 2D one as a cube map), so what
     // copies into a texture checks this first.
     uint8_t cubeMap = 0;
+    // A caption (effects/caption.h): the size of its text in texels, which is the texture's
+    // own size unless the driver needed powers of two; 0 for every other texture.
+    int16_t captionWidth = 0, captionHeight = 0;
 };

@@ -492,6 +492,7 @@ void drawMaterial(SceneObject& object, MeshGroup& group, MeshMaterial& material)
 
 int drawObject(SceneObject& object, int pass) {
     if (!object.active || !object.engine) return 0;
+    if (object.overlay != object.engine->overlayPassFlag) return 0;
     Engine& engine = *object.engine;
     applyPlacement(object);
     // Scaled before the visibility test, so that its planes and eye are those of the vertices

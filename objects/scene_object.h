@@ -146,6 +146,8 @@ struct SceneObject {
     uint8_t hasNormalMap = 0;
     uint8_t csgOperand = 0;
     int16_t placement = 0;
+    // `overlay (1)`: drawn only by the overlay pass, after the post effects and the fade.
+    uint8_t overlay = 0;
     int32_t cubeMap = 0;
     int32_t frontFace = kFrontFaceCcw;
     int32_t border = 0;

@@ -347,7 +347,13 @@ float uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, in
         if (internalFormat == GL_RGBA) internalFormat = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, width % 2 == 0 ? 2 : 1);
-    if (mipmaps) {
+    const bool powerOfTwo = (width & (width - 1)) == 0 && (height & (height - 1)) == 0;
+    if (mipmaps && !powerOfTwo && target == GL_TEXTURE_2D) {
+        // GLU would rescale the image to powers of two (a caption drawn one texel per pixel
+        // would blur); the driver builds the levels of the image as it is.
+        glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
+        glTexImage2D(target, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    } else if (mipmaps) {
         gluBuild2DMipmaps(target, internalFormat, width, height, format, GL_UNSIGNED_BYTE, pixels);
     } else {
         glTexImage2D(target, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);

@@ -24,6 +24,7 @@ seeds_of() {
         model_cache) ls demo/Data/*.gfx 2>/dev/null || true ;;
         program)     ls tests/data/corpus/arb/* 2>/dev/null || true ;;
         font)        ls tests/data/corpus/fnt/* demo/Data/*.fnt 2>/dev/null || true ;;
+        caption)     ls demo/Data/title.txt 2>/dev/null || true ;;
     esac
     for dir in "fuzz/seeds/$1" "tests/data/fuzz/$1"; do
         [ -d "$dir" ] && find "$dir" -type f
@@ -69,7 +70,7 @@ for target in $selected; do
     # Leaks are checked per input; a hang of 30 s (wall time: generous, as a loaded machine
     # starves the fuzzer) or 2 GiB of memory counts as a finding.
     # The sanitizers' larger frames need more stack for the deepest nesting a script may have.
-    if ! (cd "$artifacts" && { ulimit -s 65536 2>/dev/null || true; } && ASAN_OPTIONS=detect_leaks=1 "$root/$build/fuzz/fuzz_$target" \
+    if ! (cd "$artifacts" && { ulimit -s 65536 2>/dev/null || true; } && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$root/fuzz/lsan-suppressions.txt" "$root/$build/fuzz/fuzz_$target" \
             -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
             -artifact_prefix="$root/$artifacts/" "$root/$corpus" 2>"$root/$build/fuzz-$target.log"); then
         echo "fuzz $target: FOUND A FAULT; input in $artifacts, log in $build/fuzz-$target.log" >&2

@@ -16,8 +16,7 @@
 //          deep blue, the sky reflected dimly)
 //   spark  a soft round blob for particles, white in the middle, black at the edge
 //   caption  a thin upright sign for the title, which the engine lays out from title.txt
-//          at run time in the folder's font (FONT.fnt and FONT.png, which tools/make-font
-//          writes into the folder beforehand); the sign has the caption's proportions
+//          at run time in title.style; the sign has the caption's proportions
 //   lambert  the radiosity baker's weighting: black, transparent in the middle (see below)
 //   plinth a low stone slab (stone); tools/bake-demo-lightmap.sh then bakes its lightmap with
 //          the engine itself and rewrites plinth.gfx with the lightmap corners
@@ -35,6 +34,8 @@
 #include <vector>
 
 #include "effects/caption.h"
+#include "effects/caption_style.h"
+#include "effects/pango/caption_layout.h"
 #include "effects/text.h"
 #include "media/sound.h"
 #include "media/sound_file_writer.h"
@@ -496,34 +497,6 @@ bool writeModel(const std::string& folder, const SceneObject& object) {
 
 constexpr float kSignWidth = 9;
 
-// The demo's font through the engine's reader, with its image's alpha for captions.
-bool readFont(const std::string& folder, Font& font) {
-    std::ifstream in(folder + "FONT.fnt", std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    FIBITMAP* loaded = FreeImage_Load(FIF_PNG, (folder + "FONT.png").c_str(), 0);
-    FIBITMAP* image = loaded ? FreeImage_ConvertTo32Bits(loaded) : nullptr;
-    if (loaded) FreeImage_Unload(loaded);
-    if (bytes.empty() || !image) {
-        if (image) FreeImage_Unload(image);
-        std::fprintf(stderr, "make-demo-assets: cannot read the font (FONT.fnt, FONT.png) in %s\n",
-                     folder.c_str());
-        return false;
-    }
-    parseFontDescriptor(bytes.data(), bytes.size(), font);
-    font.imageWidth = static_cast<int>(FreeImage_GetWidth(image));
-    font.imageHeight = static_cast<int>(FreeImage_GetHeight(image));
-    font.coverage.resize(static_cast<std::size_t>(font.imageWidth) * font.imageHeight);
-    for (int y = 0; y < font.imageHeight; ++y) {
-        const BYTE* row = FreeImage_GetScanLine(image, font.imageHeight - 1 - y);  // bottom-up
-        for (int x = 0; x < font.imageWidth; ++x) {
-            font.coverage[y * font.imageWidth + x] = row[x * 4 + FI_RGBA_ALPHA];
-        }
-    }
-    FreeImage_Unload(image);
-    return true;
-}
-
 // An upright rectangle standing on y = 0, centred on x, facing +z (towards the demo's
 // camera), carrying the whole texture the right way up.
 SceneObject makeSign(const std::string& name, const std::string& texture, float width,
@@ -539,21 +512,26 @@ SceneObject makeSign(const std::string& name, const std::string& texture, float 
 }
 
 // The sign for the caption the engine lays out from title.txt at run time: its material
-// names the caption's texture, and its proportions are the caption's, so the letters keep
-// theirs.
+// names the caption's texture, and its proportions are the caption's (laid out as the engine
+// will, in title.style), so the letters keep theirs.
 bool writeSign(const std::string& folder) {
-    Font font;
-    if (!readFont(folder, font)) return false;
     std::ifstream in(folder + "title.txt", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<uint32_t> codes;
-    std::size_t badByte = 0;
-    if (text.empty() || !decodeUtf8(text, codes, badByte)) {
-        std::fprintf(stderr, "make-demo-assets: %stitle.txt is missing or not UTF-8\n",
-                     folder.c_str());
+    std::ifstream styleIn(folder + "title.style", std::ios::binary);
+    std::string styleText((std::istreambuf_iterator<char>(styleIn)),
+                          std::istreambuf_iterator<char>());
+    CaptionStyle style;
+    std::vector<std::string> problems;
+    readCaptionStyle(styleText, "title.style", style, problems);
+    CaptionRaster caption;
+    std::string error;
+    if (text.empty() || !problems.empty() ||
+        !layoutCaptionBytes(text, CaptionSource::Text, style, folder, kCaptionEdgeLimit, caption,
+                            error)) {
+        std::fprintf(stderr, "make-demo-assets: %stitle.txt or title.style cannot be laid out%s%s\n",
+                     folder.c_str(), error.empty() ? "" : ": ", error.c_str());
         return false;
     }
-    CaptionImage caption = layoutCaption(font, codes, kCaptionEdgeLimit);
     float signHeight = kSignWidth * static_cast<float>(caption.height) / caption.width;
     return writeModel(folder, makeSign("caption", "title", kSignWidth, signHeight));
 }

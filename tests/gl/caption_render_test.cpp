@@ -1,6 +1,7 @@
-// Captions under Xvfb: the texture `load` makes of a text file holds the laid-out text in
-// white over clear texels, in the data folder's font when it has one, and a quad showing it
-// draws the letters and lets the scene through around them.
+// Captions under Xvfb: the texture `load` makes of a text or markup file holds the laid-out
+// text texel for texel at its own size, in the scene's caption settings and the caption's
+// style file; `status` answers that size; a quad showing it draws the letters and lets the
+// scene through around them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,125 +9,158 @@
 #include <vector>
 
 #include "effects/caption.h"
-#include "effects/default_font.h"
-#include "effects/text.h"
+#include "effects/pango/caption_layout.h"
 #include "render_fixture.h"
-#include "support/font_files.h"
-#include "support/image_files.h"
 
 namespace {
 
-constexpr uint8_t kLoad = 50;
+constexpr uint8_t kScene = 0, kLoad = 50, kStatus = 53;
 
 class CaptionScene : public RenderScene {
   protected:
     int32_t load(const char* name) { return run(kLoad, name, {-1}); }
-    // The caption `font` makes of `text`, at the largest edge this driver allows.
-    CaptionImage expected(const Font& font, const std::string& text) {
-        std::vector<uint32_t> codes;
-        std::size_t bad = 0;
-        EXPECT_TRUE(decodeUtf8(text, codes, bad));
-        GLint limit = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
-        return layoutCaption(font, codes, std::min<int>(limit, kCaptionEdgeLimit));
+    int32_t status(const char* query, int32_t index) { return run(kStatus, query, {float(index)}); }
+    // The caption the engine makes of `text` in `style`.
+    CaptionRaster expected(const std::string& text, const CaptionStyle& style = CaptionStyle(),
+                           CaptionSource source = CaptionSource::Text) {
+        CaptionRaster raster;
+        std::string error;
+        EXPECT_TRUE(
+            layoutCaptionBytes(text, source, style, data.path(), kCaptionEdgeLimit, raster, error))
+            << error;
+        return raster;
     }
-    // Texture `index` level 0 compared texel for texel with `image`: white, alpha the
-    // coverage, rows bottom-up (top-down when stored upside down).
-    void expectTextureHolds(int index, const CaptionImage& image, bool upsideDown = false) {
+    // Texture `index` level 0 compared texel for texel with `raster`, rows bottom-up
+    // (top-down when stored upside down), and its size as `status` answers it.
+    void expectTextureHolds(int index, const CaptionRaster& raster, bool upsideDown = false) {
         const TextureEntry& entry = engine->textures[index];
-        ASSERT_EQ(entry.width, image.width);
-        ASSERT_EQ(entry.height, image.height);
-        EXPECT_EQ(entry.components, 4);
-        std::vector<uint8_t> texels(std::size_t(image.width) * image.height * 4);
+        ASSERT_EQ(entry.width, raster.width) << "no power of two where the driver needs none";
+        ASSERT_EQ(entry.height, raster.height);
+        EXPECT_EQ(status("captionw", index), raster.width);
+        EXPECT_EQ(status("captionh", index), raster.height);
+        std::vector<uint8_t> texels(std::size_t(raster.width) * raster.height * 4);
         glBindTexture(GL_TEXTURE_2D, entry.id);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        int wrong = 0, notWhite = 0, ink = 0;
-        for (int y = 0; y < image.height; ++y) {
-            for (int x = 0; x < image.width; ++x) {
-                const int row = upsideDown ? y : image.height - 1 - y;
-                const uint8_t* texel = &texels[(std::size_t(row) * image.width + x) * 4];
-                uint8_t coverage = image.coverage[std::size_t(y) * image.width + x];
-                wrong += texel[3] != coverage;
-                notWhite += texel[0] != 255 || texel[1] != 255 || texel[2] != 255;
-                ink += coverage > 0;
+        int wrong = 0, ink = 0;
+        for (int y = 0; y < raster.height; ++y) {
+            const int row = upsideDown ? y : raster.height - 1 - y;
+            for (int x = 0; x < raster.width; ++x) {
+                const uint8_t* texel = &texels[(std::size_t(row) * raster.width + x) * 4];
+                const uint8_t* want = &raster.rgba[(std::size_t(y) * raster.width + x) * 4];
+                wrong += !std::equal(want, want + 4, texel);
+                ink += want[3] > 0;
             }
         }
-        EXPECT_EQ(wrong, 0) << "texels whose alpha is not the coverage";
-        EXPECT_EQ(notWhite, 0);
+        EXPECT_EQ(wrong, 0) << "texels that are not the laid-out text";
         EXPECT_GT(ink, 100) << "the text is there";
     }
 };
 
-TEST_F(CaptionScene, LoadOfATextFileMakesATextureOfTheLaidOutText) {
-    data.write("title.txt", "Velorin Engine\n2.02 \xC3\xA9t\xC3\xA9\n");
+TEST_F(CaptionScene, LoadOfATextFileMakesATextureOfTheLaidOutTextAtItsOwnSize) {
+    const std::string text = "Velorin Engine\n2.02 \xC3\xA9t\xC3\xA9 \xCE\xB1\xCE\xB2\xCE\xB3\n";
+    data.write("title.txt", text);
     int32_t index = load("title");
     ASSERT_GT(index, 0);
     EXPECT_EQ(findTexture(*engine, "title"), index);
-    EXPECT_EQ(engine->font, nullptr) << "no font in the data folder";
-    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(
-        index, expected(defaultFont(), "Velorin Engine\n2.02 \xC3\xA9t\xC3\xA9")));
+    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(index, expected(text)));
     glBindTexture(GL_TEXTURE_2D, engine->textures[index].id);
     GLint wrap = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
     EXPECT_EQ(wrap, GL_REPEAT) << "as the script's images";
     EXPECT_EQ(load("title"), index) << "the same name again shares the texture";
+    EXPECT_EQ(status("captionw", 0), 0) << "no caption";
+    EXPECT_EQ(status("captionw", 300), 0);
 }
 
 TEST_F(CaptionScene, ASecondNumberOfOneStoresTheCaptionUpsideDownForFlares) {
     for (const char* name : {"tag.txt", "label0.txt", "label2.txt"}) data.write(name, "Lamp\nhere");
-    const CaptionImage image = expected(defaultFont(), "Lamp\nhere");
+    const CaptionRaster raster = expected("Lamp\nhere");
     int32_t flipped = run(kLoad, "tag", {1});
     ASSERT_GT(flipped, 0);
-    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(flipped, image, true));
+    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(flipped, raster, true));
     EXPECT_EQ(run(kLoad, "tag", {-1}), flipped) << "shared by name, whatever is asked";
     for (int upright : {0, 2}) {
         int32_t index = run(kLoad, ("label" + std::to_string(upright)).c_str(), {float(upright)});
         ASSERT_GT(index, 0);
-        ASSERT_NO_FATAL_FAILURE(expectTextureHolds(index, image));
+        ASSERT_NO_FATAL_FAILURE(expectTextureHolds(index, raster));
     }
 }
 
-TEST_F(CaptionScene, TheDataFolderFontLaysTheTextOutWhenThereIsOne) {
-    // A 64 x 64 font image whose left half is ink: 'H' a 12 x 20 glyph of it, '?' a narrow one.
-    std::vector<uint8_t> pixels(64 * 64 * 4, 255);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 32; x < 64; ++x) pixels[(y * 64 + x) * 4 + 3] = 0;
-    writeImage(data, "FONT.png", 64, 64, 4, pixels);
-    Glyph h, mark;
-    h.id = 'H', h.width = 12, h.height = 20, h.xAdvance = 14;
-    mark.id = '?', mark.x = 20, mark.width = 4, mark.height = 20, mark.xAdvance = 6;
-    const std::vector<uint8_t> bytes = Descriptor().block(4, glyphRecords({h, mark})).bytes();
-    data.write("FONT.fnt", std::string(bytes.begin(), bytes.end()));
-    run(0, "loadfont");
-    ASSERT_NE(engine->font, nullptr);
-    EXPECT_EQ(&captionFont(*engine), engine->font);
+TEST_F(CaptionScene, MarkupLoadsAfterTextAndTheSettingsApplyToCaptionsLoadedAfterThem) {
+    data.write("rich.markup", "<b>Bold</b> and <i>italic</i>");
+    data.write("both.txt", "<b>plain</b>");
+    data.write("both.markup", "<b>rich</b>");
+    int32_t rich = load("rich");
+    ASSERT_GT(rich, 0);
+    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(
+        rich, expected("<b>Bold</b> and <i>italic</i>", CaptionStyle(), CaptionSource::Markup)));
+    int32_t both = load("both");
+    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(both, expected("<b>plain</b>")))
+        << "the .txt comes first";
 
-    data.write("word.txt", "HxH");
-    int32_t index = load("word");
-    ASSERT_GT(index, 0);
-    // H, ? and H side by side: 12 + 2 + 4 + 2 + 12 = 32 texels of ink, one line of 20.
-    CaptionImage image = expected(*engine->font, "HxH");
-    EXPECT_EQ(image.width, 64);
-    EXPECT_EQ(image.height, 32);
-    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(index, image));
+    // A title, a body and a footer, each in its own look.
+    run(kScene, "captionpx", {48});
+    run(kScene, "captionink", {1, 0.8f, 0, 1});
+    run(kScene, "captionoutline", {2, 0, 0, 0, 1});
+    data.write("head.txt", "Title");
+    int32_t head = load("head");
+    run(kScene, "captionreset", {});
+    run(kScene, "captionwrap", {120});
+    run(kScene, "captionalign", {0});
+    data.write("body.txt", "a body of text that wraps at its width");
+    int32_t body = load("body");
+    data.write("foot.txt", "page 3");
+    data.write("foot.style", "size: 12\nshadow: 1 1 0 0 0 0 1\n");
+    int32_t foot = load("foot");
+    CaptionStyle headStyle;
+    headStyle.size = 48;
+    headStyle.color[2] = 0, headStyle.color[1] = 0.8f;
+    headStyle.outlineWidth = 2;
+    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(head, expected("Title", headStyle)));
+    CaptionStyle bodyStyle;
+    bodyStyle.width = 120;
+    bodyStyle.align = CaptionAlign::Left;
+    ASSERT_NO_FATAL_FAILURE(
+        expectTextureHolds(body, expected("a body of text that wraps at its width", bodyStyle)));
+    EXPECT_LE(status("captionw", body), 122);
+    CaptionStyle footStyle = bodyStyle;
+    footStyle.size = 12;
+    footStyle.shadowOffset[0] = footStyle.shadowOffset[1] = 1;
+    footStyle.shadowColor[3] = 1;
+    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(foot, expected("page 3", footStyle)));
+
+    // A setting out of its range is said and changes nothing.
+    testing::internal::CaptureStderr();
+    run(kScene, "captionpx", {0});
+    run(kScene, "captionink", {2, 0, 0, 1});
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("scene captionpx: size 0 is outside 1..1000"), std::string::npos) << said;
+    EXPECT_NE(said.find("scene captionink: a colour's part 2"), std::string::npos) << said;
+    EXPECT_EQ(engine->captionStyle.size, 24);
+    EXPECT_EQ(engine->captionStyle.color[0], 1);
 }
 
 TEST_F(CaptionScene, AQuadShowsTheLettersAndTheSceneAroundThem) {
-    data.write("bar.txt", "I");  // a single upright stroke, centred in its texture
-    int32_t index = load("bar");
+    data.write("bars.txt", "I      I");  // two strokes with clear texels between
+    run(kScene, "captionpx", {48});      // strokes some texels wide
+    int32_t index = load("bars");
     ASSERT_GT(index, 0);
     addQuad(1, {1, 1, 1, 1}, -10, 2);
     addQuad(0, {1, 0, 0, 1}, -12, 4);  // a red wall behind it
     run(1, "texture", {1, float(index)});
     run(1, "tmode", {1, -1, 1});  // blended with the texture's alpha
     drawFrame();
-    // Somewhere across the middle the stroke covers the wall entirely.
-    int whitest = 0;
-    for (float x = -1; x <= 1; x += 0.05f) whitest = std::max(whitest, colourAt({x, 0, -10}).g);
-    EXPECT_GE(whitest, 250) << "the stroke";
-    EXPECT_TRUE(sameColour(colourAt({-1.7f, 0, -10}), {255, 0, 0}, 12)) << "clear around it";
-    EXPECT_TRUE(sameColour(colourAt({1.7f, 1.7f, -10}), {255, 0, 0}, 12));
+    // Near each end of the quad a stroke covers the wall entirely; between them it shows.
+    int leftmost = 0, rightmost = 0;
+    for (float x = -1.95f; x <= -1.5f; x += 0.01f)
+        leftmost = std::max(leftmost, colourAt({x, 0, -10}).g);
+    for (float x = 1.5f; x <= 1.95f; x += 0.01f)
+        rightmost = std::max(rightmost, colourAt({x, 0, -10}).g);
+    EXPECT_GE(leftmost, 250) << "the left stroke";
+    EXPECT_GE(rightmost, 250) << "the right stroke";
+    EXPECT_TRUE(sameColour(colourAt({0, 0, -10}), {255, 0, 0}, 12)) << "clear between them";
+    EXPECT_TRUE(sameColour(colourAt({0, 1.7f, -10}), {255, 0, 0}, 12));
 }
 
 }  // namespace

@@ -250,6 +250,34 @@ TEST_F(PostEffectRender, AFadeOutEndsShowingTheSceneAndAFadeWithoutStepHoldsItsC
 // Whatever "settings" asks, the textures are powers of two inside the window and the GL
 // maximum, filtered linearly without mipmaps (start-up filtering is trilinear), and every
 // copy into them is valid.
+// A heads-up object (`overlay (1)`) is drawn over the finished frame: bloom adds no halo to
+// it, the fade does not cover it, and the frame's own objects still get both.
+TEST_F(PostEffectRender, OverlayObjectsAreDrawnAfterBloomAndTheFade) {
+    constexpr uint8_t kObjectKind = 1;
+    addSquare(0, kBright, 0, 0.6f, 1.0f);
+    addSquare(1, -0.9f, 0.4f, 0.3f, 0.4f);   // in the halo, above the middle
+    addSquare(2, -0.9f, -0.4f, 0.3f, 0.4f);  // in the halo, below the middle
+    run(kObjectKind, "overlay", {2, 1});
+    run(kNewKind, "cBloom");
+    command(kBloomKind, "settings", 256, 8, 8);
+    command(kBloomKind, "active", 0.5f);
+    frame();
+    const Rgb inScene = beside(-1.1f, 0.4f, 0), overlaid = beside(-1.1f, -0.4f, 0);
+    EXPECT_GT(inScene.r, 102 + 20) << "the halo reaches the frame's square";
+    EXPECT_TRUE(sameColour(overlaid, {102, 102, 102})) << "the overlay is drawn after it";
+
+    command(kBloomKind, "active", 0);
+    scene("fade", {1, 0, 0, 1, 0});  // solid red over the frame, held
+    frame();
+    EXPECT_TRUE(sameColour(beside(-1.1f, 0.4f, 0), {255, 0, 0}));
+    EXPECT_TRUE(sameColour(beside(-1.1f, -0.4f, 0), {102, 102, 102})) << "above the fade";
+    engine->fadeActive = 0;
+    run(kObjectKind, "overlay", {2, 0});
+    frame();
+    EXPECT_TRUE(sameColour(beside(-1.1f, -0.4f, 0), {102, 102, 102})) << "back in the scene";
+    EXPECT_TRUE(sameColour(beside(-1.1f, 0.4f, 0), {102, 102, 102}));
+}
+
 TEST_F(PostEffectRender, SettingsSizesGiveUsableTextures) {
     addSquare(0, 0, 0, 1, 1.0f);
     run(kNewKind, "cBloom");

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "effects/caption.h"
+#include "effects/caption_style.h"
+#include "effects/pango/caption_layout.h"
 #include "effects/text.h"
 #include "objects/model_files.h"
 
@@ -85,67 +87,33 @@ TEST(DemoModels, HaveNoDegenerateTrianglesAndSmoothSeams) {
 
 const std::string kDemo = std::string(VELORIN_SOURCE_DIR) + "/demo/Data/";
 
-// Coverage (alpha), rows from the top, and whether every texel is white.
-struct AlphaImage {
-    int width = 0, height = 0;
-    std::vector<uint8_t> alpha;
-    bool white = true;
-};
-
-AlphaImage readAlpha(const std::string& path) {
-    AlphaImage result;
-    FIBITMAP* image = FreeImage_Load(FIF_PNG, path.c_str(), 0);
-    if (!image) return result;
-    if (FreeImage_GetBPP(image) == 32) {
-        result.width = int(FreeImage_GetWidth(image));
-        result.height = int(FreeImage_GetHeight(image));
-        for (int y = 0; y < result.height; ++y) {
-            const BYTE* row = FreeImage_GetScanLine(image, result.height - 1 - y);
-            for (int x = 0; x < result.width; ++x) {
-                const BYTE* texel = row + x * 4;
-                result.alpha.push_back(texel[FI_RGBA_ALPHA]);
-                if (texel[FI_RGBA_RED] != 255 || texel[FI_RGBA_GREEN] != 255 ||
-                    texel[FI_RGBA_BLUE] != 255)
-                    result.white = false;
-            }
-        }
-    }
-    FreeImage_Unload(image);
-    return result;
-}
-
-TEST(DemoCaption, TheTitleLaidOutWithTheDemoFontFitsItsSign) {
-    std::ifstream in(kDemo + "FONT.fnt", std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    Font font;
-    parseFontDescriptor(bytes.data(), bytes.size(), font);
-    AlphaImage fontImage = readAlpha(kDemo + "FONT.png");
-    ASSERT_FALSE(fontImage.alpha.empty());
-    font.coverage = fontImage.alpha;
-    font.imageWidth = fontImage.width, font.imageHeight = fontImage.height;
+TEST(DemoCaption, TheTitleLaidOutInItsStyleFitsItsSign) {
     std::ifstream titleFile(kDemo + "title.txt", std::ios::binary);
     std::string title((std::istreambuf_iterator<char>(titleFile)),
                       std::istreambuf_iterator<char>());
     EXPECT_EQ(title, "Velorin Engine 2.02\n");
-    std::vector<uint32_t> codes;
-    std::size_t badByte = 0;
-    ASSERT_TRUE(decodeUtf8(title, codes, badByte));
-    CaptionImage caption = layoutCaption(font, codes, kCaptionEdgeLimit);
-    EXPECT_TRUE(caption.cutLines.empty());
+    std::ifstream styleFile(kDemo + "title.style", std::ios::binary);
+    std::string styleText((std::istreambuf_iterator<char>(styleFile)),
+                          std::istreambuf_iterator<char>());
+    CaptionStyle style;
+    std::vector<std::string> problems;
+    readCaptionStyle(styleText, "title.style", style, problems);
+    EXPECT_TRUE(problems.empty()) << problems[0];
+    CaptionRaster caption;
+    std::string error;
+    ASSERT_TRUE(layoutCaptionBytes(title, CaptionSource::Text, style, kDemo, kCaptionEdgeLimit,
+                                   caption, error))
+        << error;
+    EXPECT_TRUE(caption.notes.empty());
 
     // Ink in every eighth of the image's width (no glyph lost, none piled on another).
     int inkByEighth[8] = {};
     for (int y = 0; y < caption.height; ++y) {
         for (int x = 0; x < caption.width; ++x) {
-            if (caption.coverage[y * caption.width + x] > 0) ++inkByEighth[x * 8 / caption.width];
+            if (caption.rgba[(y * caption.width + x) * 4 + 3] > 0) ++inkByEighth[x * 8 / caption.width];
         }
     }
     for (int eighth = 0; eighth < 8; ++eighth) EXPECT_GT(inkByEighth[eighth], 20) << eighth;
-    Font unkerned = font;
-    unkerned.kerningPairs.clear();
-    EXPECT_NE(layoutCaption(unkerned, codes, kCaptionEdgeLimit).coverage, caption.coverage)
-        << "the font's kerning applies";
 
     // The sign has the caption's proportions, so the letters keep theirs, and its material
     // names the caption, which the script loads before it.
