@@ -361,6 +361,28 @@ TEST_F(Framers, ACutShowsOnItsOwnFrameAndACutAtTheEndIsSeen) {
     }
 }
 
+// "start" shows frame 0 on the frame it lands in, also when the track was playing and its
+// next frame was not yet due: the pose is that of the start's time, not one frame later.
+TEST_F(Framers, StartShowsFrameZeroOnTheFrameItLandsIn) {
+    int slot = newFramer(-1);
+    framer("speed", slot, 80);
+    framer("addkey", slot, 0);
+    framer("addkey", slot, 10);
+    framer("position", slot, 0, 1);
+    framer("position", slot, 1, 5);
+    framer("start", slot);
+    for (uint32_t now = 3000; now <= 3200; now += 40) frameAt(now);  // next due at 3240
+    ASSERT_GT(at(slot).currentFrame, 1);
+    framer("start", slot);
+    frameAt(3220);
+    EXPECT_EQ(at(slot).currentFrame, 1) << "frame 0 shown";
+    EXPECT_EQ(engine->cameraPosition[0], -1) << "on key 0";
+    frameAt(3260);
+    EXPECT_EQ(at(slot).currentFrame, 1) << "frame 1 is due a whole speed later";
+    frameAt(3300);
+    EXPECT_EQ(at(slot).currentFrame, 2);
+}
+
 TEST_F(Framers, EmptyOrShortPathsNeverPlay) {
     Framer& empty = at(newFramer(-1));
     empty.active = 1;
