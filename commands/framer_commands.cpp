@@ -28,6 +28,9 @@ void executeFramerCommand(CommandCall& call) {
             break;
         case FramerCommand::Start:
             startFramer(*framer);
+            // Frame 0 is the pose of the start's own frame, even when a playing track's next
+            // frame was not yet due.
+            if (framer->active) framer->nextTime = static_cast<int32_t>(call.engine.frameTime);
             break;
         case FramerCommand::Total:
             addKeys(*framer, toInt(a[1]), toInt(a[2]));

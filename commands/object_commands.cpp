@@ -192,6 +192,7 @@ void executeObjectCommand(CommandCall& call) {
         }
         case ObjectCommand::Alpha:
             object.hasTranslucent = toBoolFloat(a[1]);
+            object.translucentPass = object.hasTranslucent;
             break;
         case ObjectCommand::Lighted:
             object.unlit = !toBoolFloat(a[1]);

@@ -81,6 +81,8 @@ struct EngineSettings {
     uint8_t embossBump = 1;
     uint8_t lightmaps = 1;
     uint8_t fogOn = 0;
+    // The fog reads the signed eye-plane depth, its range given negated (see setFogRange).
+    uint8_t fogBySignedDepth = 0;
     uint8_t vertexPrograms = 1;
     uint8_t fragmentPrograms = 1;
     uint8_t normalMaps = 1;

@@ -142,12 +142,15 @@ int stepFramer(Framer& framer, uint32_t now) {
     // Fewer than two keys: nothing to play (an "active" framer that was never started).
     if (!framer.prepared) return 0;
 
-    // The first key from 1 on whose frame is not below the current one. That index never
+    // The segment that starts at the last key on or before the current frame: the first key
+    // from 1 on whose frame is above the current one (never past the last key). A key on
+    // this very frame is shown on it, and of two keys on one frame (a cut) the later, so a
+    // cut keyed at frame 10 shows on frame 10 and a cut at the end is seen. That index never
     // decreases while the frame grows, so the search goes on from where it stopped.
     const FramerKey* keys = framer.keys.data();
     int last = framer.keyCount - 1;
     int i = framer.segment < 1 ? 1 : (framer.segment > last ? last : framer.segment);
-    while (i < last && keys[i].frame < framer.currentFrame) ++i;
+    while (i < last && keys[i].frame <= framer.currentFrame) ++i;
     framer.segment = i;
 
     const FramerKey& from = keys[i - 1];

@@ -4,9 +4,11 @@
 #include "motion/view.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include "engine/engine.h"
+#include "engine/extensions.h"
 #include "objects/scene_object.h"
 #include "platform/window.h"
 
@@ -73,11 +75,14 @@ void applyFog(Engine& engine) {
         if (engine.glContext) {
             GLfloat fogColor[4] = {c[0], c[1], c[2], 0.0f};
             glFogi(GL_FOG_MODE, GL_LINEAR);
-            glFogf(GL_FOG_START, engine.fogStart);
-            glFogf(GL_FOG_END, engine.fogEnd);
             glFogf(GL_FOG_DENSITY, 0.035f);
             glFogfv(GL_FOG_COLOR, fogColor);
-            glHint(GL_FOG_HINT, GL_DONT_CARE);
+            glHint(GL_FOG_HINT, GL_NICEST);
+            const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+            engine.fogBySignedDepth =
+                extensions && hasExtension(extensions, "GL_NV_fog_distance") ? 1 : 0;
+            if (engine.fogBySignedDepth) glFogi(GL_FOG_DISTANCE_MODE_NV, GL_EYE_PLANE);
+            setFogRange(engine, false);
             glEnable(GL_FOG);
         }
     }
@@ -85,6 +90,12 @@ void applyFog(Engine& engine) {
         glClearColor(c[0], c[1], c[2], 0.0f);
         glClearStencil(0);
     }
+}
+
+void setFogRange(const Engine& engine, bool programFogCoordinate) {
+    float sign = engine.fogBySignedDepth && !programFogCoordinate ? -1.0f : 1.0f;
+    glFogf(GL_FOG_START, sign * engine.fogStart);
+    glFogf(GL_FOG_END, sign * engine.fogEnd);
 }
 
 void setBackgroundColor(Engine& engine, float r, float g, float b, float a) {

@@ -115,6 +115,7 @@ void clearModel(SceneObject& object) {
     object.groups.clear();
     object.groupCount = 0;
     object.hasTranslucent = 0;
+    object.translucentPass = 0;
     object.hasNormalMap = 0;
 }
 

@@ -25,6 +25,7 @@
 
 #include "engine/engine.h"
 #include "engine/extensions.h"
+#include "motion/view.h"
 #include "objects/light.h"
 #include "objects/visibility.h"
 
@@ -136,6 +137,11 @@ bool bindProgram(GLenum target, int program, const float parameter[4]) {
     gl.programLocalParameter4fARB(target, 0, parameter[0], parameter[1], parameter[2],
                                   parameter[3]);
     return true;
+}
+
+// Whether the material belongs to the translucent pass, and is blended.
+bool drawnTranslucent(const SceneObject& object, const MeshMaterial& material) {
+    return material.translucent || object.translucentPass;
 }
 
 void drawIndexed(SceneObject& object, const MeshMaterial& material) {
@@ -521,6 +527,7 @@ int drawObject(SceneObject& object, int pass) {
         lightInObjectSpace(object, light);
         if (object.vertexProgram >= 0 && engine.vertexPrograms)
             vertexProgram = bindProgram(GL_VERTEX_PROGRAM_ARB, object.vertexProgram, light);
+        if (vertexProgram && engine.fogBySignedDepth) setFogRange(engine, true);
         if (object.fragmentProgram >= 0 && engine.fragmentPrograms)
             fragmentProgram = bindProgram(GL_FRAGMENT_PROGRAM_ARB, object.fragmentProgram, light);
     }
@@ -530,8 +537,9 @@ int drawObject(SceneObject& object, int pass) {
         setArrayPointers(group);
         const BlendFactors& blend = blendRowFor(group.blendMode).draw;
         for (MeshMaterial& material : group.materials) {
-            if (material.translucent != pass || material.diffuse[3] == 0.0f) continue;
-            if (material.translucent || group.blendMode != 0) enableBlend(blend);
+            bool translucent = drawnTranslucent(object, material);
+            if (int(translucent) != pass || material.diffuse[3] == 0.0f) continue;
+            if (translucent || group.blendMode != 0) enableBlend(blend);
             glMaterialfv(GL_FRONT, GL_AMBIENT, material.ambient);
             glMaterialfv(GL_FRONT, GL_DIFFUSE, material.diffuse);
             glMaterialfv(GL_FRONT, GL_SPECULAR, material.specular);
@@ -541,7 +549,10 @@ int drawObject(SceneObject& object, int pass) {
         }
     }
 
-    if (vertexProgram) glDisable(GL_VERTEX_PROGRAM_ARB);
+    if (vertexProgram) {
+        glDisable(GL_VERTEX_PROGRAM_ARB);
+        if (engine.fogBySignedDepth) setFogRange(engine, false);
+    }
     if (fragmentProgram) glDisable(GL_FRAGMENT_PROGRAM_ARB);
     glDisable(GL_ALPHA_TEST);
     glDepthMask(GL_TRUE);
@@ -575,7 +586,8 @@ void drawGlowPass(SceneObject& object) {
         setArrayPointers(group);
         const BlendFactors& blend = blendRowFor(group.blendMode).glow;
         for (MeshMaterial& material : group.materials) {
-            if (material.translucent || group.blendMode != 0) enableBlend(blend);
+            bool translucent = drawnTranslucent(object, material);
+            if (translucent || group.blendMode != 0) enableBlend(blend);
             if (material.lightMap != 0 && textureLoaded(engine, material.lightMap) &&
                 material.lightmapCoords.empty()) {
                 glColor4fv(material.diffuse);
@@ -584,7 +596,7 @@ void drawGlowPass(SceneObject& object) {
             } else {
                 glDisable(GL_TEXTURE_2D);
                 glColor4f(0, 0, 0, material.diffuse[3]);
-                if (material.translucent) {
+                if (translucent) {
                     glEnable(GL_TEXTURE_2D);
                     bindTexture(engine, material.baseTexture);
                 }

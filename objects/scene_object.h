@@ -143,6 +143,10 @@ struct SceneObject {
     uint8_t smoothShading = 1;
     int16_t inView = 0;
     uint8_t hasTranslucent = 0;
+    // Every material is drawn in the translucent pass, blended, whatever its own flag (object
+    // command "alpha"): an object with see-through texels, such as a caption, then no longer
+    // hides with its clear parts the opaque objects drawn after it.
+    uint8_t translucentPass = 0;
     uint8_t hasNormalMap = 0;
     uint8_t csgOperand = 0;
     int16_t placement = 0;

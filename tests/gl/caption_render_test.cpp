@@ -163,4 +163,41 @@ TEST_F(CaptionScene, AQuadShowsTheLettersAndTheSceneAroundThem) {
     EXPECT_TRUE(sameColour(colourAt({0, 1.7f, -10}), {255, 0, 0}, 12));
 }
 
+// A blended caption still writes depth where its texels are clear, so in the opaque pass it
+// hides what is drawn after it (a later entry) behind a box of the background colour;
+// `alpha (1)` draws it with the translucent objects, after every opaque one.
+TEST_F(CaptionScene, ACaptionWithAlphaOneLetsObjectsDrawnAfterItThrough) {
+    struct Case {
+        const char* name;
+        std::vector<float> alphaValues;  // "alpha" requests, in order
+        bool wallAroundTheStroke;
+    } cases[] = {
+        {"blended only", {}, false},
+        {"alpha 1", {1}, true},
+        {"alpha 1 then 0", {1, 0}, false},
+    };
+    data.write("bars.txt", "I      I");  // two strokes with clear texels between
+    run(kScene, "captionpx", {48});
+    int32_t index = load("bars");
+    ASSERT_GT(index, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->collections.releaseKind(CollectionKind::SceneObject);
+        addQuad(0, {1, 1, 1, 1}, -10, 2);  // the caption, in the entry before the wall
+        addQuad(1, {1, 0, 0, 1}, -12, 4);
+        run(1, "texture", {0, float(index)});
+        run(1, "tmode", {0, -1, 1});
+        for (float on : c.alphaValues) run(1, "alpha", {0, on});
+        drawFrame();
+        int whitest = 0;
+        for (float x = -1.95f; x <= -1.5f; x += 0.01f)
+            whitest = std::max(whitest, colourAt({x, 0, -10}).g);
+        EXPECT_GE(whitest, 250) << "the stroke";
+        const Rgb around = c.wallAroundTheStroke ? Rgb{255, 0, 0} : kBackground;
+        EXPECT_TRUE(sameColour(colourAt({0, 0, -10}), around, 12));
+        EXPECT_TRUE(sameColour(colourAt({1.7f, 1.7f, -10}), around, 12));
+        EXPECT_TRUE(sameColour(colourAt({3.5f, 0, -12}), {255, 0, 0}, 12)) << "the wall";
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,72 @@ TEST(CameraPathScript, AScriptFliesTheCameraAlongAPathAndReadsItBack) {
               (std::vector<std::string>{"0.000000", "-30.000000", "-40.000000", "-50.000000",
                                         "-10.000000", "20.000000", "30.000000"}))
         << output;
+}
+
+// The red channel of the pixel at (x, y) of a recorded PNG frame, y = 0 at the bottom; -1
+// when the frame cannot be read.
+int redAt(const std::string& path, int x, int y) {
+    FIBITMAP* image = FreeImage_Load(FIF_PNG, path.c_str(), 0);
+    if (!image) return -1;
+    RGBQUAD pixel{};
+    FreeImage_GetPixelColor(image, unsigned(x), unsigned(y), &pixel);
+    FreeImage_Unload(image);
+    return pixel.rgbRed;
+}
+
+// Under a fixed step a track at the step's speed shows the pose of each frame's time: a cut
+// keyed at frame 10 shows on the same recorded frame as a script's move at time 400, and a
+// cut at the end of a path is seen.
+TEST(KeyframeTrackScript, ACutKeyedAtFrameTenShowsWithTheScriptsMoveAtTimeFourHundred) {
+    TempFolder data("track_cut");
+    TempFolder frames("track_cut_frames");
+    data.write("quad.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\n");
+    data.write("script.txt",
+               "moved = load (\"quad\"); object moved diffuse (1, 0, 0);\n"
+               "object moved position (-3, -2, 20); object moved active (1);\n"
+               "keyed = load (\"quad\"); object keyed diffuse (1, 0, 0);\n"
+               "object keyed active (1);\n"
+               "cut = load (\"quad\"); object cut diffuse (1, 0, 0);\n"
+               "object cut active (1);\n"
+               "track = new cFramer (keyed);\n"
+               "framer track addkey (0); framer track addkey (10);\n"
+               "framer track addkey (0); framer track addkey (10);\n"
+               "framer track position (0, -3, 2, 20); framer track position (1, -3, 2, 20);\n"
+               "framer track position (2, 3, 2, 20); framer track position (3, 3, 2, 20);\n"
+               "framer track speed (40); framer track start;\n"
+               "ending = new cFramer (cut);\n"
+               "framer ending addkey (0); framer ending addkey (10); framer ending addkey (0);\n"
+               "framer ending position (0, -3, 0, 20); framer ending position (1, -3, 0, 20);\n"
+               "framer ending position (2, 3, 0, 20);\n"
+               "framer ending speed (40); framer ending start;\n"
+               "while (time < 400) sleep 1;\n"
+               "object moved position (3, -2, 20);\n"
+               "while (1) sleep 100;\n");
+    std::string output;
+    ASSERT_EQ(runCommand(std::string(VELORIN_BINARY) + " --data " + data.path() +
+                             " --batch --fixed-step 40 --frames 14 --record " + frames.path(),
+                         output),
+              0)
+        << output;
+    // The 1200 x 800 window at distance 20: x = -3 and 3 fall at columns 435 and 765, and
+    // y = 2, 0, -2 at rows 510, 400, 290 from the bottom.
+    auto quadAt = [&](int frame, int x, int y) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%06d.png", frame);
+        return redAt(frames.file(name), x, y) > 200;
+    };
+    struct Row {
+        const char* name;
+        int y;
+    } rows[] = {{"keyed", 510}, {"cut at the end", 400}, {"moved by the script", 290}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Recorded frame n is drawn at time (n - 1) x 40: frame 11 at time 400.
+        for (int frame : {10, 11, 14}) {
+            EXPECT_EQ(quadAt(frame, 435, row.y), frame <= 10) << "on the left, frame " << frame;
+            EXPECT_EQ(quadAt(frame, 765, row.y), frame > 10) << "on the right, frame " << frame;
+        }
+    }
 }
 
 }  // namespace

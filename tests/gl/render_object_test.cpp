@@ -9,6 +9,7 @@
 
 #include "app/main_loop.h"
 #include "app/window_context.h"
+#include "effects/programs.h"
 #include "motion/view.h"
 #include "objects/object_renderer.h"
 #include "render_fixture.h"
@@ -264,6 +265,57 @@ TEST_P(RenderFog, FogAppliesPerObjectWhileTheSceneFogIsOn) {
 INSTANTIATE_TEST_SUITE_P(Rendering, RenderFog,
                          ::testing::Values(FogCase{1, 1, {0, 0, 255}}, FogCase{1, 0, {255, 0, 0}},
                                            FogCase{0, 1, {255, 0, 0}}));
+
+// A two-triangle floor much larger than the fog range, centred under the eye: every corner
+// lies beyond the fog's end (and the near ones behind the eye), so fog taken from the corners
+// would cover it whole. Worked out per pixel, the near floor shows its own colour and the far
+// floor fades into the fog with its distance.
+TEST_F(RenderObject, FogOverALargeFloorFadesWithTheDistanceOfEachPixel) {
+    setFogColor(*engine, 0, 0, 1);
+    engine->fogStart = 40;
+    engine->fogEnd = 140;
+    applyFog(*engine);
+    SceneObject* floor = addQuad(0, kRed);
+    const float h = 150;
+    floor->groups[0].vertices = {-h, 0, h, h, 0, h, h, 0, -h, -h, 0, -h};
+    floor->position[1] = -2;
+    computeBounds(*floor);
+    computeNormals(*floor);
+    updateTransform(*floor);
+    drawFrame();
+    struct Case {
+        float distance;
+        Rgb expected;  // linear fog: (end - distance) / (end - start) of the floor's colour
+    } cases[] = {{10, {255, 0, 0}},   {30, {255, 0, 0}},   {65, {191, 0, 64}},
+                 {90, {128, 0, 128}}, {115, {64, 0, 191}}, {145, {0, 0, 255}}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(sameColour(colourAt({0, -2, -c.distance}), c.expected, 8))
+            << "floor at distance " << c.distance;
+    }
+}
+
+// A vertex program hands the fog its own coordinate, a distance in front of the eye: here 90
+// for every vertex, half-way into the range, whatever the quad's real depth.
+TEST_F(RenderObject, FogTakesAVertexProgramsCoordinateAsADistance) {
+    ASSERT_TRUE(engine->vertexPrograms);
+    data.write("fog90.vp",
+               "!!ARBvp1.0\n"
+               "OPTION ARB_position_invariant;\n"
+               "MOV result.color, vertex.color;\n"
+               "MOV result.fogcoord.x, 90;\n"
+               "END\n");
+    int program = loadProgram(*engine, "fog90");
+    ASSERT_GE(program, 0);
+    setFogColor(*engine, 0, 0, 1);
+    engine->fogStart = 40;
+    engine->fogEnd = 140;
+    applyFog(*engine);
+    SceneObject* programmed = addQuad(0, kRed);
+    programmed->vertexProgram = program;
+    EXPECT_TRUE(sameColour(drawCentre(), {128, 0, 128}, 8));
+    programmed->vertexProgram = -1;
+    EXPECT_TRUE(sameColour(drawCentre(), {255, 0, 0}, 8)) << "at distance 10, no fog";
+}
 
 struct PlacementCase {
     const char* name;

@@ -67,8 +67,9 @@ struct ReferencePath {
         tangent[n - 1] = v[n - 1];
         for (int k = 1; k <= n - 3; ++k)
             for (int a = 0; a < 3; ++a) tangent[k][a] = (v[k + 1][a] - v[k - 1][a]) * tension;
+        // The segment from the last key on or before the frame.
         int i = 1;
-        while (i < n - 1 && f[i] < frame) ++i;
+        while (i < n - 1 && f[i] <= frame) ++i;
         double t = f[i] == f[i - 1] ? 1.0 : double(frame - f[i - 1]) / (f[i] - f[i - 1]);
         double h1 = 1 - 3 * t * t + 2 * t * t * t, h2 = 3 * t * t - 2 * t * t * t;
         double h3 = t - 2 * t * t + t * t * t, h4 = t * t * t - t * t;
@@ -322,9 +323,64 @@ TEST_F(Framers, KeysOnOneFrameGiveTheLaterPoseNotNaN) {
     startFramer(path);
     ASSERT_EQ(stepFramer(path, 1000), 1);
     for (float c : path.pose.position) EXPECT_TRUE(std::isfinite(c));
-    EXPECT_EQ(path.pose.position[2], 1) << "frame 0: the segment from key 0 to key 1, at its end";
+    EXPECT_EQ(path.pose.position[2], 2) << "frame 0: the last of the keys on frame 0";
     ASSERT_EQ(stepFramer(path, 1010), 1);
     for (float c : path.pose.position) EXPECT_TRUE(std::isfinite(c));
+}
+
+// A cut (two keys on one frame) shows on its own frame, as a script switching at that frame's
+// time does, also at the end of a path, where the camera is left on the last key.
+TEST_F(Framers, ACutShowsOnItsOwnFrameAndACutAtTheEndIsSeen) {
+    struct Case {
+        const char* name;
+        std::vector<int> steps;  // addkey steps: the last key lands on frame 10
+        std::vector<float> x;    // key positions
+    } cases[] = {
+        {"cut at frame 10", {0, 10, 0, 10}, {1, 1, 5, 5}},
+        {"cut at the end", {0, 10, 0}, {1, 1, 5}},
+        {"no cut", {0, 10}, {1, 5}},
+    };
+    uint32_t now = 40000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->frameTime = now;
+        int slot = newFramer(-1);
+        framer("speed", slot, 40);
+        for (int step : c.steps) framer("addkey", slot, float(step));
+        for (std::size_t k = 0; k < c.x.size(); ++k) framer("position", slot, float(k), c.x[k]);
+        framer("start", slot);
+        for (int frame = 0; frame <= 9; ++frame, now += 40) frameAt(now);
+        EXPECT_GT(std::fabs(engine->cameraPosition[0] + 5), 0.05f) << "frame 9: not yet";
+        frameAt(now);
+        EXPECT_EQ(engine->cameraPosition[0], -5) << "frame 10: the key of frame 10";
+        for (int frame = 11; frame < 40; ++frame) frameAt(now += 40);
+        now += 40;
+        EXPECT_EQ(at(slot).active, 0) << "the path has ended";
+        EXPECT_EQ(engine->cameraPosition[0], -5) << "on its last key";
+        request(kDeleteKind, "cFramer", float(slot));
+    }
+}
+
+// "start" shows frame 0 on the frame it lands in, also when the track was playing and its
+// next frame was not yet due: the pose is that of the start's time, not one frame later.
+TEST_F(Framers, StartShowsFrameZeroOnTheFrameItLandsIn) {
+    int slot = newFramer(-1);
+    framer("speed", slot, 80);
+    framer("addkey", slot, 0);
+    framer("addkey", slot, 10);
+    framer("position", slot, 0, 1);
+    framer("position", slot, 1, 5);
+    framer("start", slot);
+    for (uint32_t now = 3000; now <= 3200; now += 40) frameAt(now);  // next due at 3240
+    ASSERT_GT(at(slot).currentFrame, 1);
+    framer("start", slot);
+    frameAt(3220);
+    EXPECT_EQ(at(slot).currentFrame, 1) << "frame 0 shown";
+    EXPECT_EQ(engine->cameraPosition[0], -1) << "on key 0";
+    frameAt(3260);
+    EXPECT_EQ(at(slot).currentFrame, 1) << "frame 1 is due a whole speed later";
+    frameAt(3300);
+    EXPECT_EQ(at(slot).currentFrame, 2);
 }
 
 TEST_F(Framers, EmptyOrShortPathsNeverPlay) {

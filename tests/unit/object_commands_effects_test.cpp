@@ -143,7 +143,10 @@ TEST_F(ObjectCommands, EachCommandWritesItsFieldsWithItsConversion) {
                  }},
                 {"alpha is bool(float)",
                  {{"alpha", 0.9f}},
-                 [](F&, SceneObject& o) { EXPECT_EQ(o.hasTranslucent, 1); }},
+                 [](F&, SceneObject& o) {
+                     EXPECT_EQ(o.hasTranslucent, 1);
+                     EXPECT_EQ(o.translucentPass, 1) << "every material with the translucent";
+                 }},
                 {"lighted", {{"lighted", 0.5f}}, [](F&, SceneObject& o) { EXPECT_EQ(o.unlit, 0); }},
                 {"lighted off",
                  {{"lighted", 0}},
