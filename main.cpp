@@ -4,9 +4,10 @@
 // Exit status: 0 after a normal run (also one ended by the script's "stop" or "exit"), 1 when
 // no window with a GL context can be opened or a recorded frame cannot be written, and in
 // batch mode also 1 when the scene failed as
-// written: a script error or unrecognised command was reported, or script.txt exists but
+// written: a script error or unrecognised command was reported, or the scene script exists but
 // cannot be read. Loaders that fail soft (a missing model or texture) do not count: scripts
-// test their results and go on. 2 for a bad command line.
+// test their results and go on. 2 for a bad command line, or a data folder holding both script.txt and script.lua without
+// --script to say which plays.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -15,7 +16,7 @@
 
 #include "app/main_loop.h"
 #include "app/options.h"
-#include "commands/command_names.h"
+#include "app/scene_script.h"
 #include "objects/model_info.h"
 #include "platform/data_files.h"
 #include "platform/fixed_step.h"
@@ -57,9 +58,17 @@ int main(int argc, char** argv) {
     if (!line.modelInfoFile.empty()) return printModelInfo(line.modelInfoFile);
 
     std::string dataFolder = dataFolderOf(line);
+    // Which script plays: refused before anything opens when the folder cannot say.
+    SceneScript scene = chooseSceneScript(dataFolder, line.scriptName);
+    if (!scene.error.empty()) {
+        std::fprintf(stderr, "velorin: %s\n", scene.error.c_str());
+        return 2;
+    }
     if (line.check) {
-        return checkScript(line.checkFile.empty() ? dataFolder + "script.txt" : line.checkFile,
-                           line.verbose ? &commands::commandNameWarning : nullptr);
+        if (!line.checkFile.empty()) return checkSceneScript(line.checkFile, line.verbose);
+        std::string path = scene.name.empty() ? dataFolder + "script.txt"
+                                              : platform::findDataFile(dataFolder, scene.name);
+        return checkSceneScript(path, line.verbose);
     }
 
     bool recordVideo = FrameRecorder::isVideoTarget(line.recordFolder);
@@ -87,12 +96,12 @@ int main(int argc, char** argv) {
     if (!folderExists(dataFolder)) {
         std::fprintf(stderr, "velorin: data folder %s not found; playing an empty scene\n",
                      dataFolder.c_str());
-    } else if (platform::findDataFile(dataFolder, "script.txt").empty()) {
-        std::fprintf(stderr, "velorin: no script.txt in %s; playing an empty scene\n",
+    } else if (scene.name.empty()) {
+        std::fprintf(stderr, "velorin: no script.txt or script.lua in %s; playing an empty scene\n",
                      dataFolder.c_str());
-    } else if (!platform::readDataFile(dataFolder, "script.txt", script)) {
+    } else if (!platform::readDataFile(dataFolder, scene.name, script)) {
         platform::reportError("velorin", "cannot read " +
-                                             platform::findDataFile(dataFolder, "script.txt") +
+                                             platform::findDataFile(dataFolder, scene.name) +
                                              "; playing an empty scene");
     }
 
@@ -102,6 +111,7 @@ int main(int argc, char** argv) {
     options.recordFolder = line.recordFolder;
     options.stepFollowsWantedFps = stepFollowsWantedFps;
     options.watch = line.watch;
+    options.script = scene;
     options.width = line.width;
     options.height = line.height;
     options.fullscreen = line.fullscreen;

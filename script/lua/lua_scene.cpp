@@ -1,0 +1,214 @@
+#include "script/lua/lua_scene.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/process.h"
+#include "platform/random.h"
+#include "platform/report.h"
+#include "script/captions.h"
+#include "script/lua/lua_context.h"
+#include "script/script_program.h"
+
+namespace {
+
+// The value every stop raises; its address is what is compared.
+const char kStopSentinel = 0;
+
+void stopHook(lua_State* L, lua_Debug*) {
+    lua_sethook(L, nullptr, 0, 0);
+    throwLuaStop(L);
+}
+
+std::string fileNameOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string errorText(lua_State* L, int index) {
+    if (const char* text = lua_tostring(L, index)) return text;
+    return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+}
+
+// Made on the main thread with everything but the scene's own chunk; compile adds that.
+lua_State* newSceneState(const std::string& dataFolder, const std::string& fileName) {
+    lua_State* L = luaL_newstate();
+    if (!L) return nullptr;
+    auto* context = new LuaContext;
+    context->dataFolder = dataFolder;
+    context->chunkIndexOf(fileName.c_str());  // index 0: the scene itself
+    *static_cast<LuaContext**>(lua_getextraspace(L)) = context;
+    openLuaSandbox(L);
+    openLuaVocabulary(L);
+    return L;
+}
+
+void closeSceneState(lua_State* L) {
+    LuaContext* context = &luaContextOf(L);
+    lua_close(L);
+    delete context;
+}
+
+}  // namespace
+
+LuaContext& luaContextOf(lua_State* L) {
+    return **static_cast<LuaContext**>(lua_getextraspace(L));
+}
+
+void throwLuaStop(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kStopSentinel));
+    lua_error(L);
+    for (;;) {
+    }  // lua_error does not return
+}
+
+bool isLuaStop(lua_State* L, int index) {
+    return lua_touserdata(L, index) == &kStopSentinel;
+}
+
+int LuaContext::chunkIndexOf(const char* fileName) {
+    std::lock_guard<std::mutex> lock(chunksMutex_);
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        if (chunks_[i] == fileName) return static_cast<int>(i);
+    }
+    chunks_.push_back(fileName);
+    return static_cast<int>(chunks_.size() - 1);
+}
+
+std::string LuaContext::chunkName(int index) const {
+    std::lock_guard<std::mutex> lock(chunksMutex_);
+    return index >= 0 && index < static_cast<int>(chunks_.size()) ? chunks_[index] : "";
+}
+
+int32_t LuaContext::placeOfCaller(lua_State* L) {
+    // The first Lua function of a scene file up the stack: a request made by the timelines'
+    // own code (tween) is named by the scene line that asked for it.
+    lua_Debug ar;
+    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+        if (!lua_getinfo(L, "Sl", &ar) || ar.source[0] != '@') continue;
+        if (ar.source != lastSource_) {
+            lastChunk_ = chunkIndexOf(ar.source + 1);
+            lastSource_ = ar.source;
+        }
+        int32_t line = ar.currentline > 0 ? ar.currentline : 0;
+        if (line >= (1 << kLuaLineBits)) line = 0;
+        return (lastChunk_ << kLuaLineBits) | line;
+    }
+    return 0;
+}
+
+int32_t submitLuaRequest(lua_State* L, CommandSlot& slot, bool wait) {
+    LuaContext& context = luaContextOf(L);
+    if (!context.sink) luaL_error(L, "engine commands are sent only while the scene plays");
+    int32_t answer = context.sink->submit(slot, wait, context.placeOfCaller(L));
+    if (context.stopped()) throwLuaStop(L);
+    return answer;
+}
+
+struct LuaScene::State {
+    std::mutex mutex;  // guards `L` against requestStop from another thread
+    lua_State* L = nullptr;
+    int chunkReference = LUA_NOREF;
+    std::string fileName;
+};
+
+LuaScene::LuaScene(const std::string& dataFolder, const std::string& fileName)
+    : state_(std::make_unique<State>()) {
+    state_->fileName = fileName;
+    state_->L = newSceneState(dataFolder, fileName);
+}
+
+LuaScene::~LuaScene() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->L) closeSceneState(state_->L);
+}
+
+bool LuaScene::compile(const std::string& text) {
+    lua_State* L = state_->L;
+    if (!L) {
+        platform::reportError(kEngineCaption, "script error\nno memory for a Lua state");
+        return false;
+    }
+    std::string chunkName = "@" + state_->fileName;
+    if (luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t") != LUA_OK) {
+        platform::reportError(kSyntaxErrorCaption, "Script error\n" + errorText(L, -1));
+        lua_pop(L, 1);
+        if (quitOnError) platform::postQuit();
+        return false;
+    }
+    state_->chunkReference = luaL_ref(L, LUA_REGISTRYINDEX);
+    return true;
+}
+
+void LuaScene::run(const CommandSink& sink) {
+    lua_State* L = state_->L;
+    if (!L || state_->chunkReference == LUA_NOREF) return;
+    LuaContext& context = luaContextOf(L);
+    context.sink = &sink;
+
+    // math.random repeats with the engine's generator: the same seed (--seed, or the fixed
+    // step's), so a fixed-step run is the same every time.
+    lua_getglobal(L, "math");
+    lua_getfield(L, -1, "randomseed");
+    lua_pushinteger(L, static_cast<lua_Integer>(platform::startingSeed()));
+    lua_call(L, 1, 0);
+    lua_pop(L, 1);
+
+    openLuaTimelines(L);  // the runner
+    lua_rawgeti(L, LUA_REGISTRYINDEX, state_->chunkReference);
+    int status = lua_pcall(L, 1, 3, 0);
+    // The runner answers (true) or (false, error, timeline); an error of its own comes alone.
+    bool failed = status != LUA_OK || !lua_toboolean(L, -3);
+    int errorIndex = status != LUA_OK ? -1 : -2;
+    if (failed && !isLuaStop(L, errorIndex) && !context.stopped()) {
+        std::string message = errorText(L, errorIndex);
+        if (platform::isVerbose() && status == LUA_OK && lua_isthread(L, -1)) {
+            luaL_traceback(L, lua_tothread(L, -1), nullptr, 0);
+            message += std::string("\n") + lua_tostring(L, -1);
+            lua_pop(L, 1);
+        }
+        reportScriptError("", message);
+        if (quitOnError) platform::postQuit();
+    }
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    closeSceneState(L);
+    state_->L = nullptr;
+}
+
+std::string LuaScene::placeOf(int32_t line) const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->L) return "";
+    std::string file = luaContextOf(state_->L).chunkName(line >> kLuaLineBits);
+    int32_t number = line & ((1 << kLuaLineBits) - 1);
+    return number > 0 ? file + ":" + std::to_string(number) : file;
+}
+
+void LuaScene::requestStop() {
+    // A scene computing without a request or a wait ends at its next instruction; setting a
+    // hook is what Lua allows from outside the running code (as from a signal handler).
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    lua_State* L = state_->L;
+    if (!L) return;
+    const int mask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT;
+    lua_sethook(L, &stopHook, mask, 1);
+    LuaContext& context = luaContextOf(L);
+    std::lock_guard<std::mutex> runningLock(context.runningMutex);
+    if (context.running && context.running != L) lua_sethook(context.running, &stopHook, mask, 1);
+}
+
+int checkLuaScript(const std::string& path) {
+    std::string text;
+    if (!readScriptFile(path, text)) {
+        std::fprintf(stderr, "velorin --check: cannot open %s\n", path.c_str());
+        return 1;
+    }
+    platform::setInteractive(false);
+    std::string fileName = fileNameOf(path);
+    lua_State* L = luaL_newstate();
+    if (!L) return 1;
+    std::string chunkName = "@" + fileName;
+    int status = luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t");
+    if (status != LUA_OK) platform::report(kSyntaxErrorCaption, "Script error\n" + errorText(L, -1));
+    lua_close(L);
+    return status == LUA_OK ? 0 : 1;
+}

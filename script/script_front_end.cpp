@@ -1,0 +1,21 @@
+#include "script/script_front_end.h"
+
+#include "platform/clock.h"
+#include "platform/report.h"
+#include "script/captions.h"
+
+void restScript(int32_t milliseconds, const CommandSink& sink) {
+    if (milliseconds <= 0) return;
+    sink.rest(true);
+    if (const platform::StopSignal* stop = sink.stopSignal()) {
+        stop->sleep(static_cast<uint32_t>(milliseconds));
+    } else {
+        platform::sleepMilliseconds(static_cast<uint32_t>(milliseconds));
+    }
+    sink.rest(false);
+}
+
+void reportScriptError(const std::string& place, const std::string& text) {
+    platform::reportError(kEngineCaption,
+                          "script error\n" + (place.empty() ? "" : place + ": ") + text);
+}
