@@ -6,7 +6,8 @@
 // batch mode also 1 when the scene failed as
 // written: a script error or unrecognised command was reported, or the scene script exists but
 // cannot be read. Loaders that fail soft (a missing model or texture) do not count: scripts
-// test their results and go on. 2 for a bad command line, or a data folder holding both script.txt and script.lua without
+// test their results and go on. 2 for a bad command line, or a data folder holding both script.txt
+// and script.lua without
 // --script to say which plays.
 #include <sys/stat.h>
 

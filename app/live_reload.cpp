@@ -11,10 +11,7 @@
 
 LiveReload::LiveReload(Engine& engine, CommandExecutor execute, const SceneScript& script,
                        platform::FileWatch::Method method)
-    : engine_(engine),
-      execute_(execute),
-      watch_(engine.dataFolder, method),
-      script_(script) {
+    : engine_(engine), execute_(execute), watch_(engine.dataFolder, method), script_(script) {
     if (script_.name.empty()) {
         script_.name = "script.txt";
         script_.language = SceneLanguage::Home;

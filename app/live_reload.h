@@ -4,8 +4,8 @@
 // scene in the same window. The engine owns one LiveReload while --watch is on; the render
 // thread polls it at the start of every call of the main loop.
 //
-// A reload reads and parses (or compiles) the script first. A script that no longer parses has its errors
-// reported and changes nothing: the last scene goes on until the script is fixed. A clean
+// A reload reads and parses (or compiles) the script first. A script that no longer parses has its
+// errors reported and changes nothing: the last scene goes on until the script is fixed. A clean
 // script replaces the running one: its thread is stopped, the scene is cleaned up as
 // `delete all` does, the textures the scene loaded are freed too (so changed images are read
 // again; those the engine held before the first scene stay), and the new script starts. An
@@ -15,10 +15,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/file_watch.h"
 #include "app/scene_script.h"
-#include "script/script_host.h"
 #include "engine/texture_entry.h"
+#include "platform/file_watch.h"
+#include "script/script_host.h"
 
 struct Engine;
 

@@ -52,7 +52,8 @@ std::shared_ptr<ScriptFrontEnd> prepareSceneScript(const std::string& dataFolder
     }
     if (script.language == SceneLanguage::Lua) {
         std::string path = platform::findDataFile(dataFolder, script.name);
-        auto scene = std::make_shared<LuaScene>(dataFolder, path.substr(path.find_last_of('/') + 1));
+        auto scene =
+            std::make_shared<LuaScene>(dataFolder, path.substr(path.find_last_of('/') + 1));
         scene->quitOnError = quitOnError;
         if (!scene->compile(text)) return nullptr;
         return scene;
@@ -63,7 +64,8 @@ std::shared_ptr<ScriptFrontEnd> prepareSceneScript(const std::string& dataFolder
 }
 
 void startSceneScript(Engine& engine, CommandExecutor execute, const SceneScript& script) {
-    if (script.name.empty() || (script.language == SceneLanguage::Home && script.name == kHomeScript)) {
+    if (script.name.empty() ||
+        (script.language == SceneLanguage::Home && script.name == kHomeScript)) {
         startScript(engine, execute);
         return;
     }

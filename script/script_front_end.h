@@ -34,8 +34,8 @@ class ScriptFrontEnd {
 };
 
 // Script thread, both languages: rests for `milliseconds` of scene time (through the sink's
-// stop signal, so that a stopped script wakes at once in real time). A rest of 0 or less
-// returns at once: it is no rest, or whether the render thread saw it would depend on timing.
+// stop signal, so that a stopped script wakes at once in real time). A negative one returns at
+// once; one of 0 only yields the thread.
 void restScript(int32_t milliseconds, const CommandSink& sink);
 
 // The one routine for a script's own errors, both languages: "script error\n<place>: <text>",

@@ -100,8 +100,8 @@ ServeEnd ScriptHost::poll(ServeLimit limit) {
         running = 0;
         // Named with its place, as the parser names a syntax error's line.
         int32_t line = run_->queue.lineOf(*unrecognised);
-        std::string place = run_->frontEnd ? run_->frontEnd->placeOf(line)
-                                           : ScriptFrontEnd::placeOfLine(line);
+        std::string place =
+            run_->frontEnd ? run_->frontEnd->placeOf(line) : ScriptFrontEnd::placeOfLine(line);
         reportScriptError(place, std::string("unrecognized command: <") + unrecognised->name + ">");
         if (quitOnUnrecognised) platform::postQuit();
     }

@@ -3,23 +3,35 @@
 // function of the state through its extra space. Script thread only, but for the chunk names,
 // which the render thread reads when it names a rejected request.
 #pragma once
-#include <lua.hpp>
-
 #include <atomic>
 #include <cstdint>
+#include <lua.hpp>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "script/command_slot.h"
 
+// The files a scene's chunks came from, by index; kept by the scene beyond its state, since
+// the render thread may name a request after the scene has ended.
+class LuaChunkNames {
+  public:
+    int indexOf(const char* fileName);
+    std::string name(int index) const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> names_;
+};
+
 struct LuaContext {
     std::string dataFolder;
+    std::shared_ptr<LuaChunkNames> chunks = std::make_shared<LuaChunkNames>();
     const CommandSink* sink = nullptr;  // set while the scene runs
 
     // Registers a file (as its chunk is named, without the '@'); returns its index.
-    int chunkIndexOf(const char* fileName);
-    std::string chunkName(int index) const;
+    int chunkIndexOf(const char* fileName) { return chunks->indexOf(fileName); }
 
     // The place of the Lua code calling the running C function, packed for the ring's line
     // field: the file's index above bit 20, its line below.
@@ -33,8 +45,6 @@ struct LuaContext {
     bool stopped() const { return sink && sink->stopSignal() && sink->stopSignal()->raised(); }
 
   private:
-    mutable std::mutex chunksMutex_;
-    std::vector<std::string> chunks_;
     const char* lastSource_ = nullptr;  // a chunk's source string, stable while its code lives
     int lastChunk_ = 0;
 };

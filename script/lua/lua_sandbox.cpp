@@ -25,7 +25,8 @@ int openForReading(lua_State* L) {
         lua_pushfstring(L, "%s: a scene opens files for reading only", name);
         return 2;
     }
-    std::string path = platform::findDataFile(luaContextOf(L).dataFolder, std::string(name, length));
+    std::string path =
+        platform::findDataFile(luaContextOf(L).dataFolder, std::string(name, length));
     if (path.empty()) {
         lua_pushnil(L);
         lua_pushfstring(L, "%s: no such file in the data folder", name);
@@ -48,8 +49,7 @@ int requireModule(lua_State* L) {
     std::string file = name;
     if (file.size() < 4 || file.compare(file.size() - 4, 4, ".lua") != 0) file += ".lua";
     if (!platform::isSafeDataName(file)) {
-        return luaL_error(L, "module '%s' refused: a name that would leave the data folder",
-                          given);
+        return luaL_error(L, "module '%s' refused: a name that would leave the data folder", given);
     }
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kModulesKey);
     int modules = lua_gettop(L);
@@ -102,10 +102,10 @@ void keepOnly(lua_State* L, const char* library, const char* const* names) {
 
 void openLuaSandbox(lua_State* L) {
     const luaL_Reg libraries[] = {
-        {LUA_GNAME, luaopen_base},         {LUA_STRLIBNAME, luaopen_string},
-        {LUA_TABLIBNAME, luaopen_table},   {LUA_MATHLIBNAME, luaopen_math},
-        {LUA_UTF8LIBNAME, luaopen_utf8},   {LUA_COLIBNAME, luaopen_coroutine},
-        {LUA_OSLIBNAME, luaopen_os},       {LUA_IOLIBNAME, luaopen_io},
+        {LUA_GNAME, luaopen_base},       {LUA_STRLIBNAME, luaopen_string},
+        {LUA_TABLIBNAME, luaopen_table}, {LUA_MATHLIBNAME, luaopen_math},
+        {LUA_UTF8LIBNAME, luaopen_utf8}, {LUA_COLIBNAME, luaopen_coroutine},
+        {LUA_OSLIBNAME, luaopen_os},     {LUA_IOLIBNAME, luaopen_io},
     };
     for (const luaL_Reg& library : libraries) {
         luaL_requiref(L, library.name, library.func, 1);

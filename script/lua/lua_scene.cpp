@@ -66,18 +66,18 @@ bool isLuaStop(lua_State* L, int index) {
     return lua_touserdata(L, index) == &kStopSentinel;
 }
 
-int LuaContext::chunkIndexOf(const char* fileName) {
-    std::lock_guard<std::mutex> lock(chunksMutex_);
-    for (std::size_t i = 0; i < chunks_.size(); ++i) {
-        if (chunks_[i] == fileName) return static_cast<int>(i);
+int LuaChunkNames::indexOf(const char* fileName) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i] == fileName) return static_cast<int>(i);
     }
-    chunks_.push_back(fileName);
-    return static_cast<int>(chunks_.size() - 1);
+    names_.push_back(fileName);
+    return static_cast<int>(names_.size() - 1);
 }
 
-std::string LuaContext::chunkName(int index) const {
-    std::lock_guard<std::mutex> lock(chunksMutex_);
-    return index >= 0 && index < static_cast<int>(chunks_.size()) ? chunks_[index] : "";
+std::string LuaChunkNames::name(int index) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return index >= 0 && index < static_cast<int>(names_.size()) ? names_[index] : "";
 }
 
 int32_t LuaContext::placeOfCaller(lua_State* L) {
@@ -110,12 +110,14 @@ struct LuaScene::State {
     lua_State* L = nullptr;
     int chunkReference = LUA_NOREF;
     std::string fileName;
+    std::shared_ptr<LuaChunkNames> chunks;
 };
 
 LuaScene::LuaScene(const std::string& dataFolder, const std::string& fileName)
     : state_(std::make_unique<State>()) {
     state_->fileName = fileName;
     state_->L = newSceneState(dataFolder, fileName);
+    state_->chunks = state_->L ? luaContextOf(state_->L).chunks : std::make_shared<LuaChunkNames>();
 }
 
 LuaScene::~LuaScene() {
@@ -146,8 +148,9 @@ void LuaScene::run(const CommandSink& sink) {
     LuaContext& context = luaContextOf(L);
     context.sink = &sink;
 
-    // math.random repeats with the engine's generator: the same seed (--seed, or the fixed
-    // step's), so a fixed-step run is the same every time.
+    // random and math.random repeat as the home language's random does: the same seed
+    // (--seed, or the fixed step's), so a fixed-step run is the same every time.
+    platform::seedRandom(platform::startingSeed());
     lua_getglobal(L, "math");
     lua_getfield(L, -1, "randomseed");
     lua_pushinteger(L, static_cast<lua_Integer>(platform::startingSeed()));
@@ -176,9 +179,7 @@ void LuaScene::run(const CommandSink& sink) {
 }
 
 std::string LuaScene::placeOf(int32_t line) const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    if (!state_->L) return "";
-    std::string file = luaContextOf(state_->L).chunkName(line >> kLuaLineBits);
+    std::string file = state_->chunks->name(line >> kLuaLineBits);
     int32_t number = line & ((1 << kLuaLineBits) - 1);
     return number > 0 ? file + ":" + std::to_string(number) : file;
 }
@@ -208,7 +209,8 @@ int checkLuaScript(const std::string& path) {
     if (!L) return 1;
     std::string chunkName = "@" + fileName;
     int status = luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t");
-    if (status != LUA_OK) platform::report(kSyntaxErrorCaption, "Script error\n" + errorText(L, -1));
+    if (status != LUA_OK)
+        platform::report(kSyntaxErrorCaption, "Script error\n" + errorText(L, -1));
     lua_close(L);
     return status == LUA_OK ? 0 : 1;
 }

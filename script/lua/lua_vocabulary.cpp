@@ -4,7 +4,9 @@
 // Each statement class is a global named as its keyword. A class with a target takes the
 // target, the command name and its numbers, exactly as the home language writes them:
 // object(c, "position", 1, 2, 3) sends kind 1, "position", a0 = c, a1..a3 = 1, 2, 3. A class
-// without one takes the command first: scene("color", 0.2, 0.3, 0.4) sends a0..a2. The sugar
+// without one (scene, radio, skybox) takes the command first: scene("color", 0.2, 0.3, 0.4)
+// sends a0..a2; bloom, blur and glow take a target number as the home language writes one
+// (bloom(0, "active", 1)), which their commands ignore. The sugar
 // falls out of the same tables: object(c) is a handle whose methods are the kind's keywords
 // (object(c):position(1, 2, 3)), and scene.color(0.2, 0.3, 0.4) calls a class without a
 // target. Any other name is sent as written, so a misspelt one fails in the dispatcher as it
@@ -62,6 +64,17 @@ void copyNumbers(lua_State* L, int first, int skip, CommandSlot& slot, const cha
                    kNumbersPerRequest - skip);
     }
     for (int i = 0; i < count; ++i) *fields[skip + i] = numberAt(L, first + i);
+}
+
+// The classes the home language writes without a target expression; every other class takes
+// one before the name (bloom, blur and glow too, whose handlers ignore it).
+constexpr const char* kClassesWithoutTarget[] = {"scene", "radio", "skybox"};
+
+bool takesTarget(const char* keyword) {
+    for (const char* without : kClassesWithoutTarget) {
+        if (std::strcmp(keyword, without) == 0) return false;
+    }
+    return true;
 }
 
 uint8_t kindOf(lua_State* L) {
@@ -157,7 +170,7 @@ void pushMethod(lua_State* L, uint8_t kind, const char* name, bool targeted, int
 // The class of a kind: its methods from the keyword list, then the global.
 void openClass(lua_State* L, const commands::KindVocabulary& vocabulary) {
     const uint8_t kind = vocabulary.kind;
-    const bool targeted = vocabulary.target == commands::TargetRule::Indexed;
+    const bool targeted = takesTarget(classOf(kind));
     const commands::KeywordList& keywords = vocabulary.keywords;
     if (targeted) {
         // The handles' metatable: __index holds the methods; other names are made on use.
@@ -295,9 +308,9 @@ void openLuaVocabulary(lua_State* L) {
         if (vocabulary.kind < kLoadKind && classOf(vocabulary.kind)) openClass(L, vocabulary);
     }
     const luaL_Reg functions[] = {
-        {"load", &loadExpression}, {"delete", &deleteExpression}, {"new", &newExpression},
-        {"status", &statusExpression}, {"time", &sceneTime},      {"random", &engineRandom},
-        {"print", &scenePrint},       {"exit", &sceneExit},
+        {"load", &loadExpression},     {"delete", &deleteExpression}, {"new", &newExpression},
+        {"status", &statusExpression}, {"time", &sceneTime},          {"random", &engineRandom},
+        {"print", &scenePrint},        {"exit", &sceneExit},
     };
     for (const luaL_Reg& function : functions) {
         lua_pushcfunction(L, function.func);
