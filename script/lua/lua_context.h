@@ -4,6 +4,7 @@
 // which the render thread reads when it names a rejected request.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <lua.hpp>
 #include <memory>
@@ -27,6 +28,8 @@ class LuaChunkNames {
 
 struct LuaContext {
     std::string dataFolder;
+    std::size_t memoryUsed = 0;
+    std::size_t memoryLimit = 0;
     std::shared_ptr<LuaChunkNames> chunks = std::make_shared<LuaChunkNames>();
     const CommandSink* sink = nullptr;  // set while the scene runs
 

@@ -1,5 +1,7 @@
 #include "script/lua/lua_scene.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -30,17 +32,62 @@ std::string errorText(lua_State* L, int index) {
     return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
 }
 
+// An error outside any protected call cannot happen once the state is made; should one, it is
+// said before Lua aborts the program.
+int panic(lua_State* L) {
+    std::fprintf(stderr, "velorin: Lua: %s\n", lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+    return 0;
+}
+
+// Lua's allocator within the scene's memory limit.
+void* allocateWithin(void* data, void* block, std::size_t oldSize, std::size_t newSize) {
+    auto* context = static_cast<LuaContext*>(data);
+    std::size_t old = block ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        context->memoryUsed -= old;
+        return nullptr;
+    }
+    if (newSize > old && context->memoryUsed - old + newSize > context->memoryLimit) return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (grown) context->memoryUsed = context->memoryUsed - old + newSize;
+    return grown;
+}
+
 // Made on the main thread with everything but the scene's own chunk; compile adds that.
-lua_State* newSceneState(const std::string& dataFolder, const std::string& fileName) {
-    lua_State* L = luaL_newstate();
-    if (!L) return nullptr;
+lua_State* newSceneState(const std::string& dataFolder, const std::string& fileName,
+                         std::size_t memoryLimit) {
     auto* context = new LuaContext;
+    context->memoryLimit = memoryLimit;
+    lua_State* L = lua_newstate(&allocateWithin, context);
+    if (!L) {
+        delete context;
+        return nullptr;
+    }
+    lua_atpanic(L, &panic);
     context->dataFolder = dataFolder;
     context->chunkIndexOf(fileName.c_str());  // index 0: the scene itself
     *static_cast<LuaContext**>(lua_getextraspace(L)) = context;
     openLuaSandbox(L);
     openLuaVocabulary(L);
     return L;
+}
+
+// playScene(chunk): seeds the generators, then runs the chunk as the first timeline; answers
+// as the timelines' runner does. Protected by its caller, as everything a scene does is.
+int playScene(lua_State* L) {
+    // random and math.random repeat as the home language's random does: the same seed
+    // (--seed, or the fixed step's), so a fixed-step run is the same every time.
+    platform::seedRandom(platform::startingSeed());
+    lua_getglobal(L, "math");
+    lua_getfield(L, -1, "randomseed");
+    lua_pushinteger(L, static_cast<lua_Integer>(platform::startingSeed()));
+    lua_call(L, 1, 0);
+    lua_pop(L, 1);
+    openLuaTimelines(L);
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 3);
+    return 3;
 }
 
 void closeSceneState(lua_State* L) {
@@ -113,10 +160,11 @@ struct LuaScene::State {
     std::shared_ptr<LuaChunkNames> chunks;
 };
 
-LuaScene::LuaScene(const std::string& dataFolder, const std::string& fileName)
+LuaScene::LuaScene(const std::string& dataFolder, const std::string& fileName,
+                   std::size_t memoryLimit)
     : state_(std::make_unique<State>()) {
     state_->fileName = fileName;
-    state_->L = newSceneState(dataFolder, fileName);
+    state_->L = newSceneState(dataFolder, fileName, memoryLimit);
     state_->chunks = state_->L ? luaContextOf(state_->L).chunks : std::make_shared<LuaChunkNames>();
 }
 
@@ -148,16 +196,7 @@ void LuaScene::run(const CommandSink& sink) {
     LuaContext& context = luaContextOf(L);
     context.sink = &sink;
 
-    // random and math.random repeat as the home language's random does: the same seed
-    // (--seed, or the fixed step's), so a fixed-step run is the same every time.
-    platform::seedRandom(platform::startingSeed());
-    lua_getglobal(L, "math");
-    lua_getfield(L, -1, "randomseed");
-    lua_pushinteger(L, static_cast<lua_Integer>(platform::startingSeed()));
-    lua_call(L, 1, 0);
-    lua_pop(L, 1);
-
-    openLuaTimelines(L);  // the runner
+    lua_pushcfunction(L, &playScene);
     lua_rawgeti(L, LUA_REGISTRYINDEX, state_->chunkReference);
     int status = lua_pcall(L, 1, 3, 0);
     // The runner answers (true) or (false, error, timeline); an error of its own comes alone.

@@ -15,10 +15,15 @@
 
 #include "script/script_front_end.h"
 
+// What one scene may allocate: a scene that would take the machine's memory gets Lua's "not
+// enough memory" error instead, which stops it as any other error.
+constexpr std::size_t kLuaMemoryLimit = std::size_t(512) << 20;
+
 class LuaScene : public ScriptFrontEnd {
   public:
     // The scene `fileName` of the data folder `dataFolder` (which ends with '/').
-    LuaScene(const std::string& dataFolder, const std::string& fileName);
+    LuaScene(const std::string& dataFolder, const std::string& fileName,
+             std::size_t memoryLimit = kLuaMemoryLimit);
     ~LuaScene() override;
     LuaScene(const LuaScene&) = delete;
     LuaScene& operator=(const LuaScene&) = delete;

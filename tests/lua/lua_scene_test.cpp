@@ -65,6 +65,19 @@ TEST_F(LuaSceneTest, ErrorsNameTheFileAndLineAndStopTheScript) {
     }
 }
 
+TEST_F(LuaSceneTest, ASceneBeyondItsMemoryLimitStopsWithAnError) {
+    ReportCapture reports;
+    LuaScene scene(folder.path(), "script.lua", 4 << 20);
+    ASSERT_TRUE(
+        scene.compile("print('before')\nlocal t = {}\n"
+                      "for i = 1, 1e9 do t[i] = string.rep('x', 1000) .. i end\n"));
+    TimedSink sink;
+    scene.run(sink.sink());
+    std::vector<CapturedReport> all = reports.all();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].text, "script error\nnot enough memory");
+}
+
 TEST_F(LuaSceneTest, ASyntaxErrorIsReportedWithItsLineAndNothingRuns) {
     ReportCapture reports;
     LuaScene scene(folder.path(), "script.lua");
