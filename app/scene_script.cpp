@@ -81,6 +81,7 @@ void startSceneScript(Engine& engine, CommandExecutor execute, const SceneScript
 }
 
 int checkSceneScript(const std::string& path, bool verbose) {
-    if (languageOfScript(path) == SceneLanguage::Lua) return checkLuaScript(path);
-    return checkScript(path, verbose ? &commands::commandNameWarning : nullptr);
+    CommandNameCheck checkName = verbose ? &commands::commandNameWarning : nullptr;
+    if (languageOfScript(path) == SceneLanguage::Lua) return checkLuaScript(path, checkName);
+    return checkScript(path, checkName);
 }

@@ -68,6 +68,9 @@ int32_t submitLuaRequest(lua_State* L, CommandSlot& slot, bool wait);
 // The state's libraries: only what a scene needs, io.open reading the data folder alone and
 // `require` loading name.lua from it.
 void openLuaSandbox(lua_State* L);
+// Whether a class takes a target number before the command name, as the home language writes
+// it (all but scene, radio and skybox).
+bool luaClassTakesTarget(const char* classKeyword);
 // The vocabulary's global functions, made from the keyword tables of commands/.
 void openLuaVocabulary(lua_State* L);
 // spawn, wait, sleep, ease and tween; leaves the timeline runner on the stack.

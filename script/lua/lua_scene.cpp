@@ -22,11 +22,6 @@ void stopHook(lua_State* L, lua_Debug*) {
     throwLuaStop(L);
 }
 
-std::string fileNameOf(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string errorText(lua_State* L, int index) {
     if (const char* text = lua_tostring(L, index)) return text;
     return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
@@ -234,22 +229,4 @@ void LuaScene::requestStop() {
     LuaContext& context = luaContextOf(L);
     std::lock_guard<std::mutex> runningLock(context.runningMutex);
     if (context.running && context.running != L) lua_sethook(context.running, &stopHook, mask, 1);
-}
-
-int checkLuaScript(const std::string& path) {
-    std::string text;
-    if (!readScriptFile(path, text)) {
-        std::fprintf(stderr, "velorin --check: cannot open %s\n", path.c_str());
-        return 1;
-    }
-    platform::setInteractive(false);
-    std::string fileName = fileNameOf(path);
-    lua_State* L = luaL_newstate();
-    if (!L) return 1;
-    std::string chunkName = "@" + fileName;
-    int status = luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t");
-    if (status != LUA_OK)
-        platform::report(kSyntaxErrorCaption, "Script error\n" + errorText(L, -1));
-    lua_close(L);
-    return status == LUA_OK ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "script/script_front_end.h"
+#include "script/script_program.h"
 
 // What one scene may allocate: a scene that would take the machine's memory gets Lua's "not
 // enough memory" error instead, which stops it as any other error.
@@ -46,5 +47,7 @@ class LuaScene : public ScriptFrontEnd {
 
 // velorin --check on a Lua scene: compiles it without running it and reports a syntax error
 // with its file and line on stderr. 0 for a clean scene, 1 otherwise (also when the file
-// cannot be read).
-int checkLuaScript(const std::string& path);
+// cannot be read). With `checkName` (--check --verbose) the command names the scene writes
+// as literals are judged as the home language's are: warnings go to the --verbose log with
+// file and line, and a name that can never run makes the result 1.
+int checkLuaScript(const std::string& path, CommandNameCheck checkName = nullptr);

@@ -70,13 +70,6 @@ void copyNumbers(lua_State* L, int first, int skip, CommandSlot& slot, const cha
 // one before the name (bloom, blur and glow too, whose handlers ignore it).
 constexpr const char* kClassesWithoutTarget[] = {"scene", "radio", "skybox"};
 
-bool takesTarget(const char* keyword) {
-    for (const char* without : kClassesWithoutTarget) {
-        if (std::strcmp(keyword, without) == 0) return false;
-    }
-    return true;
-}
-
 uint8_t kindOf(lua_State* L) {
     return static_cast<uint8_t>(lua_tointeger(L, lua_upvalueindex(1)));
 }
@@ -170,7 +163,7 @@ void pushMethod(lua_State* L, uint8_t kind, const char* name, bool targeted, int
 // The class of a kind: its methods from the keyword list, then the global.
 void openClass(lua_State* L, const commands::KindVocabulary& vocabulary) {
     const uint8_t kind = vocabulary.kind;
-    const bool targeted = takesTarget(classOf(kind));
+    const bool targeted = luaClassTakesTarget(classOf(kind));
     const commands::KeywordList& keywords = vocabulary.keywords;
     if (targeted) {
         // The handles' metatable: __index holds the methods; other names are made on use.
@@ -302,6 +295,13 @@ int sceneExit(lua_State*) {
 }
 
 }  // namespace
+
+bool luaClassTakesTarget(const char* classKeyword) {
+    for (const char* without : kClassesWithoutTarget) {
+        if (std::strcmp(classKeyword, without) == 0) return false;
+    }
+    return true;
+}
 
 void openLuaVocabulary(lua_State* L) {
     for (const commands::KindVocabulary& vocabulary : commands::allVocabularies()) {

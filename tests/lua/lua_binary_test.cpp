@@ -90,6 +90,36 @@ TEST(LuaBinary, CheckCompilesALuaSceneWithoutRunningIt) {
     EXPECT_NE(output.find("script.lua:1:"), std::string::npos) << output;
 }
 
+// --check --verbose judges the names a Lua scene writes as literals, in every form, by the
+// vocabulary; names in comments are not calls, and names in variables are not known.
+TEST(LuaBinary, CheckVerboseJudgesTheLiteralNamesOfEveryForm) {
+    TempFolder data("lua_check_names");
+    data.write("names.lua",
+               "-- scene('inacomment')\n--[[ object(1, 'either') ]]\n"
+               "scene('bgcolor', 1, 0, 0)\nscene.color(1, 2, 3)\nscene:blah()\n"
+               "object(f(1, 2), 'postion', 1)\nobject(3):rotaton(1)\n"
+               "local s = status('cTexgfx', 0)\nlocal name = 'x'\nlight(1, name)\n"
+               "texgfx(1, 'qqq')\n");
+    data.write("fine.lua",
+               "scene.color(1, 0, 0)\nobject(2):position(1, 2, 3)\n"
+               "texgfx(1, 'qqq')\n");
+    std::string output;
+    EXPECT_EQ(runCommand(kBinary + " --check " + data.file("names.lua") + " --verbose", output), 1)
+        << output;
+    for (const char* said :
+         {"names.lua:5: scene 'blah' matches no keyword", "names.lua:6: object 'postion'",
+          "names.lua:7: object 'rotaton'", "names.lua:8: status 'cTexgfx'",
+          "names.lua:11: texgfx 'qqq' matches no keyword: it is accepted"}) {
+        EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
+    }
+    for (const char* unsaid : {"inacomment", "either", "bgcolor", "'x'"}) {
+        EXPECT_EQ(output.find(unsaid), std::string::npos) << unsaid << "\n" << output;
+    }
+    EXPECT_EQ(runCommand(kBinary + " --check " + data.file("fine.lua") + " --verbose", output), 0)
+        << output;
+    EXPECT_EQ(runCommand(kBinary + " --check " + data.file("names.lua"), output), 0) << output;
+}
+
 // The demo's files but its script.txt.
 void copyDemoAssets(const TempFolder& data) {
     for (const auto& entry : std::filesystem::directory_iterator(kDemo)) {
