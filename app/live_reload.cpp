@@ -16,7 +16,9 @@ LiveReload::LiveReload(Engine& engine, CommandExecutor execute, const SceneScrip
         script_.name = "script.txt";
         script_.language = SceneLanguage::Home;
     }
-    scriptPath_ = engine.dataFolder + script_.name;
+    // The file as it is named on disk, in whatever case --script gave it.
+    std::string found = platform::findDataFile(engine.dataFolder, script_.name);
+    scriptPath_ = found.empty() ? engine.dataFolder + script_.name : found;
     for (int i = 0; i < kTextureCount; ++i) engineTextures_[i] = engine.textures[i].inUse != 0;
     platform::startRecordingFoundDataFiles();
 }

@@ -15,6 +15,9 @@ namespace {
 const char kModulesKey = 0;  // the registry's table of loaded modules, by its address
 const char kLoadingKey = 0;  // marks a module whose chunk runs now
 
+// Lua reports errors by a long jump, past C++ destructors: the functions below keep no C++
+// object alive across a call that can raise one.
+
 // io.open(name [, mode]): upvalue 1 is the io library's own open.
 int openForReading(lua_State* L) {
     std::size_t length = 0;
@@ -25,64 +28,87 @@ int openForReading(lua_State* L) {
         lua_pushfstring(L, "%s: a scene opens files for reading only", name);
         return 2;
     }
-    std::string path =
-        platform::findDataFile(luaContextOf(L).dataFolder, std::string(name, length));
-    if (path.empty()) {
-        lua_pushnil(L);
-        lua_pushfstring(L, "%s: no such file in the data folder", name);
-        return 2;
-    }
     int base = lua_gettop(L);
     lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushstring(L, path.c_str());
+    {
+        std::string path =
+            platform::findDataFile(luaContextOf(L).dataFolder, std::string(name, length));
+        if (path.empty()) {
+            lua_pushnil(L);
+            lua_pushfstring(L, "%s: no such file in the data folder", name);
+            return 2;
+        }
+        lua_pushlstring(L, path.data(), path.size());
+    }
     lua_pushstring(L, mode);
     lua_call(L, 2, LUA_MULTRET);
     return lua_gettop(L) - base;
 }
 
-// require "name": name.lua of the data folder, run once; its result (true when it gives
-// none) is kept and handed to every later require of the name.
-int requireModule(lua_State* L) {
-    std::size_t length = 0;
-    const char* given = luaL_checklstring(L, 1, &length);
-    std::string name(given, length);
+enum class ModuleLoad { Compiled, Missing, SyntaxError };
+
+// Reads module `name` of the data folder and pushes its compiled chunk, or the message why not
+// (a syntax error's names its own place). Raises nothing.
+ModuleLoad loadModule(lua_State* L, const std::string& name) {
     std::string file = name;
     if (file.size() < 4 || file.compare(file.size() - 4, 4, ".lua") != 0) file += ".lua";
     if (!platform::isSafeDataName(file)) {
-        return luaL_error(L, "module '%s' refused: a name that would leave the data folder", given);
+        lua_pushfstring(L, "module '%s' refused: a name that would leave the data folder",
+                        name.c_str());
+        return ModuleLoad::Missing;
     }
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kModulesKey);
-    int modules = lua_gettop(L);
-    lua_getfield(L, modules, name.c_str());
-    if (lua_touserdata(L, -1) == &kLoadingKey) {
-        return luaL_error(L, "module '%s' requires itself", given);
-    }
-    if (!lua_isnil(L, -1)) return 1;
-    lua_pop(L, 1);
-
     LuaContext& context = luaContextOf(L);
     std::string path = platform::findDataFile(context.dataFolder, file);
     std::string text;
     if (path.empty() || !platform::readDataFile(context.dataFolder, file, text)) {
-        return luaL_error(L, "module '%s' not found: no %s in the data folder", given,
-                          file.c_str());
+        lua_pushfstring(L, "module '%s' not found: no %s in the data folder", name.c_str(),
+                        file.c_str());
+        return ModuleLoad::Missing;
     }
     std::string found = path.substr(path.find_last_of('/') + 1);
     context.chunkIndexOf(found.c_str());
     std::string chunkName = "@" + found;
-    if (luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t") != LUA_OK) {
-        return lua_error(L);
+    bool compiled = luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t") == LUA_OK;
+    return compiled ? ModuleLoad::Compiled : ModuleLoad::SyntaxError;
+}
+
+// require "name": name.lua of the data folder, run once; its result (true when it gives
+// none) is kept and handed to every later require of the name.
+int requireModule(lua_State* L) {
+    luaL_checkstring(L, 1);
+    lua_settop(L, 1);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kModulesKey);  // 2
+    lua_pushvalue(L, 1);
+    lua_rawget(L, 2);
+    if (lua_touserdata(L, -1) == &kLoadingKey) {
+        return luaL_error(L, "module '%s' requires itself", lua_tostring(L, 1));
     }
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+    ModuleLoad load = ModuleLoad::Missing;
+    {
+        std::size_t length = 0;
+        const char* given = lua_tolstring(L, 1, &length);
+        load = loadModule(L, std::string(given, length));
+    }
+    if (load == ModuleLoad::Missing) {
+        luaL_where(L, 1);  // the require's own place
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+    }
+    if (load != ModuleLoad::Compiled) return lua_error(L);
+    lua_pushvalue(L, 1);
     lua_pushlightuserdata(L, const_cast<char*>(&kLoadingKey));
-    lua_setfield(L, modules, name.c_str());
-    lua_pushstring(L, name.c_str());
+    lua_rawset(L, 2);
+    lua_pushvalue(L, 1);
     lua_call(L, 1, 1);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
         lua_pushboolean(L, 1);
     }
-    lua_pushvalue(L, -1);
-    lua_setfield(L, modules, name.c_str());
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, 2);
     return 1;
 }
 

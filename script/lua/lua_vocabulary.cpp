@@ -277,16 +277,19 @@ int engineRandom(lua_State* L) {
 // print(...): the home language's channel and form, "script print: " and the values as Lua
 // writes them, separated by tabs.
 int scenePrint(lua_State* L) {
-    std::string text = "script print: ";
+    // A Lua buffer, not a C++ string: a value's __tostring may raise an error, which jumps past
+    // C++ destructors.
     int count = lua_gettop(L);
+    luaL_Buffer text;
+    luaL_buffinit(L, &text);
+    luaL_addstring(&text, "script print: ");
     for (int i = 1; i <= count; ++i) {
-        std::size_t length = 0;
-        const char* value = luaL_tolstring(L, i, &length);
-        if (i > 1) text += '\t';
-        text.append(value, length);
-        lua_pop(L, 1);
+        if (i > 1) luaL_addchar(&text, '\t');
+        luaL_tolstring(L, i, nullptr);
+        luaL_addvalue(&text);
     }
-    platform::report(kEngineCaption, text);
+    luaL_pushresult(&text);
+    platform::report(kEngineCaption, lua_tostring(L, -1));
     return 0;
 }
 
