@@ -1,8 +1,10 @@
 // The script host: owns the script thread and polls the command ring on the render thread.
 //
-// At start-up the host reads and parses script.txt on the main thread and, when the parse is
-// clean, starts the script thread, which interprets the program and sends every engine command
-// through the ring. Each frame the render thread polls the ring (at most once per poll period,
+// At start-up the scene script is read and parsed (or, for Lua, compiled) on the main thread
+// and, when it is clean, the host starts the script thread, which runs it through its front end
+// (script/script_front_end.h: the home language's interpreter, or script/lua) and sends every
+// engine command through the ring; both languages share the ring, the rests, the lockstep of a
+// fixed step and the reporting of rejected requests. Each frame the render thread polls the ring (at most once per poll period,
 // the first frame always) and executes the pending requests through the command dispatch; while
 // the script goes on submitting without resting, the poll goes on serving within the limit the
 // frame gives it, so waiting expressions are answered within one frame.
