@@ -90,6 +90,48 @@ TEST(LuaBinary, CheckCompilesALuaSceneWithoutRunningIt) {
     EXPECT_NE(output.find("script.lua:1:"), std::string::npos) << output;
 }
 
+// A scene with a module, strings, tables, two timelines and easing plays the same frames and
+// says the same things on every --fixed-step run.
+TEST(LuaBinary, ASceneWithModuleTimelinesAndEasingRepeatsUnderAFixedStep) {
+    const char* const palette =
+        "local M = {names = {'dawn', 'noon', 'dusk'}}\n"
+        "function M.label(i) return string.format('%s#%02d', M.names[(i - 1) % 3 + 1], i) end\n"
+        "return M\n";
+    const char* const scene =
+        "local palette = require 'palette'\n"
+        "local seen = {}\n"
+        "spawn(function()\n"
+        "  for i = 1, 4 do seen[#seen + 1] = palette.label(i) .. '@' .. time() wait(50) end\n"
+        "end)\n"
+        "spawn(function()\n"
+        "  tween({scene, 'color'}, {0, 0, 0}, {0.2, 0.9, 0.4}, 200, ease.outBounce)\n"
+        "  wait(100)\n"
+        "  seen[#seen + 1] = 'random ' .. random(1, 1000) .. ' ' .. math.random(1000)\n"
+        "end)\n"
+        "wait(400)\n"
+        "print(table.concat(seen, ' '))\n";
+    std::string outputs[2], pictures[2];
+    for (int run = 0; run < 2; ++run) {
+        TempFolder data("lua_repeat");
+        data.write("palette.lua", palette);
+        data.write("script.lua", scene);
+        ASSERT_EQ(runCommand(kBinary + " --data " + data.path() +
+                                 " --batch --headless --fixed-step 16 --frames 40 --screenshot",
+                             outputs[run]),
+                  0)
+            << outputs[run];
+        pictures[run] = fileContents(data.file("screen1.png"));
+        ASSERT_FALSE(pictures[run].empty());
+    }
+    // Each label on the first frame at or after its due time: 0, 50, 100, 150.
+    EXPECT_NE(outputs[0].find("script print: dawn#01@0 noon#02@64 dusk#03@112 random "),
+              std::string::npos)
+        << outputs[0];
+    EXPECT_NE(outputs[0].find("dawn#04@160"), std::string::npos) << outputs[0];
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 // --check --verbose judges the names a Lua scene writes as literals, in every form, by the
 // vocabulary; names in comments are not calls, and names in variables are not known.
 TEST(LuaBinary, CheckVerboseJudgesTheLiteralNamesOfEveryForm) {
