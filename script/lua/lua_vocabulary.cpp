@@ -78,9 +78,20 @@ const char* classOf(uint8_t kind) {
     return commands::classKeywordOf(kind);
 }
 
+// Sends one statement of the running class (upvalue 1): the name at `nameIndex`, the numbers
+// from `firstNumber` on, after the target when the class has one.
+int sendStatement(lua_State* L, int nameIndex, int firstNumber, const float* target) {
+    CommandSlot slot;
+    slot.state = kindOf(L);
+    if (target) slot.a0 = *target;
+    copyName(L, nameIndex, slot);
+    copyNumbers(L, firstNumber, target ? 1 : 0, slot, classOf(slot.state));
+    submitLuaRequest(L, slot, false);
+    return 0;
+}
+
 // object(c, "name", ...) and object(c): upvalues kind, handle metatable.
 int callTargetedClass(lua_State* L) {
-    uint8_t kind = kindOf(L);
     if (lua_gettop(L) == 1) {
         luaL_checknumber(L, 1);
         lua_createtable(L, 1, 0);
@@ -90,48 +101,28 @@ int callTargetedClass(lua_State* L) {
         lua_setmetatable(L, -2);
         return 1;
     }
-    CommandSlot slot;
-    slot.state = kind;
-    slot.a0 = static_cast<float>(luaL_checknumber(L, 1));
-    copyName(L, 2, slot);
-    copyNumbers(L, 3, 1, slot, classOf(kind));
-    submitLuaRequest(L, slot, false);
-    return 0;
+    const float target = static_cast<float>(luaL_checknumber(L, 1));
+    return sendStatement(L, 2, 3, &target);
 }
 
 // handle:name(...): upvalues kind, name.
 int callTargetedMethod(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
-    CommandSlot slot;
-    slot.state = kindOf(L);
     lua_rawgeti(L, 1, 1);
-    slot.a0 = static_cast<float>(lua_tonumber(L, -1));
+    const float target = static_cast<float>(lua_tonumber(L, -1));
     lua_pop(L, 1);
-    copyName(L, lua_upvalueindex(2), slot);
-    copyNumbers(L, 2, 1, slot, classOf(slot.state));
-    submitLuaRequest(L, slot, false);
-    return 0;
+    return sendStatement(L, lua_upvalueindex(2), 2, &target);
 }
 
 // scene("name", ...), called through the class table's __call: upvalue kind.
 int callClass(lua_State* L) {
-    CommandSlot slot;
-    slot.state = kindOf(L);
-    copyName(L, 2, slot);
-    copyNumbers(L, 3, 0, slot, classOf(slot.state));
-    submitLuaRequest(L, slot, false);
-    return 0;
+    return sendStatement(L, 2, 3, nullptr);
 }
 
 // scene.name(...) or scene:name(...): upvalues kind, name, the class table.
 int callClassMethod(lua_State* L) {
-    CommandSlot slot;
-    slot.state = kindOf(L);
-    copyName(L, lua_upvalueindex(2), slot);
     int first = lua_gettop(L) >= 1 && lua_rawequal(L, 1, lua_upvalueindex(3)) ? 2 : 1;
-    copyNumbers(L, first, 0, slot, classOf(slot.state));
-    submitLuaRequest(L, slot, false);
-    return 0;
+    return sendStatement(L, lua_upvalueindex(2), first, nullptr);
 }
 
 // The method of a name written in no keyword table: made on first use, sent as written.
