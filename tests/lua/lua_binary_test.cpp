@@ -57,6 +57,12 @@ TEST(LuaBinary, AFolderWithBothScriptsIsRefusedUnlessScriptNamesOne) {
          "",
          1,
          "Script error\nscript.lua:2: <name> expected near '='"},
+        {{{"script.lua",
+           "print('a')\nspawn(function() wait(10) exit() end)\nwait(100)\n"
+           "print('b')\n"}},
+         "--frames 100",
+         0,
+         "script print: a\n"},
         {{{"script.lua", "scene.wantfps(30)\nscene('nonsense')\n"}},
          "",
          1,
@@ -73,6 +79,7 @@ TEST(LuaBinary, AFolderWithBothScriptsIsRefusedUnlessScriptNamesOne) {
                                 output);
         EXPECT_EQ(status, c.status) << output;
         EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        EXPECT_EQ(output.find("script print: b"), std::string::npos) << "exit() ends the run";
     }
 }
 

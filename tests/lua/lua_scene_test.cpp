@@ -65,6 +65,22 @@ TEST_F(LuaSceneTest, ErrorsNameTheFileAndLineAndStopTheScript) {
     }
 }
 
+TEST_F(LuaSceneTest, VerboseAddsATracebackToARunTimeError) {
+    const char* script =
+        "local function inner() error('deep') end\n"
+        "local function outer() inner() end\n"
+        "spawn(function() outer() end)\n";
+    EXPECT_EQ(errorOf(script), "script error\nscript.lua:1: deep");
+    platform::setVerbose(true);
+    std::string verbose = errorOf(script);
+    platform::setVerbose(false);
+    EXPECT_EQ(verbose.rfind("script error\nscript.lua:1: deep\nstack traceback:", 0), 0u)
+        << verbose;
+    for (const char* frame : {"script.lua:1: in ", "script.lua:2: in ", "script.lua:3: in "}) {
+        EXPECT_NE(verbose.find(frame), std::string::npos) << frame << "\n" << verbose;
+    }
+}
+
 TEST_F(LuaSceneTest, ASceneBeyondItsMemoryLimitStopsWithAnError) {
     ReportCapture reports;
     LuaScene scene(folder.path(), "script.lua", 4 << 20);
