@@ -169,8 +169,23 @@ function tween(command, from, to, ms, curve)
   if type(ms) ~= "number" then
     error("bad argument #4 to 'tween' (number expected, got " .. type(ms) .. ")", 2)
   end
+  for i = 1, #from do
+    if type(from[i]) ~= "number" or type(to[i]) ~= "number" then
+      error("bad arguments to 'tween' (two tables of as many numbers expected)", 2)
+    end
+  end
   curve = curve or ease.linear
+  if type(curve) ~= "function" then
+    error("bad argument #5 to 'tween' (function expected, got " .. type(curve) .. ")", 2)
+  end
   local head = pack(unpack(command))
+  -- What the class call would refuse only later, inside the tween's own timeline.
+  for i = 2, head.n do
+    local t = type(head[i])
+    if t ~= "number" and t ~= "string" and t ~= "boolean" then
+      error("bad argument #1 to 'tween' (the command's numbers and name expected, got " .. t .. ")", 2)
+    end
+  end
   return spawn(function()
     local start, count, values = current.due, #from, {}
     while true do

@@ -53,6 +53,12 @@ TEST_F(LuaSceneTest, ErrorsNameTheFileAndLineAndStopTheScript) {
          "script error\nscript.lua:2: scene 'color': at most 5 numbers after the name"},
         {"print('before')\nobject(1, 'position', 1, 2, 3, 4, 5)\nprint('after')",
          "script error\nscript.lua:2: object 'position': at most 4 numbers after the name"},
+        {"print('before')\ntween({object, {}, 'position'}, {0}, {1}, 100)\nprint('after')",
+         "script error\nscript.lua:2: bad argument #1 to 'tween' (the command's numbers and name "
+         "expected, got table)"},
+        {"print('before')\ntween({scene, 'color'}, {0}, {'x'}, 100)\nprint('after')",
+         "script error\nscript.lua:2: bad arguments to 'tween' (two tables of as many numbers "
+         "expected)"},
         {"print('before')\nrequire 'missing'\nprint('after')",
          "script error\nscript.lua:2: module 'missing' not found: no missing.lua in the data "
          "folder"},
