@@ -4,9 +4,11 @@
 // Exit status: 0 after a normal run (also one ended by the script's "stop" or "exit"), 1 when
 // no window with a GL context can be opened or a recorded frame cannot be written, and in
 // batch mode also 1 when the scene failed as
-// written: a script error or unrecognised command was reported, or script.txt exists but
+// written: a script error or unrecognised command was reported, or the scene script exists but
 // cannot be read. Loaders that fail soft (a missing model or texture) do not count: scripts
-// test their results and go on. 2 for a bad command line.
+// test their results and go on. 2 for a bad command line, or a data folder holding both script.txt
+// and script.lua without
+// --script to say which plays.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -15,8 +17,7 @@
 
 #include "app/main_loop.h"
 #include "app/options.h"
-#include "commands/command_names.h"
-#include "commands/creation_commands.h"
+#include "app/scene_script.h"
 #include "objects/model_info.h"
 #include "platform/data_files.h"
 #include "platform/fixed_step.h"
@@ -64,17 +65,23 @@ int main(int argc, char** argv) {
     if (!line.modelInfoFile.empty()) return printModelInfo(line.modelInfoFile);
 
     std::string dataFolder = dataFolderOf(line);
+    // Which script plays: refused before anything opens when the folder cannot say.
+    SceneScript scene = chooseSceneScript(dataFolder, line.scriptName);
+    if (!scene.error.empty()) {
+        std::fprintf(stderr, "velorin: %s\n", scene.error.c_str());
+        return 2;
+    }
     if (line.check) {
-        ScriptCheck check;
-        check.commandName = &commands::commandNameWarning;
-        check.loadFile = &commands::loadFileWarning;
         // Loads look beside a script named on its own, unless --data names the folder.
-        check.dataFolder = line.checkFile.empty() || !line.dataFolder.empty()
-                               ? dataFolder
-                               : platform::withTrailingSlash(folderOf(line.checkFile));
-        check.verbose = line.verbose;
-        return checkScript(line.checkFile.empty() ? dataFolder + "script.txt" : line.checkFile,
-                           check);
+        const std::string checkFolder =
+            line.checkFile.empty() || !line.dataFolder.empty()
+                ? dataFolder
+                : platform::withTrailingSlash(folderOf(line.checkFile));
+        if (!line.checkFile.empty())
+            return checkSceneScript(line.checkFile, checkFolder, line.verbose);
+        std::string path = scene.name.empty() ? dataFolder + "script.txt"
+                                              : platform::findDataFile(dataFolder, scene.name);
+        return checkSceneScript(path, checkFolder, line.verbose);
     }
 
     bool recordVideo = FrameRecorder::isVideoTarget(line.recordFolder);
@@ -102,12 +109,12 @@ int main(int argc, char** argv) {
     if (!folderExists(dataFolder)) {
         std::fprintf(stderr, "velorin: data folder %s not found; playing an empty scene\n",
                      dataFolder.c_str());
-    } else if (platform::findDataFile(dataFolder, "script.txt").empty()) {
-        std::fprintf(stderr, "velorin: no script.txt in %s; playing an empty scene\n",
+    } else if (scene.name.empty()) {
+        std::fprintf(stderr, "velorin: no script.txt or script.lua in %s; playing an empty scene\n",
                      dataFolder.c_str());
-    } else if (!platform::readDataFile(dataFolder, "script.txt", script)) {
+    } else if (!platform::readDataFile(dataFolder, scene.name, script)) {
         platform::reportError("velorin", "cannot read " +
-                                             platform::findDataFile(dataFolder, "script.txt") +
+                                             platform::findDataFile(dataFolder, scene.name) +
                                              "; playing an empty scene");
     }
 
@@ -117,6 +124,7 @@ int main(int argc, char** argv) {
     options.recordFolder = line.recordFolder;
     options.stepFollowsWantedFps = stepFollowsWantedFps;
     options.watch = line.watch;
+    options.script = scene;
     options.width = line.width;
     options.height = line.height;
     options.fullscreen = line.fullscreen;

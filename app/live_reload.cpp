@@ -9,11 +9,16 @@
 #include "script/script_program.h"
 #include "textures/texture_table.h"
 
-LiveReload::LiveReload(Engine& engine, CommandExecutor execute, platform::FileWatch::Method method)
-    : engine_(engine),
-      execute_(execute),
-      watch_(engine.dataFolder, method),
-      scriptPath_(engine.dataFolder + "script.txt") {
+LiveReload::LiveReload(Engine& engine, CommandExecutor execute, const SceneScript& script,
+                       platform::FileWatch::Method method)
+    : engine_(engine), execute_(execute), watch_(engine.dataFolder, method), script_(script) {
+    if (script_.name.empty()) {
+        script_.name = "script.txt";
+        script_.language = SceneLanguage::Home;
+    }
+    // The file as it is named on disk, in whatever case --script gave it.
+    std::string found = platform::findDataFile(engine.dataFolder, script_.name);
+    scriptPath_ = found.empty() ? engine.dataFolder + script_.name : found;
     for (int i = 0; i < kTextureCount; ++i) engineTextures_[i] = engine.textures[i].inUse != 0;
     platform::startRecordingFoundDataFiles();
 }
@@ -49,15 +54,16 @@ void LiveReload::freeSceneTextures() {
 }
 
 void LiveReload::loadScene() {
-    std::string text;
-    if (!platform::readDataFile(engine_.dataFolder, "script.txt", text)) {
-        std::fprintf(stderr, "velorin: no script.txt in %s; keeping the scene\n",
+    if (platform::findDataFile(engine_.dataFolder, script_.name).empty()) {
+        std::fprintf(stderr, "velorin: no %s in %s; keeping the scene\n", script_.name.c_str(),
                      engine_.dataFolder.c_str());
         return;
     }
-    auto program = std::make_shared<ScriptProgram>();
-    if (program->parse(text, false) != 0) {
-        std::fprintf(stderr, "velorin: script.txt has errors; keeping the last scene\n");
+    std::shared_ptr<ScriptFrontEnd> frontEnd =
+        prepareSceneScript(engine_.dataFolder, script_, false);
+    if (!frontEnd) {
+        std::fprintf(stderr, "velorin: %s has errors; keeping the last scene\n",
+                     script_.name.c_str());
         return;
     }
     // The old script stops with its host; then the scene goes as with `delete all` (its music
@@ -68,6 +74,6 @@ void LiveReload::loadScene() {
     watch_.forgetAll();
     watch_.watch(scriptPath_);
     platform::takeFoundDataFiles();  // what the old scene found; the new one records afresh
-    ScriptHost* host = startParsedScript(engine_, execute_, std::move(program));
+    ScriptHost* host = startScriptFrontEnd(engine_, execute_, std::move(frontEnd));
     host->quitOnUnrecognised = false;
 }

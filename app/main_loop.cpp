@@ -116,10 +116,10 @@ bool startUp(const StartOptions& options) {
 
     e.running = 0;
     if (options.watch) {
-        e.liveReload = new LiveReload(e, &commands::executeCommand);
+        e.liveReload = new LiveReload(e, &commands::executeCommand, options.script);
         e.liveReload->start();
     } else {
-        startScript(e, &commands::executeCommand);
+        startSceneScript(e, &commands::executeCommand, options.script);
     }
     e.running = 1;
     return true;

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "app/scene_script.h"
 #include "engine/engine.h"
 
 // The global accessor: the Engine while one exists, else null.
@@ -21,6 +22,7 @@ struct StartOptions {
     bool fullscreen = false;    // --fullscreen: borderless, over the whole screen
     std::string title;          // --title: the window's caption; empty = "Test"
     bool kiosk = false;         // --kiosk
+    SceneScript script;         // the scene script to play; none named: script.txt
 };
 
 // Builds everything; false when an Engine exists already or the window or context fails.

@@ -4,11 +4,13 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/data_files.h"
+
 const char* usageText() {
     return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--samples N] "
            "[--fixed-step MS] [--seed N] [--record DIR] [--headless] [--watch] [--verbose] "
            "[--check [FILE]] [--model-info FILE] [--size WxH] [--fullscreen] [--title TEXT] "
-           "[--kiosk] [--help]\n"
+           "[--kiosk] [--script NAME] [--help]\n"
            "  --data DIR      play the scene in DIR (default: Data/ beside the program)\n"
            "  --batch         never show a dialog: messages go to stderr only\n"
            "  --frames N      end normally after N drawn frames\n"
@@ -27,9 +29,9 @@ const char* usageText() {
            "  --watch         reload the scene in place when script.txt or a file it read\n"
            "                  changes (not with --fixed-step or --record)\n"
            "  --verbose       say which data files could not be used, and why\n"
-           "  --check [FILE]  parse a script (default: script.txt of the data folder) without\n"
-           "                  opening a window; errors go to stderr; exit 0 when clean, 1 "
-           "otherwise\n"
+           "  --check [FILE]  parse a script (default: the data folder's script.txt or\n"
+           "                  script.lua) without opening a window; errors go to stderr;\n"
+           "                  exit 0 when clean, 1 otherwise\n"
            "                  (also 1 for a command name that can never run); warns about\n"
            "                  loads of missing files and variables never assigned\n"
            "  --model-info FILE  print the groups, materials, box and totals of a model file\n"
@@ -43,6 +45,9 @@ const char* usageText() {
            "  --kiosk         a locked-down window: Escape and G do nothing, dialogs never\n"
            "                  block (as --batch), and a close request is ignored: only the\n"
            "                  script's \"scene stop\" or a signal ends the run\n"
+           "  --script NAME   play NAME, a file of the data folder: a .lua file as Lua, any\n"
+           "                  other as script.txt (needed when script.txt and script.lua are\n"
+           "                  both there)\n"
            "  --help          show this text\n";
 }
 
@@ -160,6 +165,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.title = arguments[++i];
         } else if (argument == "--kiosk") {
             line.kiosk = true;
+        } else if (argument == "--script") {
+            // A file of the data folder, as every name a scene gives.
+            if (!hasValue || !platform::isSafeDataName(arguments[i + 1])) {
+                line.error = "--script needs the name of a file in the data folder";
+                return line;
+            }
+            line.scriptName = arguments[++i];
         } else if (argument == "--check") {
             line.check = true;
             if (hasValue && arguments[i + 1].rfind("--", 0) != 0) line.checkFile = arguments[++i];

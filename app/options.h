@@ -1,6 +1,6 @@
 // The command line: velorin [--data DIR] [--batch] [--frames N] [--samples N] [--fixed-step MS]
 // [--seed N] [--record DIR] [--headless] [--watch] [--verbose] [--check [FILE]] [--model-info FILE]
-// [--size WxH] [--fullscreen] [--title TEXT] [--kiosk] [--help]
+// [--size WxH] [--fullscreen] [--title TEXT] [--kiosk] [--script NAME] [--help]
 #pragma once
 #include <string>
 #include <vector>
@@ -29,7 +29,8 @@ struct CommandLine {
     bool headless = false;     // render off-screen, with no window
     bool help = false;
     bool check = false;         // parse the script only
-    std::string checkFile;      // --check FILE; empty: script.txt of the data folder
+    std::string checkFile;      // --check FILE; empty: the data folder's scene script
+    std::string scriptName;     // --script NAME: the data folder's file to play
     std::string modelInfoFile;  // --model-info FILE: report the model and exit
     int width = 0, height = 0;  // --size WxH: the frame size; 0 = the default window
     bool fullscreen = false;    // a borderless window over the whole screen

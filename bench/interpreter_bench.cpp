@@ -3,8 +3,10 @@
 // program in Lua 5.4 (bench/loop.lua) when lua5.4 is installed. Both print the same total,
 // which is checked, so the two timings are for the same work. Both report the processor time
 // of the loop alone (Lua measures it with os.clock), so the Time columns compare directly
-// even on a busy machine; Lua's start-up is not counted. Beside it, the compile time of a long
-// && condition, which must grow linearly with its length.
+// even on a busy machine; Lua's start-up is not counted. The same loop.lua also runs as a Lua
+// scene of the engine (script/lua: its sandbox, its timelines, the main chunk as a timeline),
+// timed by its own os.clock, which must keep lua5.4's speed. Beside them, the compile time of a
+// long && condition, which must grow linearly with its length.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "platform/report.h"
+#include "script/lua/lua_scene.h"
 #include "script/script_program.h"
 
 namespace {
@@ -93,6 +96,36 @@ void BM_Lua54(benchmark::State& state) {
     state.counters["total"] = static_cast<double>(luaTotal);
 }
 
+// bench/loop.lua as a scene: the loop's seconds as it measures them with os.clock.
+void BM_LuaScene(benchmark::State& state) {
+    std::string text;
+    if (!readScriptFile(std::string(VELORIN_SOURCE_DIR) + "/bench/loop.lua", text)) {
+        state.SkipWithError("bench/loop.lua cannot be read");
+        return;
+    }
+    platform::setReportSinkForTesting(&capturePrint);
+    CommandSink sink(&refuseRequests, nullptr);
+    long total = -1;
+    for (auto _ : state) {
+        LuaScene scene(std::string(VELORIN_SOURCE_DIR) + "/bench/", "loop.lua");
+        printed.clear();
+        if (!scene.compile(text)) {
+            state.SkipWithError("bench/loop.lua does not compile");
+            break;
+        }
+        scene.run(sink);
+        double seconds = 0;
+        if (std::sscanf(printed.c_str(), "script print: %ld %lf", &total, &seconds) != 2) {
+            state.SkipWithError(("the scene printed no total: " + printed).c_str());
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    platform::setReportSinkForTesting(nullptr);
+    state.counters["total"] = static_cast<double>(total);
+    if (luaTotal >= 0 && total != luaTotal) state.SkipWithError("the scene and Lua totals differ");
+}
+
 // Compiling (parse and compile, as --check and start-up do) a condition of n comparisons
 // joined by &&: the time must grow linearly with n.
 void BM_CompileConditionChain(benchmark::State& state) {
@@ -120,3 +153,4 @@ BENCHMARK(BM_CompileConditionChain)
 // Lua first, so that the interpreter's run can compare its total with Lua's.
 BENCHMARK(BM_Lua54)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptInterpreter)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaScene)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include "platform/report.h"
 #include "script/captions.h"
 #include "script/numbers.h"
+#include "script/script_front_end.h"
 
 namespace {
 
@@ -43,20 +44,6 @@ void printValue(float value) {
 
 void printName(const char* name) {
     platform::report(kEngineCaption, std::string("script print: ") + name);
-}
-
-void sleepFor(float value, const CommandSink& sink) {
-    int32_t milliseconds = toInt(value);
-    if (milliseconds < 0) return;
-    // A sleep of 0 returns at once: it is no rest, or whether the render thread saw it would
-    // depend on timing.
-    if (milliseconds > 0) sink.rest(true);
-    if (const platform::StopSignal* stop = sink.stopSignal()) {
-        stop->sleep(static_cast<uint32_t>(milliseconds));
-    } else {
-        platform::sleepMilliseconds(static_cast<uint32_t>(milliseconds));
-    }
-    if (milliseconds > 0) sink.rest(false);
 }
 
 float submitRequest(const CommandRequest& request, const CommandSink& sink) {
@@ -304,7 +291,7 @@ PrintName:
     printName(in->name);
     NEXT;
 Sleep:
-    sleepFor(*in->left, sink);
+    restScript(toInt(*in->left), sink);
     if (stopped()) return;
     NEXT;
 Exit:

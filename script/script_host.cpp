@@ -24,6 +24,7 @@ std::atomic<int> scriptThreads{0};
 struct ScriptHost::Run {
     CommandQueue queue;
     ScriptBody body;
+    std::shared_ptr<ScriptFrontEnd> frontEnd;  // null for a bare body
 };
 
 // Thread entry; the argument is the thread's own share of the run. The ring was set up free
@@ -48,16 +49,27 @@ ScriptHost::ScriptHost(Engine& engine, CommandExecutor execute)
 
 ScriptHost::~ScriptHost() {
     run_->queue.requestStop();
+    if (run_->frontEnd) run_->frontEnd->requestStop();
 }
 
 bool ScriptHost::startThread(ScriptBody body) {
+    return startThread(std::move(body), kScriptStackBytes);
+}
+
+bool ScriptHost::startFrontEnd(std::shared_ptr<ScriptFrontEnd> frontEnd) {
+    run_->frontEnd = frontEnd;
+    std::size_t stack = frontEnd->stackBytes();
+    return startThread([frontEnd](const CommandSink& sink) { frontEnd->run(sink); }, stack);
+}
+
+bool ScriptHost::startThread(ScriptBody body, std::size_t stackBytes) {
     run_->body = std::move(body);
     auto* shared = new std::shared_ptr<Run>(run_);
     // Running from before its first instruction, so that lockstep waits for its first rest.
     platform::noteScriptStarted();
     run_->queue.setPace(CommandQueue::Pace::Busy);
     scriptThreads.fetch_add(1);
-    if (!platform::startThread(&runScript, shared, kScriptStackBytes)) {
+    if (!platform::startThread(&runScript, shared, stackBytes)) {
         run_->queue.setPace(CommandQueue::Pace::Absent);
         scriptThreads.fetch_sub(1);
         platform::noteScriptFinished();
@@ -86,11 +98,11 @@ ServeEnd ScriptHost::poll(ServeLimit limit) {
         limit, unrecognised);
     if (unrecognised) {
         running = 0;
-        // Named with its line, as the parser names a syntax error's.
+        // Named with its place, as the parser names a syntax error's line.
         int32_t line = run_->queue.lineOf(*unrecognised);
-        std::string where = line > 0 ? "line " + std::to_string(line) + ": " : "";
-        platform::reportError(kEngineCaption, "script error\n" + where + "unrecognized command: <" +
-                                                  unrecognised->name + ">");
+        std::string place =
+            run_->frontEnd ? run_->frontEnd->placeOf(line) : ScriptFrontEnd::placeOfLine(line);
+        reportScriptError(place, std::string("unrecognized command: <") + unrecognised->name + ">");
         if (quitOnUnrecognised) platform::postQuit();
     }
     return end;
@@ -119,11 +131,19 @@ ScriptHost* replaceHost(Engine& engine, CommandExecutor execute) {
     return host;
 }
 
+// The home language's program: the thread shares it, so it stays alive as long as the thread
+// needs it.
+class HomeLanguage : public ScriptFrontEnd {
+  public:
+    explicit HomeLanguage(std::shared_ptr<ScriptProgram> program) : program_(std::move(program)) {}
+    void run(const CommandSink& sink) override { program_->run(sink); }
+
+  private:
+    std::shared_ptr<ScriptProgram> program_;
+};
+
 void startProgram(ScriptHost& host, std::shared_ptr<ScriptProgram> program) {
-    // The thread shares the program, so it stays alive as long as the thread needs it.
-    if (!host.startThread([program](const CommandSink& sink) { program->run(sink); })) {
-        platform::postQuit();
-    }
+    if (!host.startFrontEnd(homeLanguageFrontEnd(std::move(program)))) platform::postQuit();
 }
 }  // namespace
 
@@ -145,6 +165,17 @@ ScriptHost* startParsedScript(Engine& engine, CommandExecutor execute,
     ScriptHost* host = replaceHost(engine, execute);
     startProgram(*host, std::move(program));
     return host;
+}
+
+ScriptHost* startScriptFrontEnd(Engine& engine, CommandExecutor execute,
+                                std::shared_ptr<ScriptFrontEnd> frontEnd) {
+    ScriptHost* host = replaceHost(engine, execute);
+    if (!host->startFrontEnd(std::move(frontEnd))) platform::postQuit();
+    return host;
+}
+
+std::shared_ptr<ScriptFrontEnd> homeLanguageFrontEnd(std::shared_ptr<ScriptProgram> program) {
+    return std::make_shared<HomeLanguage>(std::move(program));
 }
 
 int runningScriptThreads() {

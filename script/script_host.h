@@ -1,8 +1,10 @@
 // The script host: owns the script thread and polls the command ring on the render thread.
 //
-// At start-up the host reads and parses script.txt on the main thread and, when the parse is
-// clean, starts the script thread, which interprets the program and sends every engine command
-// through the ring. Each frame the render thread polls the ring (at most once per poll period,
+// At start-up the scene script is read and parsed (or, for Lua, compiled) on the main thread
+// and, when it is clean, the host starts the script thread, which runs it through its front end
+// (script/script_front_end.h: the home language's interpreter, or script/lua) and sends every
+// engine command through the ring; both languages share the ring, the rests, the lockstep of a
+// fixed step and the reporting of rejected requests. Each frame the render thread polls the ring (at most once per poll period,
 // the first frame always) and executes the pending requests through the command dispatch; while
 // the script goes on submitting without resting, the poll goes on serving within the limit the
 // frame gives it, so waiting expressions are answered within one frame.
@@ -14,11 +16,13 @@
 // Deleting the host also stops its script: the thread ends at its next request, sleep or loop
 // turn (a print dialog still holds it until closed).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "script/command_queue.h"
+#include "script/script_front_end.h"
 
 struct Engine;
 
@@ -41,6 +45,9 @@ class ScriptHost {
     // Starts the script thread (64000-byte stack) running `body`; sets `running` on success.
     // False when the thread cannot be started.
     bool startThread(ScriptBody body);
+    // The same for a scene language's front end (script/script_front_end.h): its stack size,
+    // and its places in the messages of rejected requests.
+    bool startFrontEnd(std::shared_ptr<ScriptFrontEnd> frontEnd);
 
     // Render thread, frame step 2: runs when `frameTime` has reached `nextPoll`, then serves the
     // ring in order within `limit` (see CommandQueue::serve). An unrecognised name stops the
@@ -61,6 +68,7 @@ class ScriptHost {
   private:
     struct Run;
     static void runScript(void* run);
+    bool startThread(ScriptBody body, std::size_t stackBytes);
 
     CommandExecutor execute_;
     std::shared_ptr<Run> run_;
@@ -76,6 +84,14 @@ void startScript(Engine& engine, CommandExecutor execute);
 class ScriptProgram;
 ScriptHost* startParsedScript(Engine& engine, CommandExecutor execute,
                               std::shared_ptr<ScriptProgram> program);
+
+// The same with any front end ready to run (parsed, or compiled, without errors); returns the
+// new host. A thread that cannot start: the main loop is asked to quit.
+ScriptHost* startScriptFrontEnd(Engine& engine, CommandExecutor execute,
+                                std::shared_ptr<ScriptFrontEnd> frontEnd);
+
+// The home language's program as a front end of the host.
+std::shared_ptr<ScriptFrontEnd> homeLanguageFrontEnd(std::shared_ptr<ScriptProgram> program);
 
 // Script threads started and not yet ended, in the whole process.
 int runningScriptThreads();
