@@ -13,9 +13,11 @@
 
 #include <cstdio>
 
+#include "app/exit_keys.h"
 #include "app/input.h"
 #include "app/live_reload.h"
 #include "app/lockstep.h"
+#include "app/still_frames.h"
 #include "app/window_context.h"
 #include "commands/command_dispatch.h"
 #include "commands/scene_commands.h"
@@ -90,6 +92,11 @@ bool startUp(const StartOptions& options) {
     e.debugOverlay = 0;
     e.fullscreenWindow = options.fullscreen ? 1 : 0;
     e.kiosk = options.kiosk;
+    e.skipStillFrames = options.skipStillFrames;
+    if (!options.exitKeys.empty()) {
+        std::string unused;
+        setExitKeys(e, options.exitKeys, unused);  // checked with the command line
+    }
     if (!options.title.empty()) e.windowTitle = options.title;
 
     e.programFolder = platform::programFolder();
@@ -136,12 +143,17 @@ int renderFrame() {
     keepScriptInStep();
     noteServeEnd(pollScriptHost(e, scriptServeLimit()));
     keepScriptInStep();
+    if (endShowOnHeldExitKeys(e, e.frameTime)) return 0;
     if (!e.running || !e.glContext) return 0;
     platform::makeCurrent(e.window);
     updateScene(e);
 
     if (!frameDue(e)) {
         platform::sleepMilliseconds(10);
+        return 0;
+    }
+    if (!takeFrameWanted(e)) {
+        waitWhileStill(e);
         return 0;
     }
 

@@ -21,6 +21,8 @@ struct StartOptions {
     bool fullscreen = false;    // --fullscreen: borderless, over the whole screen
     std::string title;          // --title: the window's caption; empty = "Test"
     bool kiosk = false;         // --kiosk
+    std::string exitKeys;       // --exit-keys: held together, they end the show
+    bool skipStillFrames = false;  // calls that can show nothing new draw nothing
 };
 
 // Builds everything; false when an Engine exists already or the window or context fails.

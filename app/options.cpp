@@ -4,11 +4,13 @@
 #include <climits>
 #include <cstdlib>
 
+#include "app/exit_keys.h"
+
 const char* usageText() {
     return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--samples N] "
            "[--fixed-step MS] [--seed N] [--record DIR] [--headless] [--watch] [--verbose] "
            "[--check [FILE]] [--model-info FILE] [--size WxH] [--fullscreen] [--title TEXT] "
-           "[--kiosk] [--help]\n"
+           "[--kiosk] [--exit-keys KEYS] [--help]\n"
            "  --data DIR      play the scene in DIR (default: Data/ beside the program)\n"
            "  --batch         never show a dialog: messages go to stderr only\n"
            "  --frames N      end normally after N drawn frames\n"
@@ -41,7 +43,11 @@ const char* usageText() {
            "                  window and syntax errors say Test, other dialogs the engine's name)\n"
            "  --kiosk         a locked-down window: Escape and G do nothing, dialogs never\n"
            "                  block (as --batch), and a close request is ignored: only the\n"
-           "                  script's \"scene stop\" or a signal ends the run\n"
+           "                  script's \"scene stop\", the exit keys or a signal ends the run;\n"
+           "                  stderr says when the show ended and why\n"
+           "  --exit-keys KEYS  end the show when these keys are held together for 2\n"
+           "                  seconds, e.g. ctrl+alt+q (key names as in the script\n"
+           "                  reference; at most 4); meant for --kiosk\n"
            "  --help          show this text\n";
 }
 
@@ -159,6 +165,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.title = arguments[++i];
         } else if (argument == "--kiosk") {
             line.kiosk = true;
+        } else if (argument == "--exit-keys") {
+            int codes[kMaxExitKeys];
+            int count = 0;
+            std::string problem;
+            if (!hasValue) {
+                line.error = "--exit-keys needs keys, e.g. ctrl+alt+q";
+                return line;
+            }
+            line.exitKeys = arguments[++i];
+            if (!readExitKeys(line.exitKeys, codes, count, problem)) {
+                line.error = "--exit-keys " + line.exitKeys + ": " + problem;
+                return line;
+            }
         } else if (argument == "--check") {
             line.check = true;
             if (hasValue && arguments[i + 1].rfind("--", 0) != 0) line.checkFile = arguments[++i];

@@ -133,6 +133,9 @@ bool createWindowAndContext(Engine& engine, int16_t y, int16_t x, int16_t height
     engine.fpsFrames = 0;
     engine.fps = 0;
     if (!hidden) platform::showWindow(engine.window);
+    // A show on a screen of its own has no use for the pointer; "scene pointer (1)" brings it back.
+    engine.pointerShown = engine.kiosk || engine.fullscreenWindow ? 0 : 1;
+    platform::showPointer(engine.pointerShown);
     return true;
 }
 

@@ -53,7 +53,7 @@ enum class SceneCommand {
     Start, Stop, Draw, FogRange, FogColor, Fov, Clip, Camera, Color, Fade, Size, Save, Cleanup,
     LoadFont, SwapTex, Geometry, WantFps, SetSpin, SpinCam, Position, Rotation, TFilter, Transp,
     Keybd, Speed, Focus, Collide, Vertical, KeyRight, KeyLeft, KeyUp, KeyDown, CubeMap, Shader,
-    ShaderParam, MusicLoop, Music, Volume, Count
+    ShaderParam, MusicLoop, Music, Volume, Veil, Pointer, Count
 };
 inline constexpr Keyword kSceneKeywords[] = {
     keyword("start", SceneCommand::Start),
@@ -100,6 +100,9 @@ inline constexpr Keyword kSceneKeywords[] = {
     keyword("musicloop", SceneCommand::MusicLoop),
     keyword("music", SceneCommand::Music),
     keyword("volume", SceneCommand::Volume),
+    // Presentation keywords, after all the others; neither contains an earlier keyword.
+    keyword("veil", SceneCommand::Veil),
+    keyword("pointer", SceneCommand::Pointer),
 };
 static_assert(coversInOrder(kSceneKeywords, static_cast<int>(SceneCommand::Count)));
 
@@ -458,7 +461,7 @@ enum class StatusQuery {
     Framer, Deform, Particle, Light, Flare, Water, Fluid, Bloom, Glow, Blur, Shadow, Csg, TexGfx,
     Skybox, Object, ObjPX, ObjPY, ObjPZ, ObjRX, ObjRY, ObjRZ, CamPX, CamPY, CamPZ, CamRX, CamRY,
     CamRZ, KeyState, Selection, KeyPress, MouseClick, ClickX, ClickY, MouseX, MouseY, Fps,
-    FrameCount, Sound, Count
+    FrameCount, Sound, Veiling, Count
 };
 inline constexpr Keyword kStatusKeywords[] = {
     keyword("cFramer", StatusQuery::Framer),
@@ -499,6 +502,7 @@ inline constexpr Keyword kStatusKeywords[] = {
     keyword("fps", StatusQuery::Fps),
     keyword("framecount", StatusQuery::FrameCount),
     keyword("cSound", StatusQuery::Sound),
+    keyword("veiling", StatusQuery::Veiling),
 };
 static_assert(coversInOrder(kStatusKeywords, static_cast<int>(StatusQuery::Count)));
 

@@ -16,6 +16,7 @@
 #include "effects/shadow.h"
 #include "effects/skybox.h"
 #include "effects/texture_effects.h"
+#include "effects/veil.h"
 #include "effects/water.h"
 #include "engine/engine.h"
 #include "motion/deform.h"
@@ -151,6 +152,9 @@ void executeStatusQuery(CommandCall& call) {
             call.result = sound ? sound->lengthMilliseconds() : 0;
             break;
         }
+        case StatusQuery::Veiling:
+            call.result = veilMoving(engine) ? 1 : 0;
+            break;
         case StatusQuery::Object:  // the object and camera queries are answered above
         case StatusQuery::ObjPX:
         case StatusQuery::ObjPY:

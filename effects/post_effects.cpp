@@ -16,6 +16,7 @@
 #include "effects/blur.h"
 #include "effects/fade.h"
 #include "effects/glow.h"
+#include "effects/veil.h"
 #include "engine/engine.h"
 #include "motion/camera.h"
 #include "motion/view.h"
@@ -210,6 +211,7 @@ void finishPostEffects(Engine& engine) {
     if (Bloom* bloom = bloomOf(engine)) compositeBloom(*bloom);
     if (Blur* blur = blurOf(engine)) captureBlur(*blur);
     if (engine.fadeActive) drawFade(engine);
+    drawVeil(engine);
 }
 
 void runPostSwapPasses(Engine& engine) {
