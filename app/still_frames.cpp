@@ -42,10 +42,16 @@ bool sceneMovesByItself(Engine& engine) {
 }
 
 bool takeFrameWanted(Engine& engine) {
+    bool moving = sceneMovesByItself(engine);
+    // What moved in the last drawn frame may have stopped since, on its final pose or colour
+    // (a track's last key, the veil's colour, a fade's end): that is drawn once more.
     bool wanted = !engine.skipStillFrames || engine.framesDrawn == 0 ||
                   platform::fixedStepActive() || engine.recorder || engine.screenshotPending > 0 ||
-                  engine.changedSinceFrame || sceneMovesByItself(engine);
-    if (wanted) engine.changedSinceFrame = false;
+                  engine.changedSinceFrame || moving || engine.movedAtLastFrame;
+    if (wanted) {
+        engine.changedSinceFrame = false;
+        engine.movedAtLastFrame = moving;
+    }
     return wanted;
 }
 

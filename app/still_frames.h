@@ -9,7 +9,8 @@
 // moving; any active keyframe track, deform animator, water or fluid surface, texture effect
 // (animation or live view), particle system or flare; an active blur (its feedback keeps
 // moving); the debug overlay (it shows the frame rate); a radiosity bake. The very first
-// frame is always drawn.
+// frame is always drawn, and so is the frame after one where something moved, which shows
+// where it stopped (a track's last pose, the veil's colour, the picture after a fade).
 //
 // Only runs that ask for it skip still frames (StartOptions::skipStillFrames: the interactive
 // program). Recordings, --frames, --fixed-step and the tests draw every frame as before.

@@ -64,6 +64,7 @@ struct EngineSettings {
     // request of the script).
     bool skipStillFrames = false;
     bool changedSinceFrame = true;
+    bool movedAtLastFrame = false;  // something moved by itself in the last drawn frame
     // Grows by one each time the dirty flags are cleared: work keyed on the dirty flags (a
     // shadow volume) runs once per value, however many passes draw the frame.
     uint32_t dirtyGeneration = 0;
