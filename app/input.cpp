@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "app/exit_keys.h"
+#include "app/letterbox.h"
 #include "app/window_context.h"
 #include "engine/engine.h"
 #include "motion/camera.h"
@@ -74,9 +75,10 @@ bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message)
         case MessageType::MouseMove:
             e.pointerX = lowWord(message.lParam);
             e.pointerY = highWord(message.lParam);
+            windowToScenePosition(e, e.pointerX, e.pointerY);
             if (e.inputState < 0) {
-                e.mouseX = lowWord(message.lParam);
-                e.mouseY = highWord(message.lParam);
+                e.mouseX = e.pointerX;
+                e.mouseY = e.pointerY;
                 if (e.mouseCamera) cameraDrag(e);
             }
             break;
@@ -84,6 +86,7 @@ bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message)
         case MessageType::RightButtonDown:
             e.mouseX = lowWord(message.lParam);
             e.mouseY = highWord(message.lParam);
+            windowToScenePosition(e, e.mouseX, e.mouseY);
             e.inputState = message.type == MessageType::LeftButtonDown ? -1 : -2;
             e.mousePrevX = e.mouseX;
             e.mousePrevY = e.mouseY;

@@ -15,6 +15,7 @@
 
 #include "app/exit_keys.h"
 #include "app/input.h"
+#include "app/letterbox.h"
 #include "app/live_reload.h"
 #include "app/lockstep.h"
 #include "app/still_frames.h"
@@ -92,6 +93,7 @@ bool startUp(const StartOptions& options) {
     e.debugOverlay = 0;
     e.fullscreenWindow = options.fullscreen ? 1 : 0;
     e.kiosk = options.kiosk;
+    e.letterboxed = options.fullscreen && options.width > 0;
     e.skipStillFrames = options.skipStillFrames;
     if (!options.exitKeys.empty()) {
         std::string unused;
@@ -165,6 +167,10 @@ int renderFrame() {
     if (e.recorder) {
         int width = 0, height = 0;
         platform::clientSize(e.window, width, height);
+        if (e.letterboxed) {  // the scene's own size, not the screen's
+            width = e.viewWidth;
+            height = e.viewHeight;
+        }
         // Exactly one step of sound a frame, mixed by scene time, so sound and picture stay
         // as long as each other.
         uint32_t step = platform::fixedStepMilliseconds();
@@ -175,6 +181,7 @@ int renderFrame() {
         e.music.mix(e.recordedAudio.data(), audioFrames);
         e.recorder->recordFrame(width, height, step, e.recordedAudio.data(), audioFrames);
     }
+    presentLetterboxed(e);
     platform::swapBuffers(e.window);
     runPostSwapPasses(e);
     clearDirtyFlags(e);

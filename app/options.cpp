@@ -37,8 +37,9 @@ const char* usageText() {
            "                  (gfx, 3ds or obj) without opening a window; exit 1 when rejected\n"
            "  --size WxH      draw every frame (and so every screenshot and recorded frame)\n"
            "                  W x H pixels, each from 16 to 8192 (default: 1200x800)\n"
-           "  --fullscreen    a borderless window over the whole screen, at the screen's size\n"
-           "                  (not with --size)\n"
+           "  --fullscreen    a borderless window over the whole screen, at the screen's size;\n"
+           "                  with --size the scene is drawn at that size and shown scaled to\n"
+           "                  the screen, undistorted, with black bars where the shapes differ\n"
            "  --title TEXT    the caption of the window and of every dialog (by default the\n"
            "                  window and syntax errors say Test, other dialogs the engine's name)\n"
            "  --kiosk         a locked-down window: Escape and G do nothing, dialogs never\n"
@@ -190,10 +191,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     // frames every time cannot have that.
     if (line.watch && (line.fixedStep > 0 || !line.recordFolder.empty())) {
         line.error = "--watch cannot be combined with --fixed-step or --record";
-    }
-    // A fullscreen window takes the screen's size.
-    if (line.fullscreen && line.width > 0) {
-        line.error = "--size cannot be combined with --fullscreen";
     }
     return line;
 }

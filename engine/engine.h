@@ -180,6 +180,11 @@ struct Engine : EngineSettings {
     std::string exitKeysText;  // as the command line wrote them, for the message
     // Why the show ended, the first reason given (noteShowEnd); said on stderr by a kiosk.
     std::string showEndReason;
+    // --fullscreen with --size: the scene drawn at viewWidth x viewHeight and shown scaled to
+    // the screen (app/letterbox.h), through a GL texture of this size.
+    bool letterboxed = false;
+    uint32_t letterboxTexture = 0;
+    int letterboxTextureWidth = 0, letterboxTextureHeight = 0;
     // The caption of the window (--title).
     std::string windowTitle = "Test";
     // --watch: reloads the scene when its files change (owned; null without --watch).
