@@ -130,11 +130,22 @@ int main(int argc, char** argv) {
     options.fullscreen = line.fullscreen;
     options.title = line.title;
     options.kiosk = line.kiosk;
+    options.exitKeys = line.exitKeys;
+    // Runs that must give every frame (a count, a recording, the virtual clock) draw them all.
+    options.skipStillFrames = line.frames == 0 && line.recordFolder.empty() && line.fixedStep == 0;
     bool started = startUp(options);
     if (!started) {
         std::fprintf(stderr, "velorin: cannot open a window with an OpenGL context\n");
     }
-    runMainLoop(line.frames, line.screenshot);
+    long drawn = runMainLoop(line.frames, line.screenshot);
+    // Whoever looks after a kiosk reads in its log when and why the show ended.
+    if (line.kiosk && theEngine()) {
+        std::string why = theEngine()->showEndReason;
+        if (why.empty() && line.frames > 0 && drawn >= line.frames)
+            why = std::to_string(drawn) + " frames were drawn (--frames)";
+        std::fprintf(stderr, "velorin: the show ended: %s\n",
+                     why.empty() ? "the engine stopped" : why.c_str());
+    }
     bool recorded = shutDown();
     if (!started || !recorded) return 1;
     return line.batch && platform::errorReported() ? 1 : 0;

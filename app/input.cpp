@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include "app/exit_keys.h"
+#include "app/letterbox.h"
 #include "app/window_context.h"
 #include "engine/engine.h"
 #include "motion/camera.h"
@@ -29,7 +31,10 @@ void closeWindow(Engine& engine) {
 void cameraKey(Engine& engine, int code) {
     // A kiosk cannot be quit or filled with screenshots from its keyboard.
     if (code == engine.quitKey) {
-        if (!engine.kiosk) closeWindow(engine);
+        if (!engine.kiosk) {
+            noteShowEnd(engine, "the quit key was pressed");
+            closeWindow(engine);
+        }
         return;
     }
     if (code == engine.screenshotKey && !engine.kiosk) saveScreenshot(engine);
@@ -37,19 +42,32 @@ void cameraKey(Engine& engine, int code) {
 }
 
 bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message) {
-    if (message.type == MessageType::Quit) return false;
+    if (message.type == MessageType::Quit) {
+        if (engine)
+            noteShowEnd(*engine, "a quit request (the window closed, a signal or an error)");
+        return false;
+    }
     if (!engine || !engine->running) return true;  // default processing only
     Engine& e = *engine;
+    // Whatever the message, the next frame is drawn (app/still_frames.h).
+    e.changedSinceFrame = true;
     switch (message.type) {
         case MessageType::KeyDown:
+            noteExitKey(e, static_cast<int>(message.wParam), true);
             cameraKey(e, static_cast<int>(message.wParam));
             e.inputState = static_cast<int32_t>(message.wParam);
             // A held key repeats; the script counts presses.
             if (!(message.lParam & platform::kKeyRepeat))
                 e.keyPresses.push(static_cast<int32_t>(message.wParam));
             break;
+        case MessageType::KeyUp:
+            noteExitKey(e, static_cast<int>(message.wParam), false);
+            break;
         case MessageType::Close:
-            if (!e.kiosk) closeWindow(e);
+            if (!e.kiosk) {
+                noteShowEnd(e, "the window was closed");
+                closeWindow(e);
+            }
             break;
         case MessageType::Size:
             takeWindowResize(e);
@@ -57,9 +75,10 @@ bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message)
         case MessageType::MouseMove:
             e.pointerX = lowWord(message.lParam);
             e.pointerY = highWord(message.lParam);
+            windowToScenePosition(e, e.pointerX, e.pointerY);
             if (e.inputState < 0) {
-                e.mouseX = lowWord(message.lParam);
-                e.mouseY = highWord(message.lParam);
+                e.mouseX = e.pointerX;
+                e.mouseY = e.pointerY;
                 if (e.mouseCamera) cameraDrag(e);
             }
             break;
@@ -67,6 +86,7 @@ bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message)
         case MessageType::RightButtonDown:
             e.mouseX = lowWord(message.lParam);
             e.mouseY = highWord(message.lParam);
+            windowToScenePosition(e, e.mouseX, e.mouseY);
             e.inputState = message.type == MessageType::LeftButtonDown ? -1 : -2;
             e.mousePrevX = e.mouseX;
             e.mousePrevY = e.mouseY;
@@ -85,6 +105,7 @@ bool handleWindowMessage(Engine* engine, const platform::WindowMessage& message)
             cameraKey(e, delta <= 120 ? e.keyDown : e.keyUp);
             break;
         }
+        case MessageType::Expose:
         case MessageType::Quit:
             break;
     }

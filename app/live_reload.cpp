@@ -69,6 +69,7 @@ void LiveReload::loadScene() {
     // The old script stops with its host; then the scene goes as with `delete all` (its music
     // stops), and its textures and sounds with it, so that files changed on disk are read again.
     releaseContents(engine_);
+    engine_.changedSinceFrame = true;  // the emptied scene is drawn even if the new one is still
     freeSceneTextures();
     engine_.sounds.releaseAll();
     watch_.forgetAll();

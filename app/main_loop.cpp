@@ -13,9 +13,12 @@
 
 #include <cstdio>
 
+#include "app/exit_keys.h"
 #include "app/input.h"
+#include "app/letterbox.h"
 #include "app/live_reload.h"
 #include "app/lockstep.h"
+#include "app/still_frames.h"
 #include "app/window_context.h"
 #include "commands/command_dispatch.h"
 #include "commands/scene_commands.h"
@@ -26,6 +29,7 @@
 #include "effects/radiosity.h"
 #include "effects/render_to_texture.h"
 #include "effects/scene_passes.h"
+#include "effects/veil.h"
 #include "effects/text.h"
 #include "effects/texture_effects.h"
 #include "effects/water.h"
@@ -91,6 +95,12 @@ bool startUp(const StartOptions& options) {
     e.debugOverlay = 0;
     e.fullscreenWindow = options.fullscreen ? 1 : 0;
     e.kiosk = options.kiosk;
+    e.letterboxed = options.fullscreen && options.width > 0;
+    e.skipStillFrames = options.skipStillFrames;
+    if (!options.exitKeys.empty()) {
+        std::string unused;
+        setExitKeys(e, options.exitKeys, unused);  // checked with the command line
+    }
     if (!options.title.empty()) e.windowTitle = options.title;
 
     e.programFolder = platform::programFolder();
@@ -138,12 +148,17 @@ int renderFrame() {
     keepScriptInStep();
     noteServeEnd(pollScriptHost(e, scriptServeLimit()));
     keepScriptInStep();
+    if (endShowOnHeldExitKeys(e, e.frameTime)) return 0;
     if (!e.running || !e.glContext) return 0;
     platform::makeCurrent(e.window);
     updateScene(e);
 
     if (!frameDue(e)) {
         platform::sleepMilliseconds(10);
+        return 0;
+    }
+    if (!takeFrameWanted(e)) {
+        waitWhileStill(e);
         return 0;
     }
 
@@ -155,6 +170,10 @@ int renderFrame() {
     if (e.recorder) {
         int width = 0, height = 0;
         platform::clientSize(e.window, width, height);
+        if (e.letterboxed) {  // the scene's own size, not the screen's
+            width = e.viewWidth;
+            height = e.viewHeight;
+        }
         // Exactly one step of sound a frame, mixed by scene time, so sound and picture stay
         // as long as each other.
         uint32_t step = platform::fixedStepMilliseconds();
@@ -165,6 +184,7 @@ int renderFrame() {
         e.music.mix(e.recordedAudio.data(), audioFrames);
         e.recorder->recordFrame(width, height, step, e.recordedAudio.data(), audioFrames);
     }
+    presentLetterboxed(e);
     platform::swapBuffers(e.window);
     runPostSwapPasses(e);
     clearDirtyFlags(e);
@@ -186,6 +206,8 @@ void drawFrameContents(Engine& e) {
     additivePass(e);
     finishPostEffects(e);
     overlayPass(e);
+    // The veil covers the finished frame, the overlay too: a deck gone to black shows nothing.
+    drawVeil(e);
     // The debug overlay comes last; a screenshot or a recorded frame is taken after it, just before
     // the swap.
     if (e.debugOverlay != 0) drawDebugOverlay(e);

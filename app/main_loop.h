@@ -23,6 +23,8 @@ struct StartOptions {
     std::string title;          // --title: the window's caption; empty = "Test"
     bool kiosk = false;         // --kiosk
     SceneScript script;         // the scene script to play; none named: script.txt
+    std::string exitKeys;       // --exit-keys: held together, they end the show
+    bool skipStillFrames = false;  // calls that can show nothing new draw nothing
 };
 
 // Builds everything; false when an Engine exists already or the window or context fails.

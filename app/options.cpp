@@ -4,13 +4,14 @@
 #include <climits>
 #include <cstdlib>
 
+#include "app/exit_keys.h"
 #include "platform/data_files.h"
 
 const char* usageText() {
     return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--samples N] "
            "[--fixed-step MS] [--seed N] [--record DIR] [--headless] [--watch] [--verbose] "
            "[--check [FILE]] [--model-info FILE] [--size WxH] [--fullscreen] [--title TEXT] "
-           "[--kiosk] [--script NAME] [--help]\n"
+           "[--kiosk] [--script NAME] [--exit-keys KEYS] [--help]\n"
            "  --data DIR      play the scene in DIR (default: Data/ beside the program)\n"
            "  --batch         never show a dialog: messages go to stderr only\n"
            "  --frames N      end normally after N drawn frames\n"
@@ -38,16 +39,21 @@ const char* usageText() {
            "                  (gfx, 3ds or obj) without opening a window; exit 1 when rejected\n"
            "  --size WxH      draw every frame (and so every screenshot and recorded frame)\n"
            "                  W x H pixels, each from 16 to 8192 (default: 1200x800)\n"
-           "  --fullscreen    a borderless window over the whole screen, at the screen's size\n"
-           "                  (not with --size)\n"
+           "  --fullscreen    a borderless window over the whole screen, at the screen's size;\n"
+           "                  with --size the scene is drawn at that size and shown scaled to\n"
+           "                  the screen, undistorted, with black bars where the shapes differ\n"
            "  --title TEXT    the caption of the window and of every dialog (by default the\n"
            "                  window and syntax errors say Test, other dialogs the engine's name)\n"
            "  --kiosk         a locked-down window: Escape and G do nothing, dialogs never\n"
            "                  block (as --batch), and a close request is ignored: only the\n"
-           "                  script's \"scene stop\" or a signal ends the run\n"
+           "                  script's \"scene stop\", the exit keys or a signal ends the run;\n"
+           "                  stderr says when the show ended and why\n"
            "  --script NAME   play NAME, a file of the data folder: a .lua file as Lua, any\n"
            "                  other as script.txt (needed when script.txt and script.lua are\n"
            "                  both there)\n"
+           "  --exit-keys KEYS  end the show when these keys are held together for 2\n"
+           "                  seconds, e.g. ctrl+alt+q (key names as in the script\n"
+           "                  reference; at most 4); meant for --kiosk\n"
            "  --help          show this text\n";
 }
 
@@ -172,6 +178,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             }
             line.scriptName = arguments[++i];
+        } else if (argument == "--exit-keys") {
+            int codes[kMaxExitKeys];
+            int count = 0;
+            std::string problem;
+            if (!hasValue) {
+                line.error = "--exit-keys needs keys, e.g. ctrl+alt+q";
+                return line;
+            }
+            line.exitKeys = arguments[++i];
+            if (!readExitKeys(line.exitKeys, codes, count, problem)) {
+                line.error = "--exit-keys " + line.exitKeys + ": " + problem;
+                return line;
+            }
         } else if (argument == "--check") {
             line.check = true;
             if (hasValue && arguments[i + 1].rfind("--", 0) != 0) line.checkFile = arguments[++i];
@@ -184,10 +203,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     // frames every time cannot have that.
     if (line.watch && (line.fixedStep > 0 || !line.recordFolder.empty())) {
         line.error = "--watch cannot be combined with --fixed-step or --record";
-    }
-    // A fullscreen window takes the screen's size.
-    if (line.fullscreen && line.width > 0) {
-        line.error = "--size cannot be combined with --fullscreen";
     }
     return line;
 }

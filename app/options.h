@@ -1,6 +1,6 @@
 // The command line: velorin [--data DIR] [--batch] [--frames N] [--samples N] [--fixed-step MS]
 // [--seed N] [--record DIR] [--headless] [--watch] [--verbose] [--check [FILE]] [--model-info FILE]
-// [--size WxH] [--fullscreen] [--title TEXT] [--kiosk] [--script NAME] [--help]
+// [--size WxH] [--fullscreen] [--title TEXT] [--kiosk] [--script NAME] [--exit-keys KEYS] [--help]
 #pragma once
 #include <string>
 #include <vector>
@@ -36,6 +36,7 @@ struct CommandLine {
     bool fullscreen = false;    // a borderless window over the whole screen
     std::string title;          // --title TEXT: window and dialog caption; empty = default
     bool kiosk = false;         // no quit or screenshot key, no blocking dialog, no close
+    std::string exitKeys;       // --exit-keys KEYS: held together 2 s, they end the show
     std::string error;          // set when the line cannot be used
 };
 

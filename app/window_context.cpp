@@ -6,7 +6,9 @@
 #include <GL/glu.h>
 
 #include <cctype>
+#include <cstdio>
 
+#include "app/letterbox.h"
 #include "effects/programs.h"
 #include "effects/text.h"
 #include "engine/engine.h"
@@ -113,6 +115,19 @@ bool createWindowAndContext(Engine& engine, int16_t y, int16_t x, int16_t height
         engine.windowX = engine.windowY = 0;
         engine.viewWidth = static_cast<int16_t>(w);
         engine.viewHeight = static_cast<int16_t>(h);
+        if (engine.letterboxed) {
+            int screenWidth = 0, screenHeight = 0, sceneWidth = width, sceneHeight = height;
+            platform::clientSize(engine.window, screenWidth, screenHeight);
+            fitSceneToScreen(sceneWidth, sceneHeight, screenWidth, screenHeight);
+            if (sceneWidth != width || sceneHeight != height) {
+                std::fprintf(stderr,
+                             "velorin: --size %dx%d is larger than the screen (%dx%d): the "
+                             "scene is drawn at %dx%d instead, letterboxed\n",
+                             width, height, screenWidth, screenHeight, sceneWidth, sceneHeight);
+            }
+            engine.viewWidth = static_cast<int16_t>(sceneWidth);
+            engine.viewHeight = static_cast<int16_t>(sceneHeight);
+        }
     }
     engine.glContext = true;
 
@@ -133,10 +148,14 @@ bool createWindowAndContext(Engine& engine, int16_t y, int16_t x, int16_t height
     engine.fpsFrames = 0;
     engine.fps = 0;
     if (!hidden) platform::showWindow(engine.window);
+    // A show on a screen of its own has no use for the pointer; "scene pointer (1)" brings it back.
+    engine.pointerShown = engine.kiosk || engine.fullscreenWindow ? 0 : 1;
+    platform::showPointer(engine.pointerShown);
     return true;
 }
 
 void destroyWindowAndContext(Engine& engine) {
+    releaseLetterbox(engine);
     platform::releaseCurrent();
     platform::destroyGLWindow(engine.window);
     engine.window = nullptr;

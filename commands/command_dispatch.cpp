@@ -130,6 +130,8 @@ int executeCommand(Engine& engine, uint8_t kind, const char* name, const float a
     if (!vocabulary->handler) return 0;
 
     CommandCall call{engine, command, index, name, arguments, 0, true};
+    // Every request but a status query may change the picture: the next frame is drawn.
+    if (vocabulary->handler != &executeStatusQuery) engine.changedSinceFrame = true;
     vocabulary->handler(call);
     if (!call.recognised) return 1;
     result = call.result;

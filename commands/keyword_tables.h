@@ -54,7 +54,8 @@ enum class SceneCommand {
     LoadFont, SwapTex, Geometry, WantFps, SetSpin, SpinCam, Position, Rotation, TFilter, Transp,
     Keybd, Speed, Focus, Collide, Vertical, KeyRight, KeyLeft, KeyUp, KeyDown, CubeMap, Shader,
     ShaderParam, MusicLoop, Music, Volume, CaptionPx, CaptionWrap, CaptionAlign, CaptionLeading,
-    CaptionInk, CaptionOutline, CaptionShadow, CaptionShade, CaptionReset, Count
+    CaptionInk, CaptionOutline, CaptionShadow, CaptionShade, CaptionReset, Veil, Pointer,
+    Count
 };
 inline constexpr Keyword kSceneKeywords[] = {
     keyword("start", SceneCommand::Start),
@@ -112,6 +113,9 @@ inline constexpr Keyword kSceneKeywords[] = {
     keyword("captionshadow", SceneCommand::CaptionShadow),
     keyword("captionshade", SceneCommand::CaptionShade),
     keyword("captionreset", SceneCommand::CaptionReset),
+    // Presentation keywords, after all the others; neither contains an earlier keyword.
+    keyword("veil", SceneCommand::Veil),
+    keyword("pointer", SceneCommand::Pointer),
 };
 static_assert(coversInOrder(kSceneKeywords, static_cast<int>(SceneCommand::Count)));
 
@@ -471,7 +475,7 @@ enum class StatusQuery {
     Framer, Deform, Particle, Light, Flare, Water, Fluid, Bloom, Glow, Blur, Shadow, Csg, TexGfx,
     Skybox, Object, ObjPX, ObjPY, ObjPZ, ObjRX, ObjRY, ObjRZ, CamPX, CamPY, CamPZ, CamRX, CamRY,
     CamRZ, KeyState, Selection, KeyPress, MouseClick, ClickX, ClickY, MouseX, MouseY, Fps,
-    FrameCount, Sound, CaptionW, CaptionH, ViewW, ViewH, Count
+    FrameCount, Sound, CaptionW, CaptionH, ViewW, ViewH, Veiling, Count
 };
 inline constexpr Keyword kStatusKeywords[] = {
     keyword("cFramer", StatusQuery::Framer),
@@ -516,6 +520,7 @@ inline constexpr Keyword kStatusKeywords[] = {
     keyword("captionh", StatusQuery::CaptionH),
     keyword("vieww", StatusQuery::ViewW),
     keyword("viewh", StatusQuery::ViewH),
+    keyword("veiling", StatusQuery::Veiling),
 };
 static_assert(coversInOrder(kStatusKeywords, static_cast<int>(StatusQuery::Count)));
 

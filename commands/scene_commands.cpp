@@ -19,12 +19,15 @@
 #include "effects/programs.h"
 #include "effects/radiosity.h"
 #include "effects/text.h"
+#include "effects/veil.h"
 #include "engine/engine.h"
 #include "motion/camera.h"
 #include "motion/view.h"
 #include "objects/scene_object.h"
 #include "platform/fixed_step.h"
+#include "platform/report.h"
 #include "platform/window.h"
+#include "script/captions.h"
 #include "script/script_host.h"
 #include "textures/cube_map.h"
 #include "textures/screenshot.h"
@@ -165,6 +168,7 @@ void executeSceneCommand(CommandCall& call) {
             engine.running = 1;
             break;
         case SceneCommand::Stop:
+            noteShowEnd(engine, "the script said scene stop");
             engine.running = 0;
             break;
         case SceneCommand::Draw: {
@@ -296,6 +300,20 @@ void executeSceneCommand(CommandCall& call) {
         case SceneCommand::CaptionShade:
         case SceneCommand::CaptionReset:
             setCaptionCommand(engine, static_cast<SceneCommand>(call.command), call.name, a);
+            break;
+        case SceneCommand::Veil: {
+            std::string problem = veilValueProblem(a[0], a[1], a[2], a[3], a[4]);
+            if (problem.empty()) {
+                startVeil(engine, a[0], a[1], a[2], a[3], a[4]);
+            } else {
+                platform::reportError(kEngineCaption,
+                                      "scene veil: " + problem + "; the veil stays as it was");
+            }
+            break;
+        }
+        case SceneCommand::Pointer:
+            engine.pointerShown = toBoolInt(a[0]);
+            platform::showPointer(engine.pointerShown);
             break;
         case SceneCommand::Count:
             break;

@@ -16,6 +16,7 @@
 #include "effects/shadow.h"
 #include "effects/skybox.h"
 #include "effects/texture_effects.h"
+#include "effects/veil.h"
 #include "effects/water.h"
 #include "engine/engine.h"
 #include "motion/deform.h"
@@ -168,6 +169,9 @@ void executeStatusQuery(CommandCall& call) {
             break;
         case StatusQuery::ViewH:
             call.result = call.engine.viewHeight;
+            break;
+        case StatusQuery::Veiling:
+            call.result = veilMoving(engine) ? 1 : 0;
             break;
         case StatusQuery::Object:  // the object and camera queries are answered above
         case StatusQuery::ObjPX:

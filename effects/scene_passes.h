@@ -14,6 +14,6 @@ void mainPass(Engine& engine);
 // Flares and particle systems, blended with (GL_SRC_ALPHA, GL_ONE), depth writes off.
 void additivePass(Engine& engine);
 // The objects set to `overlay (1)`, over the finished frame: after the post effects and the
-// fade, with the depth buffer cleared, so nothing of the scene hides them and bloom, glow and
+// fade (before the veil), with the depth buffer cleared, so nothing of the scene hides them and bloom, glow and
 // blur never see them. Opaque materials first, then translucent ones, each in load order.
 void overlayPass(Engine& engine);

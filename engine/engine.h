@@ -42,6 +42,9 @@ struct EngineSettings {
     int32_t inputState = 0;  // last key code; -1 / -2 while the left / right button is held
     int16_t mousePrevY = 0, mousePrevX = 0;
     int16_t mouseY = 0, mouseX = 0;
+    // Whether the mouse pointer shows over the window ("pointer"; hidden under --kiosk and
+    // --fullscreen).
+    uint8_t pointerShown = 1;
     // Unlike mouseX/mouseY (a drag's position), where the pointer is, held button or not.
     int16_t pointerX = 0, pointerY = 0;
     KeyPressQueue keyPresses;     // presses the script has not read ("keypress")
@@ -57,6 +60,12 @@ struct EngineSettings {
     int32_t fpsFrames = 0;
     int32_t trianglesDrawn = 0;
     uint32_t framesDrawn = 0;  // frames presented since start-up ("framecount")
+    // Still frames (app/still_frames.h): whether calls that can show nothing new skip the
+    // drawing, and whether something changed since the last drawn frame (a window message, a
+    // request of the script).
+    bool skipStillFrames = false;
+    bool changedSinceFrame = true;
+    bool movedAtLastFrame = false;  // something moved by itself in the last drawn frame
     // Grows by one each time the dirty flags are cleared: work keyed on the dirty flags (a
     // shadow volume) runs once per value, however many passes draw the frame.
     uint32_t dirtyGeneration = 0;
@@ -129,6 +138,13 @@ struct EngineSettings {
     float fadeStep = 0;
     int32_t fadeNextTime = 0;  // tick of the last step (effects/fade.h)
 
+    // Veil (effects/veil.h): premultiplied colours, moving from `veilFrom` to `veilTo` over
+    // `veilDuration` ms of scene time from `veilStart`, then held.
+    float veilFrom[4] = {0, 0, 0, 0};
+    float veilTo[4] = {0, 0, 0, 0};
+    uint32_t veilStart = 0;
+    uint32_t veilDuration = 0;
+
     // Off-screen rendering runs the scene passes with this set.
     uint8_t offscreenPassFlag = 0;
     // Set while the overlay pass draws: objects are drawn by that pass alone or never by it.
@@ -164,6 +180,21 @@ struct Engine : EngineSettings {
     std::vector<float> recordedAudio;  // the sound of the frame being recorded, kept between frames
     // --kiosk: the quit and screenshot keys do nothing and close requests are ignored.
     bool kiosk = false;
+    // --exit-keys: keys that end the show when held together for kExitKeysHoldMilliseconds
+    // (app/exit_keys.h); which of them are down (bit i for exitKeys[i]) and since when all are.
+    static constexpr int kMaxExitKeys = 4;
+    int32_t exitKeys[kMaxExitKeys] = {0, 0, 0, 0};
+    int exitKeyCount = 0;
+    uint32_t exitKeysDown = 0;
+    uint32_t exitKeysHeldSince = 0;
+    std::string exitKeysText;  // as the command line wrote them, for the message
+    // Why the show ended, the first reason given (noteShowEnd); said on stderr by a kiosk.
+    std::string showEndReason;
+    // --fullscreen with --size: the scene drawn at viewWidth x viewHeight and shown scaled to
+    // the screen (app/letterbox.h), through a GL texture of this size.
+    bool letterboxed = false;
+    uint32_t letterboxTexture = 0;
+    int letterboxTextureWidth = 0, letterboxTextureHeight = 0;
     // The caption of the window (--title).
     std::string windowTitle = "Test";
     // --watch: reloads the scene when its files change (owned; null without --watch).
@@ -178,6 +209,11 @@ struct Engine : EngineSettings {
     SoundTable sounds;
     SoundPlayer music;
 };
+
+// Keeps the first reason given for the end of the show.
+inline void noteShowEnd(Engine& engine, const std::string& reason) {
+    if (engine.showEndReason.empty()) engine.showEndReason = reason;
+}
 
 // Sets every default and empties every collection; run by the Engine's constructor.
 void resetEngine(Engine& engine);

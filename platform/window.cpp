@@ -186,6 +186,15 @@ void setCursor(Cursor cursor) {
     if (cursors[index]) SDL_SetCursor(cursors[index]);
 }
 
+void showPointer(bool shown) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void waitForMessage(uint32_t milliseconds) {
+    if (pendingWheelSteps != 0) return;
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds));
+}
+
 bool peekMessage(WindowMessage& message) {
     if (takeWheelStep(message)) return true;
     SDL_Event event;
@@ -201,9 +210,21 @@ bool peekMessage(WindowMessage& message) {
                            event.key.repeat ? kKeyRepeat : 0u};
                 return true;
             }
+            case SDL_KEYUP: {
+                int code = virtualKeyFromSdl(event.key.keysym.sym);
+                if (code == 0) break;
+                message = {MessageType::KeyUp, static_cast<uint32_t>(code), 0};
+                return true;
+            }
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                     message = {MessageType::Close, 0, 0};
+                    return true;
+                }
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    message = {MessageType::Expose, 0, 0};
                     return true;
                 }
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

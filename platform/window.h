@@ -55,6 +55,11 @@ int swapInterval();
 
 enum class Cursor { Arrow, Wait };
 void setCursor(Cursor cursor);
+// Shows or hides the mouse pointer over the window.
+void showPointer(bool shown);
+
+// Waits until an event is waiting (left for peekMessage) or `milliseconds` have passed.
+void waitForMessage(uint32_t milliseconds);
 
 // Removes the next waiting message, translated; false when none is waiting.
 bool peekMessage(WindowMessage& message);

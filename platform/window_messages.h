@@ -17,6 +17,8 @@ enum class MessageType : uint8_t {
     RightButtonUp,
     MouseWheel,  // high 16 bits of wParam = delta: +120 per step away, -120 per step towards
     Quit,        // the quit message that ends the main loop
+    Expose,      // the window was shown or uncovered: its picture must be drawn again
+    KeyUp,       // wParam = virtual-key code
 };
 
 // lParam bit of a key-down sent by auto-repeat (the key was already down), as Windows marks it.

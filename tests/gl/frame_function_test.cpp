@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/input.h"
 #include "app/main_loop.h"
 #include "commands/command_dispatch.h"
 #include "platform/clock.h"
@@ -115,6 +116,40 @@ TEST_F(FrameFunction, TurnedAwayCallsRunTheCommandsSleepAndDrawNothing) {
     EXPECT_EQ(sleeps.size(), 1u);
     EXPECT_EQ(engine->trianglesDrawn, 2);
     EXPECT_EQ(engine->lastFrameTime, 50040u);
+}
+
+// A still slide is drawn once and then not again until something changes: a command, a key;
+// a status query alone draws nothing. Each still call waits (for an event or its 10 ms) instead.
+TEST_F(FrameFunction, AStillSlideIsNotDrawnAgainUntilSomethingChanges) {
+    engine->skipStillFrames = true;
+    EXPECT_EQ(renderFrame(), 1) << "the first frame";
+    uint32_t presented = engine->framesDrawn;
+    for (int i = 0; i < 3; ++i) {
+        fakeNow += 10;
+        EXPECT_EQ(renderFrame(), 0) << "still call " << i;
+        EXPECT_EQ(engine->trianglesDrawn, 0);
+    }
+    EXPECT_EQ(engine->framesDrawn, presented);
+
+    fakeNow += 10;
+    submit("color", 0, 0, 1);
+    EXPECT_EQ(renderFrame(), 1) << "a command";
+    fakeNow += 10;
+    EXPECT_EQ(renderFrame(), 0);
+
+    handleWindowMessage(engine, {platform::MessageType::KeyDown, 0x22, 0});
+    fakeNow += 10;
+    EXPECT_EQ(renderFrame(), 1) << "a key";
+
+    fakeNow += 10;
+    submit("veil", 0, 0, 0, 1, 100);
+    for (int ms = 0; ms <= 100; ms += 20) {
+        EXPECT_EQ(renderFrame(), 1) << "the veil moves at " << ms << " ms, and reaches black";
+        fakeNow += 20;
+    }
+    EXPECT_EQ(renderFrame(), 0) << "the veil holds black";
+    EXPECT_EQ(engine->framesDrawn, presented + 2 + 6);
+    EXPECT_TRUE(sleeps.empty()) << "a still call waits for events, not by the clock's sleep";
 }
 
 // "save; stop" in one poll: the loop ends before another frame is presented, and the request

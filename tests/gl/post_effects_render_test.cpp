@@ -247,6 +247,29 @@ TEST_F(PostEffectRender, AFadeOutEndsShowingTheSceneAndAFadeWithoutStepHoldsItsC
     EXPECT_TRUE(sameColour(centre(), {0, 0, 0}));
 }
 
+// The lecture-deck pattern: out to black, the slide changed behind the black, back in. The veil
+// holds black for as long as the slide takes, and no frame in between shows either slide.
+TEST_F(PostEffectRender, AVeilOutAndInHoldsBlackAndNeverShowsThePictureInBetween) {
+    SceneObject* slide = addSquare(0, 0, 0, 1, 1.0f);
+    scene("veil", {0, 0, 0, 1, 100});
+    frame(0);
+    EXPECT_TRUE(sameColour(centre(), kWhite)) << "the move starts from clear";
+    frame(50);
+    EXPECT_TRUE(sameColour(centre(), {128, 128, 128}));
+    for (int i = 0; i < 4; ++i) {
+        frame(50 + i * 1000);
+        EXPECT_TRUE(sameColour(centre(), {0, 0, 0})) << "held black, frame " << i;
+    }
+    slide->groups[0].materials[0].diffuse[1] = 0;  // the next slide
+    scene("veil", {0, 0, 0, 0, 100});
+    frame(0);
+    EXPECT_TRUE(sameColour(centre(), {0, 0, 0})) << "the move in starts from black";
+    frame(50);
+    EXPECT_TRUE(sameColour(centre(), {128, 0, 128}));
+    frame(50);
+    EXPECT_TRUE(sameColour(centre(), {255, 0, 255}));
+}
+
 // Whatever "settings" asks, the textures are powers of two inside the window and the GL
 // maximum, filtered linearly without mipmaps (start-up filtering is trilinear), and every
 // copy into them is valid.

@@ -44,6 +44,9 @@ TEST(CommandLine, SizeTakesWidthByHeightWithinTheFrameBounds) {
 }
 
 TEST(CommandLine, KioskFullscreenAndTitle) {
+    CommandLine boxed = parseCommandLine({"--size", "1920x1080", "--fullscreen"});
+    EXPECT_TRUE(boxed.error.empty()) << "letterboxed: " << boxed.error;
+    EXPECT_EQ(boxed.width, 1920);
     CommandLine line = parseCommandLine({"--kiosk", "--fullscreen", "--title", "Hall 3 -x"});
     EXPECT_TRUE(line.error.empty()) << line.error;
     EXPECT_TRUE(line.kiosk);
@@ -111,7 +114,6 @@ TEST(CommandLine, BadLinesAreErrors) {
         {"--size", "640x480 "},
         {"--size", "+640x480"},
         {"--size", "99999999999x480"},
-        {"--size", "640x480", "--fullscreen"},
         {"--title"},
     };
     for (const auto& arguments : bad) {

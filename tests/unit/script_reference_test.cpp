@@ -10,6 +10,7 @@
 
 #include "commands/command_dispatch.h"
 #include "commands/command_names.h"
+#include "platform/key_names.h"
 
 using namespace commands;
 
@@ -101,3 +102,24 @@ TEST(ScriptReference, EveryKeywordOfABuiltClassHasAnEntry) {
 }
 
 }  // namespace
+
+// The reference's table of key names lists every name with other than one character (letters
+// and digits are described by their ranges) with the code it sends, and nothing else.
+TEST(ScriptReference, TheKeyTableListsEveryNamedKeyWithItsCode) {
+    std::ifstream file(kReference);
+    std::string line;
+    std::vector<std::string> rows;
+    bool inKeys = false;
+    while (std::getline(file, line)) {
+        if (line.rfind("### ", 0) == 0) inKeys = line == "### Keys by name";
+        else if (inKeys && line.rfind("| `", 0) == 0) rows.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (const platform::KeyName& key : platform::kKeyNames) {
+        if (key.name[1] == '\0') continue;
+        expected.push_back(std::string("| `") + key.name + "` | " + std::to_string(key.code) + " |");
+    }
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].rfind(expected[i], 0), 0u) << rows[i] << " (expected " << expected[i] << ")";
+}

@@ -1,6 +1,7 @@
 // The frame size of the real program: --size and --fullscreen give frames, screenshots and
 // recorded frames of that size, whole even when the window is larger than the screen (the
-// test display is 1280x1024), in a window and headless alike.
+// test display is 1280x1024), in a window and headless alike; --fullscreen with --size keeps
+// the asked size (letterboxed on the screen), or the largest of its shape the screen holds.
 #include <FreeImage.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -73,11 +74,18 @@ TEST(FrameSize, FramesScreenshotsAndRecordingsHaveTheAskedSizeAndAreWhole) {
         std::string options;
         int width, height;
     };
+    // 2000x1500 brought down to the largest 4:3 size the screen holds.
+    const int fitted[2] = {
+        screenWidth * 3 <= screenHeight * 4 ? screenWidth : (screenHeight * 4 + 1) / 3,
+        screenWidth * 3 <= screenHeight * 4 ? (screenWidth * 3 + 2) / 4 : screenHeight};
     const Case cases[] = {
         {"larger than the screen", "--size 2000x1500", 2000, 1500},
         {"larger than the screen, headless", "--size 2000x1500 --headless", 2000, 1500},
         {"small", "--size 320x200", 320, 200},
         {"the whole screen", "--fullscreen", screenWidth, screenHeight},
+        {"letterboxed on the screen", "--fullscreen --size 640x360", 640, 360},
+        {"letterboxed, brought down to the screen", "--fullscreen --size 2000x1500", fitted[0],
+         fitted[1]},
     };
     const Rgb black{0, 0, 0}, blue{0, 0, 255};
     for (const Case& c : cases) {

@@ -40,6 +40,28 @@ TEST(Kiosk, ASignalEndsTheRunCleanly) {
         << output;
 }
 
+// Whoever looks after a kiosk reads in its log when and why the show ended.
+TEST(Kiosk, StderrSaysWhyTheShowEnded) {
+    const struct {
+        const char* script;
+        const char* command;  // before the binary
+        const char* says;
+    } cases[] = {
+        {"scene stop;\n", "timeout 60 ", "velorin: the show ended: the script said scene stop"},
+        {"while (1) { sleep (50); }\n", "timeout --preserve-status -s TERM 2 ",
+         "velorin: the show ended: a quit request (the window closed, a signal or an error)"},
+    };
+    for (const auto& c : cases) {
+        TempFolder data("kiosk_end");
+        data.write("script.txt", c.script);
+        std::string output;
+        runCommand(std::string(c.command) + kBinary + " --kiosk --headless --samples 0 " +
+                       "--exit-keys ctrl+alt+q --data " + data.path(),
+                   output);
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    }
+}
+
 // Every dialog takes the --title caption; without it syntax errors say "Test" and the
 // others the engine's name, as they always have.
 TEST(Kiosk, TitleIsTheCaptionOfEveryDialog) {
