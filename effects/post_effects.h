@@ -90,7 +90,7 @@ void endOffscreenView(Engine& engine);
 
 // The frame's calls, each doing nothing for effects that are missing, off or cannot run:
 // before the clear (Glow and windowed Bloom pre-passes), right after it (Blur background),
-// after the scene passes (composites, Blur capture, the fade, the veil) and after the swap (full-screen
+// after the scene passes (composites, Blur capture, the fade) and after the swap (full-screen
 // Bloom).
 void runPostEffectPrePasses(Engine& engine);
 void drawPostEffectBackground(Engine& engine);
