@@ -2,8 +2,12 @@
 // table and its commands, the music mixed by frames under a fixed step, and the music keywords
 // placed so that no name a script wrote before them changed its command.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,8 +18,10 @@
 #include "engine/engine.h"
 #include "media/sound_decoder.h"
 #include "media/sound_file_writer.h"
+#include "media/sound_table.h"
 #include "media/wav_writer.h"
 #include "platform/fixed_step.h"
+#include "platform/report.h"
 #include "support/temp_folder.h"
 
 using namespace commands;
@@ -50,7 +56,8 @@ void writeWav(const std::string& path, int rate, int channels, WavWriter::Format
               float seconds) {
     const int frames = static_cast<int>(seconds * rate);
     std::vector<float> samples(static_cast<size_t>(frames) * channels, 0.0f);
-    for (int i = 0; i < frames; ++i) samples[i * channels] = 0.5f * std::sin(2 * kPi * 440.0f * i / rate);
+    for (int i = 0; i < frames; ++i)
+        samples[i * channels] = 0.5f * std::sin(2 * kPi * 440.0f * i / rate);
     WavWriter writer;
     std::string error;
     ASSERT_TRUE(writer.open(path, rate, channels, format, error)) << error;
@@ -66,7 +73,7 @@ TEST(SoundFiles, DecodeTo48kStereoAtTheirLength) {
         int toleranceMs;  // lossy codecs pad their first and last frames
     };
     const Case cases[] = {
-        {"tone.wav", 48000, 2, 1},  {"tone.flac", 44100, 2, 1}, {"mono.flac", 22050, 1, 1},
+        {"tone.wav", 48000, 2, 1},  {"tone.flac", 44100, 2, 1},  {"mono.flac", 22050, 1, 1},
         {"tone.ogg", 48000, 2, 30}, {"tone.opus", 48000, 2, 30}, {"tone.mp3", 44100, 2, 60},
     };
     for (const Case& c : cases) {
@@ -78,8 +85,8 @@ TEST(SoundFiles, DecodeTo48kStereoAtTheirLength) {
         }
         std::vector<float> samples = tone(1.5f);
         std::string error;
-        ASSERT_TRUE(writeSoundFile(path, samples.data(), samples.size() / 2, error, c.rate,
-                                   c.channels))
+        ASSERT_TRUE(
+            writeSoundFile(path, samples.data(), samples.size() / 2, error, c.rate, c.channels))
             << error;
         Sound sound;
         ASSERT_TRUE(decodeSoundFile(path, sound, error)) << error;
@@ -147,6 +154,126 @@ TEST(SoundFiles, BrokenFilesAreRefusedWithAReason) {
     EXPECT_FALSE(decodeSoundFile(folder.file("missing.wav"), sound, error));
 }
 
+namespace {
+
+// A 10 s tone written as `name` into `folder`; false when this FFmpeg has no encoder for it.
+bool writeTenSeconds(const TempFolder& folder, const char* name) {
+    if (!canWriteSoundFile(folder.file(name))) {
+        std::printf("no encoder here for %s; skipped\n", name);
+        return false;
+    }
+    std::vector<float> samples = tone(10.0f);
+    std::string error;
+    EXPECT_TRUE(writeSoundFile(folder.file(name), samples.data(), samples.size() / 2, error))
+        << error;
+    return true;
+}
+
+// The level of the last `seconds` of a sound's left side.
+float tailLevel(const Sound& sound, float seconds) {
+    Sound tail;
+    const size_t count = std::min(sound.samples.size(), size_t(seconds * kSoundRate) * 2);
+    tail.samples.assign(sound.samples.end() - count, sound.samples.end());
+    return rms(tail, 0);
+}
+
+}  // namespace
+
+// 64 flipped bytes in the middle: the packet they hit is skipped and the time it held stays,
+// as silence, so the tone goes on to the end at its own time.
+TEST(SoundFiles, DamageInTheMiddleCostsOnlyThePacketItHits) {
+    TempFolder folder("sound-damage");
+    for (const char* name : {"tone.flac", "tone.ogg", "tone.mp3"}) {
+        SCOPED_TRACE(name);
+        if (!writeTenSeconds(folder, name)) continue;
+        std::string bytes = fileContents(folder.file(name));
+        for (size_t i = 0; i < 64; ++i) bytes[bytes.size() / 2 + i] ^= 0xFF;
+        folder.write(name, bytes);
+
+        Sound sound;
+        std::string error, warning;
+        ASSERT_TRUE(decodeSoundFile(folder.file(name), sound, error, warning)) << error;
+        EXPECT_NEAR(sound.lengthMilliseconds(), 10000, 80);
+        EXPECT_EQ(warning, "");
+        EXPECT_NEAR(tailLevel(sound, 2), 0.354f, 0.03f) << "the tone after the damage";
+    }
+}
+
+// A file cut short keeps what it holds and says so; the same file whole says nothing.
+TEST(SoundFiles, AFileCutShortKeepsItsStartAndSaysSo) {
+    TempFolder folder("sound-cut");
+    for (const char* name : {"tone.flac", "tone.ogg", "tone.wav"}) {
+        SCOPED_TRACE(name);
+        if (!writeTenSeconds(folder, name)) continue;
+        Sound sound;
+        std::string error, warning;
+        ASSERT_TRUE(decodeSoundFile(folder.file(name), sound, error, warning)) << error;
+        EXPECT_EQ(warning, "") << "whole";
+
+        std::string bytes = fileContents(folder.file(name));
+        folder.write(name, bytes.substr(0, bytes.size() * 6 / 10));
+        ASSERT_TRUE(decodeSoundFile(folder.file(name), sound, error, warning)) << error;
+        EXPECT_NEAR(sound.lengthMilliseconds(), 6000, 700);
+        EXPECT_NE(warning.find("cut short"), std::string::npos) << warning;
+    }
+}
+
+// Ten minutes of sound are 230 MB of samples. The buffer is made once, at the length the file
+// states, so the sound loads with 300 MB to spare; with 100 MB it cannot, and `load` answers
+// -1 instead of ending the run. (A buffer grown step by step and copied to fit needs twice
+// the sound.) The limit is set in a child process, which the address sanitizer's own
+// reservations rule out.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELORIN_ADDRESS_LIMITS_WORK 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELORIN_ADDRESS_LIMITS_WORK 0
+#endif
+#endif
+#ifndef VELORIN_ADDRESS_LIMITS_WORK
+#define VELORIN_ADDRESS_LIMITS_WORK 1
+#endif
+
+namespace {
+
+// Loads `path` with `headroom` bytes of address space beyond what the process uses now, and
+// ends the process with status 1 when the sound loaded, 2 when `load` answered -1.
+[[noreturn]] void loadWithHeadroom(const std::string& path, size_t headroom) {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + headroom;
+    const rlimit space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &space) != 0) _exit(3);
+    platform::setReportSinkForTesting([](const std::string&, const std::string&) {});
+    SoundTable table;
+    const int index = table.load(path);
+    _exit(index == 1 ? 1 : index == -1 ? 2 : 4);
+}
+
+}  // namespace
+
+TEST(SoundMemory, TenMinutesLoadInTheirOwnSizeAndNoMemoryAnswersMinusOne) {
+    if (!VELORIN_ADDRESS_LIMITS_WORK) GTEST_SKIP() << "address space limits under a sanitizer";
+    TempFolder folder("sound-memory");
+    const std::string path = folder.file("long.wav");
+    {
+        // 8 kHz mono: 9.6 MB on disk for 230 MB decoded.
+        WavWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(path, 8000, 1, WavWriter::Format::Pcm16, error)) << error;
+        std::vector<float> second(8000);
+        for (int i = 0; i < 8000; ++i) second[i] = 0.5f * std::sin(2 * kPi * 440.0f * i / 8000);
+        for (int s = 0; s < kLongestSoundSeconds; ++s) {
+            ASSERT_TRUE(writer.write(second.data(), 8000, error)) << error;
+        }
+        ASSERT_TRUE(writer.close(error)) << error;
+    }
+    constexpr size_t kMegabyte = 1024 * 1024;
+    EXPECT_EXIT(loadWithHeadroom(path, 300 * kMegabyte), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(loadWithHeadroom(path, 100 * kMegabyte), ::testing::ExitedWithCode(2), "");
+}
+
 TEST(WavWriterFile, HeaderCarriesTheSizesAfterClose) {
     TempFolder folder("sound-wav-header");
     const std::string path = folder.file("h.wav");
@@ -167,8 +294,9 @@ TEST(WavWriterFile, HeaderCarriesTheSizesAfterClose) {
     EXPECT_EQ(little(4), 44 - 8 + 8);
     EXPECT_EQ(little(24), 48000);
     EXPECT_EQ(little(40), 8);
-    const int16_t pcm[4] = {int16_t(bytes[44] | bytes[45] << 8), int16_t(bytes[46] | bytes[47] << 8),
-                            int16_t(bytes[48] | bytes[49] << 8), int16_t(bytes[50] | bytes[51] << 8)};
+    const int16_t pcm[4] = {
+        int16_t(bytes[44] | bytes[45] << 8), int16_t(bytes[46] | bytes[47] << 8),
+        int16_t(bytes[48] | bytes[49] << 8), int16_t(bytes[50] | bytes[51] << 8)};
     EXPECT_EQ(pcm[0], 32767);
     EXPECT_EQ(pcm[1], -32767);
     EXPECT_EQ(pcm[2], 16384);
@@ -187,8 +315,8 @@ TEST(WavWriterFile, AnAbandonedWriterLeavesNoFile) {
     EXPECT_FALSE(std::ifstream(path + ".part").good());
     WavWriter writer;
     std::string error;
-    EXPECT_FALSE(writer.open(folder.file("no/such/folder.wav"), 48000, 2,
-                             WavWriter::Format::Pcm16, error));
+    EXPECT_FALSE(
+        writer.open(folder.file("no/such/folder.wav"), 48000, 2, WavWriter::Format::Pcm16, error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -248,8 +376,8 @@ TEST_F(SceneSoundTest, LoadKeepsSoundsFromIndexOneAndStatusGivesTheirLength) {
     EXPECT_EQ(load("broken"), -1) << "a corrupt sound answers -1";
     EXPECT_EQ(execute(50, "nothing", -1), 1) << "no file at all stays unrecognised";
 
-    const std::pair<float, int32_t> lengths[] = {{1, 1250}, {2, 500}, {3, 0}, {0, 0}, {-1, 0},
-                                                 {NAN, 0},  {1e9f, 0}};
+    const std::pair<float, int32_t> lengths[] = {{1, 1250}, {2, 500}, {3, 0},   {0, 0},
+                                                 {-1, 0},   {NAN, 0}, {1e9f, 0}};
     for (auto [index, milliseconds] : lengths) {
         EXPECT_EQ(execute(53, "cSound", index), 0);
         EXPECT_EQ(result, milliseconds) << "status cSound (" << index << ")";
@@ -260,6 +388,33 @@ TEST_F(SceneSoundTest, LoadKeepsSoundsFromIndexOneAndStatusGivesTheirLength) {
     EXPECT_EQ(result, 0) << "deleted";
     EXPECT_EQ(load("short"), 1) << "the lowest free index is taken again";
     EXPECT_EQ(execute(51, "cSound", 500), 0) << "an index naming no sound is left alone";
+}
+
+namespace {
+std::vector<std::string> reported;
+void collectReport(const std::string& tag, const std::string& text) {
+    reported.push_back(tag + ": " + text);
+}
+}  // namespace
+
+// Without --verbose: a file that is no sound (a text named song.ogg) is named with its reason
+// and fails the run; a sound cut short is named and still plays.
+TEST_F(SceneSoundTest, ASoundThatCannotBeUsedIsNamedWithoutVerbose) {
+    ASSERT_FALSE(platform::isVerbose());
+    data.write("song.ogg", "la la la, this is the song's text\n");
+    writeTone("cut.flac", 4.0f);
+    const std::string whole = fileContents(data.file("cut.flac"));
+    data.write("cut.flac", whole.substr(0, whole.size() / 2));
+    reported.clear();
+    platform::setReportSinkForTesting(&collectReport);
+    EXPECT_EQ(load("song"), -1);
+    EXPECT_GE(load("cut"), 1);
+    platform::setReportSinkForTesting(nullptr);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].rfind("sound: song.ogg: cannot be opened as a sound file", 0), 0u)
+        << reported[0];
+    EXPECT_NE(reported[1].find("cut.flac: ends at"), std::string::npos) << reported[1];
+    EXPECT_TRUE(platform::errorReported()) << "a batch run ends with status 1";
 }
 
 TEST_F(SceneSoundTest, LoadTriesTheSoundExtensionsInOrder) {
