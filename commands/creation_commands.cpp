@@ -3,7 +3,8 @@
 // `load` decides what a base name is by the first file that exists in the data folder, in a
 // fixed order of extensions: models first, then images, then programs, then a text file laid
 // out as a caption texture, then sounds. A name with no such file (or a text refused as a
-// caption) is an unrecognised command and stops the program.
+// caption) is an unrecognised command and stops the program; its report says which files were
+// looked for, or why the text found cannot be laid out.
 //
 // `delete` empties one entry of a collection through the entry's own release function, so it
 // needs no knowledge of the element types: each class registers what its release involves
@@ -59,12 +60,20 @@ struct LoadCandidate {
 
 // The order in which a base name is tried; the first existing file decides.
 constexpr LoadCandidate kLoadOrder[] = {
-    {"gfx", FileKind::Model},  {"3ds", FileKind::Model},   {"obj", FileKind::Model},
-    {"png", FileKind::Image},  {"jpg", FileKind::Image},   {"vp", FileKind::Program},
-    {"fp", FileKind::Program}, {"txt", FileKind::Caption},
+    {"gfx", FileKind::Model},
+    {"3ds", FileKind::Model},
+    {"obj", FileKind::Model},
+    {"png", FileKind::Image},
+    {"jpg", FileKind::Image},
+    {"vp", FileKind::Program},
+    {"fp", FileKind::Program},
+    {"txt", FileKind::Caption},
     // Sounds come last: a name shared with a model, an image, a program or a caption is that.
-    {"ogg", FileKind::Sound}, {"opus", FileKind::Sound}, {"flac", FileKind::Sound},
-    {"wav", FileKind::Sound}, {"mp3", FileKind::Sound},
+    {"ogg", FileKind::Sound},
+    {"opus", FileKind::Sound},
+    {"flac", FileKind::Sound},
+    {"wav", FileKind::Sound},
+    {"mp3", FileKind::Sound},
 };
 
 // ORDER DeleteCommand, up to Framer: the collection each deletable kind constant names.
@@ -78,6 +87,17 @@ constexpr CollectionKind kDeleteTargets[] = {
 static_assert(sizeof(kDeleteTargets) / sizeof(kDeleteTargets[0]) ==
                   static_cast<int>(DeleteCommand::Radio),
               "one collection per deletable kind constant before cRadio");
+
+// "no crate.gfx, .3ds, ... or .mp3 in the data folder": what a name without a file was tried as.
+std::string missingFiles(const std::string& base) {
+    constexpr int kCount = sizeof(kLoadOrder) / sizeof(kLoadOrder[0]);
+    std::string text = "no " + base;
+    for (int i = 0; i < kCount; ++i) {
+        text += i == 0 ? "." : i == kCount - 1 ? " or ." : ", .";
+        text += kLoadOrder[i].extension;
+    }
+    return text + " in the data folder";
+}
 
 }  // namespace
 
@@ -103,7 +123,8 @@ void executeLoad(CommandCall& call) {
                 // missing file does.
                 auto orientation = toInt(call.a[0]) == 1 ? CaptionOrientation::UpsideDown
                                                          : CaptionOrientation::Upright;
-                call.recognised = loadCaption(engine, base, orientation, call.result);
+                call.recognised = loadCaption(engine, base, orientation, call.result,
+                                              &engine.unrecognisedBecause);
                 break;
             }
             case FileKind::Sound:
@@ -113,6 +134,7 @@ void executeLoad(CommandCall& call) {
         return;
     }
     call.recognised = false;
+    engine.unrecognisedBecause = missingFiles(base);
 }
 
 void executeNew(CommandCall& call) {

@@ -5,7 +5,9 @@
 #include "effects/caption.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "effects/default_font.h"
@@ -146,17 +148,26 @@ void printGlyph(const Font& font, const PlacedGlyph& placed, int shiftX, int shi
     }
 }
 
-// Reads "<base>.txt" when it exists and is small enough; false (with the reason) otherwise.
-bool readCaptionFile(const Engine& engine, const std::string& file, std::string& contents) {
+// Reads "<base>.txt" when it exists, can be read and is small enough; false with the reason
+// in `why` otherwise.
+bool readCaptionFile(const Engine& engine, const std::string& file, std::string& contents,
+                     std::string& why) {
     FILE* in = platform::openDataFile(engine.dataFolder, file);
-    if (!in) return false;
+    if (!in) {
+        why = file + ": cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
     // Read one byte past the limit: enough to know the file is too large, whatever its size.
     contents.assign(kCaptionFileLimit + 1, '\0');
     std::size_t read = std::fread(&contents[0], 1, contents.size(), in);
+    const bool failed = std::ferror(in) != 0;
     std::fclose(in);
+    if (failed) {
+        why = file + ": cannot be read";
+        return false;
+    }
     if (read > kCaptionFileLimit) {
-        logCaption(file + ": larger than " + std::to_string(kCaptionFileLimit) +
-                   " bytes; not laid out");
+        why = file + ": larger than " + std::to_string(kCaptionFileLimit) + " bytes";
         return false;
     }
     contents.resize(read);
@@ -254,14 +265,22 @@ const Font& captionFont(const Engine& engine) {
 }
 
 bool loadCaption(Engine& engine, const std::string& base, CaptionOrientation orientation,
-                 int32_t& index) {
+                 int32_t& index, std::string* reason) {
     const std::string file = base + ".txt";
-    std::string bytes;
-    if (!readCaptionFile(engine, file, bytes)) return false;
+    std::string bytes, why;
     std::vector<uint32_t> text;
     std::size_t badByte = 0;
-    if (!decodeUtf8(bytes, text, badByte)) {
-        logCaption(file + ": not UTF-8 (byte " + std::to_string(badByte) + "); not laid out");
+    bool readable = readCaptionFile(engine, file, bytes, why);
+    if (readable && !decodeUtf8(bytes, text, badByte)) {
+        why = file + ": not UTF-8 (byte " + std::to_string(badByte) + ")";
+        readable = false;
+    }
+    if (!readable) {
+        if (reason) {
+            *reason = why;
+        } else {
+            logCaption(why + "; not laid out");
+        }
         return false;
     }
     index = findTexture(engine, base);

@@ -50,7 +50,8 @@ enum class CaptionOrientation { Upright, UpsideDown };
 
 // `load` of a caption: "<base>.txt" laid out into a new repeating texture named `base` (the
 // same index, whatever the orientation, when that name is loaded already). False when the
-// file is missing, or too large or not UTF-8 (with a --verbose line): `load` then answers as
-// for a missing file. `index` is 0 when the texture table is full.
+// file is missing, unreadable, too large or not UTF-8: `load` then answers as for a missing
+// file. The reason goes into `reason` when given ("title.txt: not UTF-8 (byte 4)"), else to a
+// --verbose line. `index` is 0 when the texture table is full.
 bool loadCaption(Engine& engine, const std::string& base, CaptionOrientation orientation,
-                 int32_t& index);
+                 int32_t& index, std::string* reason = nullptr);

@@ -14,9 +14,9 @@
 
 #include "engine/collections.h"
 #include "engine/input_queue.h"
+#include "engine/texture_entry.h"
 #include "media/sound_player.h"
 #include "media/sound_table.h"
-#include "engine/texture_entry.h"
 
 namespace platform {
 struct PlatformWindow;
@@ -167,6 +167,10 @@ struct Engine : EngineSettings {
     // Sounds from `load`, and the music playing one of them (media/sound_player.h).
     SoundTable sounds;
     SoundPlayer music;
+    // Why the request being executed is not recognised, when its handler knows more than the
+    // name (`load`: the files it looked for, or why the one it found cannot be used); the
+    // script host adds it to the report. Cleared before every request.
+    std::string unrecognisedBecause;
 };
 
 // Sets every default and empties every collection; run by the Engine's constructor.

@@ -89,8 +89,12 @@ ServeEnd ScriptHost::poll(ServeLimit limit) {
         // Named with its line, as the parser names a syntax error's.
         int32_t line = run_->queue.lineOf(*unrecognised);
         std::string where = line > 0 ? "line " + std::to_string(line) + ": " : "";
+        // What the command's handler found out comes too (a `load` without its file says which
+        // files it looked for), so the real reason shows without --verbose.
+        std::string because =
+            engine.unrecognisedBecause.empty() ? std::string() : "\n" + engine.unrecognisedBecause;
         platform::reportError(kEngineCaption, "script error\n" + where + "unrecognized command: <" +
-                                                  unrecognised->name + ">");
+                                                  unrecognised->name + ">" + because);
         if (quitOnUnrecognised) platform::postQuit();
     }
     return end;
