@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/engine.h"
@@ -21,6 +22,7 @@
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"
 #include "platform/data_files.h"
+#include "platform/report.h"
 #include "textures/texture_table.h"
 
 namespace {
@@ -197,7 +199,28 @@ void drawFramerPaths(Engine& engine) {
     }
 }
 
+bool startsWith(const uint8_t* bytes, std::size_t size, const char* text) {
+    const std::size_t length = std::strlen(text);
+    return size >= length && std::memcmp(bytes, text, length) == 0;
+}
+
 }  // namespace
+
+std::string foreignFontDescriptor(const uint8_t* bytes, std::size_t size) {
+    if (size < kHeaderSize) return "shorter than its 4-byte header";
+    if (startsWith(bytes, size, "BMF")) {
+        return "a binary BMFont file (version " + std::to_string(int(bytes[3])) +
+               "), whose blocks and records are laid out differently";
+    }
+    // Text and XML descriptors, with or without a UTF-8 byte order mark.
+    const std::size_t skip = startsWith(bytes, size, "\xEF\xBB\xBF") ? 3 : 0;
+    if (startsWith(bytes + skip, size - skip, "info ")) return "a BMFont text file";
+    if (startsWith(bytes + skip, size - skip, "<?xml") ||
+        startsWith(bytes + skip, size - skip, "<font")) {
+        return "a BMFont XML file";
+    }
+    return "";
+}
 
 void indexFont(Font& font) {
     int32_t counts[kFontCodes] = {};
@@ -360,7 +383,8 @@ void keepFontCoverage(const ImagePixels& image, Font& font) {
     // Alpha where the image has it, else its first channel (grey or red).
     const int channel = bytes == 4 ? 3 : 0;
     for (int y = 0; y < image.height; ++y) {
-        const uint8_t* row = image.data.get() + std::size_t(image.height - 1 - y) * image.width * bytes;
+        const uint8_t* row =
+            image.data.get() + std::size_t(image.height - 1 - y) * image.width * bytes;
         for (int x = 0; x < image.width; ++x) {
             font.coverage[std::size_t(y) * image.width + x] = row[std::size_t(x) * bytes + channel];
         }
@@ -387,16 +411,30 @@ void loadFont(Engine& engine) {
 
     std::string contents;
     if (platform::readDataFile(engine.dataFolder, kFontDescriptor, contents)) {
-        auto* font = new Font;
-        parseFontDescriptor(reinterpret_cast<const uint8_t*>(contents.data()), contents.size(),
-                            *font);
-        // Captions print glyphs from the image on the CPU: keep what the texture was made of.
-        ImagePixels image;
-        if (engine.fontTextureLoaded && loadImagePixels(engine, kFontName, image)) {
-            keepFontCoverage(image, *font);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(contents.data());
+        const std::string foreign = foreignFontDescriptor(bytes, contents.size());
+        if (foreign.empty()) {
+            auto* font = new Font;
+            parseFontDescriptor(bytes, contents.size(), *font);
+            if (font->glyphs.empty()) {
+                platform::verboseLog("font", std::string(kFontDescriptor) +
+                                                 ": holds no glyph records; no text is drawn");
+            }
+            // Captions print glyphs from the image on the CPU: keep what the texture was
+            // made of.
+            ImagePixels image;
+            if (engine.fontTextureLoaded && loadImagePixels(engine, kFontName, image)) {
+                keepFontCoverage(image, *font);
+            }
+            engine.font = font;
+            engine.deleteFont = [](Font* owned) { delete owned; };
+        } else {
+            // Read as the engine's own layout it would give glyphs of nonsense: the file is
+            // left out, as a missing descriptor is, and captions use the built-in font.
+            platform::verboseLog("font", std::string(kFontDescriptor) + ": " + foreign +
+                                             "; not used (tools/make-font makes the kind the "
+                                             "engine reads)");
         }
-        engine.font = font;
-        engine.deleteFont = [](Font* owned) { delete owned; };
     }
     engine.running = running;
 }

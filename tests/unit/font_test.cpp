@@ -19,6 +19,7 @@
 #include "commands/command_dispatch.h"
 #include "effects/text.h"
 #include "engine/engine.h"
+#include "platform/report.h"
 #include "support/font_files.h"
 #include "support/temp_folder.h"
 
@@ -48,9 +49,8 @@ Font parse(const std::vector<uint8_t>& bytes) {
 ::testing::AssertionResult parsesInTime(const std::vector<uint8_t>& bytes, Font& font) {
     auto shared = std::make_shared<std::vector<uint8_t>>(bytes);
     auto result = std::make_shared<Font>();
-    std::packaged_task<void()> task([shared, result] {
-        parseFontDescriptor(shared->data(), shared->size(), *result);
-    });
+    std::packaged_task<void()> task(
+        [shared, result] { parseFontDescriptor(shared->data(), shared->size(), *result); });
     auto done = task.get_future();
     std::thread(std::move(task)).detach();
     if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
@@ -92,8 +92,8 @@ TEST(FontDescriptor, ReadsGlyphAndKerningBlocksAndSkipsTheOthers) {
 }
 
 TEST(FontDescriptor, MalformedFilesEndTheReadingAndKeepOnlyWhatWasRead) {
-    const std::vector<uint8_t> three = glyphRecords({glyph('a', 0, 5), glyph('b', 8, 5),
-                                                     glyph('c', 16, 5)});
+    const std::vector<uint8_t> three =
+        glyphRecords({glyph('a', 0, 5), glyph('b', 8, 5), glyph('c', 16, 5)});
     const std::vector<uint8_t> two(three.begin(), three.begin() + 2 * kGlyphRecordSize);
     struct Case {
         const char* what;
@@ -107,8 +107,8 @@ TEST(FontDescriptor, MalformedFilesEndTheReadingAndKeepOnlyWhatWasRead) {
         {"size -1 (would seek back onto the block)", Descriptor().block(4, three, -1).bytes(), 0,
          0},
         {"size 0", Descriptor().block(1, {}, 0).block(4, three).bytes(), 0, 0},
-        {"size 3", Descriptor().block(4, three).block(2, {}, 3).block(5, {1, 0, 2, 0, 3, 0}).bytes(),
-         3, 0},
+        {"size 3",
+         Descriptor().block(4, three).block(2, {}, 3).block(5, {1, 0, 2, 0, 3, 0}).bytes(), 3, 0},
         {"huge size on a short file", Descriptor().block(4, three, 0x7FFFFFFF).bytes(), 3, 0},
         {"block claims a record more than the file holds",
          Descriptor().block(4, three, 4 * kGlyphRecordSize + 4).bytes(), 3, 0},
@@ -117,10 +117,8 @@ TEST(FontDescriptor, MalformedFilesEndTheReadingAndKeepOnlyWhatWasRead) {
         {"size field cut", Descriptor().block(4, three).raw({5, 7, 0}).bytes(), 3, 0},
         {"repeated glyph block replaces the first",
          Descriptor().block(4, three).block(4, two).bytes(), 2, 0},
-        {"kerning after a skipped huge block", Descriptor().block(2, {0}, 0x40000000)
-                                                   .block(5, {1, 0, 2, 0, 3, 0})
-                                                   .bytes(),
-         0, 0},
+        {"kerning after a skipped huge block",
+         Descriptor().block(2, {0}, 0x40000000).block(5, {1, 0, 2, 0, 3, 0}).bytes(), 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,12 +180,10 @@ TEST(TextLayout, QuadsFollowThePenTheKerningAndTheImage) {
         std::vector<float> lefts;
     };
     const Case cases[] = {
-        {"A", {1}},
-        {"VA", {1, 14}},            // V's advance 10, V-A +3
-        {"AxV", {1, 10}},           // x is missing: nothing drawn, the pen stays, no kerning
-        {"A\xC1V", {1, 10}},        // a code above 127 never matches (0xC1 is 'A' + 128)
-        {"\x7F\x80\xFF", {}},
-        {"", {}},
+        {"A", {1}},           {"VA", {1, 14}},  // V's advance 10, V-A +3
+        {"AxV", {1, 10}},     // x is missing: nothing drawn, the pen stays, no kerning
+        {"A\xC1V", {1, 10}},  // a code above 127 never matches (0xC1 is 'A' + 128)
+        {"\x7F\x80\xFF", {}}, {"", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -241,7 +237,8 @@ class FontLoading : public ::testing::Test {
 }  // namespace
 
 TEST_F(FontLoading, LoadfontReplacesTheTablesAndResetsThemWhenTheFileIsGone) {
-    writeDescriptor(Descriptor().block(4, glyphRecords({glyph('A', 0, 9), glyph('B', 8, 9)})).bytes());
+    writeDescriptor(
+        Descriptor().block(4, glyphRecords({glyph('A', 0, 9), glyph('B', 8, 9)})).bytes());
     engine->running = 1;
     EXPECT_EQ(scene("loadfont"), 0);
     ASSERT_NE(engine->font, nullptr);
@@ -261,6 +258,64 @@ TEST_F(FontLoading, LoadfontReplacesTheTablesAndResetsThemWhenTheFileIsGone) {
     loadFont(*engine);
     EXPECT_EQ(engine->font, nullptr);
     EXPECT_EQ(engine->running, 0);
+}
+
+// Other tools' descriptors share the name FONT.fnt: read as the engine's layout they gave
+// glyphs of nonsense. They are left out, as a missing descriptor is (captions then use the
+// built-in font), and --verbose says why; the engine's own files load whatever their header.
+TEST_F(FontLoading, AnotherToolsDescriptorIsLeftOutAndVerboseSaysWhy) {
+    std::ifstream in(std::string(VELORIN_CORPUS_DIR) + "/fnt/parse-bmfont-binary_font.fnt",
+                     std::ios::binary);
+    const std::string bmfontBinary((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bmfontBinary.empty());
+    const std::string bmfontText =
+        "info face=\"Arial\" size=32 bold=0 italic=0 charset=\"\" unicode=1\n"
+        "common lineHeight=32 base=26 scaleW=256 scaleH=256 pages=1\n"
+        "page id=0 file=\"FONT_0.png\"\nchars count=1\n"
+        "char id=65 x=0 y=0 width=20 height=22 xoffset=0 yoffset=4 xadvance=20 page=0\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;  // empty: the file is read
+    };
+    const std::vector<uint8_t> own =
+        Descriptor().block(4, glyphRecords({glyph('A', 0, 9)})).bytes();
+    const Case cases[] = {
+        {"BMFont binary", bmfontBinary, "a binary BMFont file (version 3)"},
+        {"BMFont text", bmfontText, "a BMFont text file"},
+        {"BMFont text with a byte order mark", "\xEF\xBB\xBF" + bmfontText, "a BMFont text file"},
+        {"BMFont XML", "<?xml version=\"1.0\"?>\n<font><info face=\"Arial\"/></font>\n",
+         "a BMFont XML file"},
+        {"shorter than a header", "VF", "shorter than its 4-byte header"},
+        {"the engine's own, any header", std::string(own.begin(), own.end()), ""},
+    };
+    platform::setVerbose(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data.write("FONT.fnt", c.bytes);
+        testing::internal::CaptureStderr();
+        loadFont(*engine);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (*c.reason) {
+            EXPECT_EQ(engine->font, nullptr);
+            EXPECT_NE(log.find(std::string("[font] FONT.fnt: ") + c.reason), std::string::npos)
+                << log;
+            EXPECT_NE(log.find("tools/make-font"), std::string::npos) << log;
+        } else {
+            ASSERT_NE(engine->font, nullptr);
+            EXPECT_EQ(engine->font->glyphs.size(), 1u);
+            EXPECT_EQ(log.find("[font]"), std::string::npos) << log;
+        }
+    }
+    // A descriptor of the engine's layout without glyphs draws nothing, and says so.
+    const std::vector<uint8_t> empty = Descriptor().block(1, {1, 2, 3}).bytes();
+    data.write("FONT.fnt", std::string(empty.begin(), empty.end()));
+    testing::internal::CaptureStderr();
+    loadFont(*engine);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("FONT.fnt: holds no glyph records"), std::string::npos) << log;
+    platform::setVerbose(false);
 }
 
 TEST_F(FontLoading, GeometrySelectsTheOverlayAndCleanupReleasesTheFont) {
@@ -326,14 +381,16 @@ TEST(MakeFont, WritesTheSameFilesOnEveryRunAndTheEngineReadsThem) {
     expectCompleteFont(first.path());
     for (const char* name : {"FONT.fnt", "FONT.png"}) {
         std::string a, b;
-        std::ifstream inA(first.file(name), std::ios::binary), inB(second.file(name), std::ios::binary);
+        std::ifstream inA(first.file(name), std::ios::binary),
+            inB(second.file(name), std::ios::binary);
         a.assign(std::istreambuf_iterator<char>(inA), std::istreambuf_iterator<char>());
         b.assign(std::istreambuf_iterator<char>(inB), std::istreambuf_iterator<char>());
         EXPECT_TRUE(!a.empty() && a == b) << name << " differs between runs";
     }
-    EXPECT_NE(runCommand(std::string(VELORIN_MAKE_FONT) + " --font /nonexistent.ttf " +
-                             first.path(), output),
-              0);
+    EXPECT_NE(
+        runCommand(std::string(VELORIN_MAKE_FONT) + " --font /nonexistent.ttf " + first.path(),
+                   output),
+        0);
     EXPECT_NE(runCommand(std::string(VELORIN_MAKE_FONT), output), 0) << "no folder: usage";
 }
 
