@@ -46,6 +46,12 @@ struct DecodeState {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int stream = -1;
+    // What the resampler reads, taken from the first decoded frame (a decoder may state
+    // another rate or layout before it decodes: Opus, AAC with SBR).
+    int openedChannels = 0;
+    int openedFormat = -1;
+    int openedRate = 0;
+    std::string resamplerError;  // set when the first frame cannot be converted
     int damagedPackets = 0;
     // Where the next decoded frame should start, in the stream's time base (AV_NOPTS_VALUE
     // before the first): a later start means packets were lost, and their time is kept as
@@ -122,6 +128,16 @@ void keepLostTime(DecodeState& state) {
     state.nextStart = start + av_rescale_q(frame->nb_samples, inputRate, timeBase);
 }
 
+// Whether the frame in hand has the rate, sample format and channel count the resampler was
+// set up with.
+bool asOpened(const DecodeState& state) {
+    const AVFrame* frame = state.frame;
+    return frame->format == state.openedFormat && frame->sample_rate == state.openedRate &&
+           frame->ch_layout.nb_channels == state.openedChannels;
+}
+
+bool openResampler(DecodeState& state, const AVFrame& frame);
+
 // Receives every frame the decoder has ready; false once the sound is full. A frame the
 // decoder fails on is skipped, as a refused packet is.
 bool drainDecoder(DecodeState& state, const std::string& path, Sound& sound) {
@@ -132,6 +148,15 @@ bool drainDecoder(DecodeState& state, const std::string& path, Sound& sound) {
             noteDamage(state, path, "a frame", status);
             return true;
         }
+        if (state.resampler && !asOpened(state)) {
+            // A chained file (a second recording appended) or a damaged header changes the
+            // layout: what the resampler holds goes out first, then a new one reads the new
+            // layout, since the old one would read past the end of the frame.
+            const bool more = appendResampled(state.resampler, nullptr, sound);
+            swr_free(&state.resampler);
+            if (!more) return false;
+        }
+        if (!state.resampler && !openResampler(state, *state.frame)) return false;
         keepLostTime(state);
         bool more = appendResampled(state.resampler, state.frame, sound);
         av_frame_unref(state.frame);
@@ -151,28 +176,33 @@ bool decodePacket(DecodeState& state, const std::string& path, Sound& sound) {
     return drainDecoder(state, path, sound);
 }
 
-bool openResampler(DecodeState& state, std::string& error) {
+// Made for the first decoded frame's rate, sample format and channel layout; false with
+// the reason in state.resamplerError.
+bool openResampler(DecodeState& state, const AVFrame& frame) {
     AVChannelLayout input{};  // copy() frees what its target held: it must start empty
-    if (state.codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
-        state.codec->ch_layout.nb_channels <= 0) {
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame.ch_layout.nb_channels <= 0) {
         // Containers that state only a channel count get the usual layout for that count.
-        av_channel_layout_default(&input, state.codec->ch_layout.nb_channels > 0
-                                              ? state.codec->ch_layout.nb_channels
-                                              : 1);
-    } else if (av_channel_layout_copy(&input, &state.codec->ch_layout) < 0) {
-        error = "cannot read its channel layout";
+        av_channel_layout_default(
+            &input, frame.ch_layout.nb_channels > 0 ? frame.ch_layout.nb_channels : 1);
+    } else if (av_channel_layout_copy(&input, &frame.ch_layout) < 0) {
+        state.resamplerError = "cannot read its channel layout";
         return false;
     }
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    int status =
-        swr_alloc_set_opts2(&state.resampler, &stereo, AV_SAMPLE_FMT_FLT, kSoundRate, &input,
-                            state.codec->sample_fmt, state.codec->sample_rate, 0, nullptr);
+    int status = swr_alloc_set_opts2(&state.resampler, &stereo, AV_SAMPLE_FMT_FLT, kSoundRate,
+                                     &input, static_cast<AVSampleFormat>(frame.format),
+                                     frame.sample_rate, 0, nullptr);
     // A mono sound plays at full level on both sides, not 3 dB down as a centre channel would.
     const double monoToBoth[2] = {1.0, 1.0};  // [left][mono], [right][mono]
     if (status >= 0 && input.nb_channels == 1) swr_set_matrix(state.resampler, monoToBoth, 1);
+    // The count the frames really carry: a frame without a layout is read by its count.
+    state.openedChannels = frame.ch_layout.nb_channels;
+    state.openedFormat = frame.format;
+    state.openedRate = frame.sample_rate;
     av_channel_layout_uninit(&input);
-    if (status < 0 || state.codec->sample_rate <= 0 || swr_init(state.resampler) < 0) {
-        error = "cannot convert its samples to 48 kHz stereo";
+    if (status < 0 || frame.sample_rate <= 0 || swr_init(state.resampler) < 0) {
+        state.resamplerError = "cannot convert its samples to 48 kHz stereo";
+        swr_free(&state.resampler);
         return false;
     }
     return true;
@@ -295,7 +325,6 @@ bool decode(const std::string& path, Sound& sound, std::string& error, std::stri
         error = "its audio decoder cannot be opened";
         return false;
     }
-    if (!openResampler(state, error)) return false;
     state.packet = av_packet_alloc();
     state.frame = av_frame_alloc();
     if (!state.packet || !state.frame) {
@@ -335,11 +364,14 @@ bool decode(const std::string& path, Sound& sound, std::string& error, std::stri
     if (decoding && avcodec_send_packet(state.codec, nullptr) >= 0) {
         decoding = drainDecoder(state, path, sound);
     }
-    if (sound.frames() < kLongestSoundFrames) appendResampled(state.resampler, nullptr, sound);
+    if (state.resampler && sound.frames() < kLongestSoundFrames) {
+        appendResampled(state.resampler, nullptr, sound);
+    }
 
     if (sound.samples.empty()) {
-        error = state.damagedPackets > 0 ? "damaged: not one packet could be decoded"
-                                         : "yields no sound";
+        error = !state.resamplerError.empty() ? state.resamplerError
+                : state.damagedPackets > 0    ? "damaged: not one packet could be decoded"
+                                              : "yields no sound";
         return false;
     }
     const bool full = sound.frames() >= kLongestSoundFrames;

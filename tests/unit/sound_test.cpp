@@ -199,6 +199,51 @@ TEST(SoundFiles, DamageInTheMiddleCostsOnlyThePacketItHits) {
     }
 }
 
+// Two recordings appended into one Ogg file, stereo then mono and the other way: each part
+// plays at its own level, and the resampler never reads a frame as the other layout.
+TEST(SoundFiles, AChainedFileThatChangesItsChannelsPlaysBothParts) {
+    TempFolder folder("sound-chained");
+    if (!canWriteSoundFile(folder.file("a.ogg"))) GTEST_SKIP() << "no Vorbis encoder here";
+    std::string parts[2];  // stereo, mono
+    for (int channels = 1; channels <= 2; ++channels) {
+        std::vector<float> samples = tone(2.0f);
+        std::string error;
+        const std::string path = folder.file("part.ogg");
+        ASSERT_TRUE(
+            writeSoundFile(path, samples.data(), samples.size() / 2, error, 48000, channels))
+            << error;
+        parts[2 - channels] = fileContents(path);
+    }
+    // Each part's level as it plays alone.
+    float level[2];
+    for (int part = 0; part < 2; ++part) {
+        folder.write("alone.ogg", parts[part]);
+        Sound sound;
+        std::string error;
+        ASSERT_TRUE(decodeSoundFile(folder.file("alone.ogg"), sound, error)) << error;
+        level[part] = rms(sound, 0);
+    }
+    ASSERT_GT(level[0], 0.3f);
+    const struct {
+        const char* what;
+        std::string bytes;
+        float firstLevel, lastLevel;
+    } cases[] = {{"stereo, then mono", parts[0] + parts[1], level[0], level[1]},
+                 {"mono, then stereo", parts[1] + parts[0], level[1], level[0]}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write("chained.ogg", c.bytes);
+        Sound sound;
+        std::string error, warning;
+        ASSERT_TRUE(decodeSoundFile(folder.file("chained.ogg"), sound, error, warning)) << error;
+        EXPECT_NEAR(sound.lengthMilliseconds(), 4000, 80);
+        EXPECT_NEAR(tailLevel(sound, 1), c.lastLevel, 0.03f);
+        Sound head;
+        head.samples.assign(sound.samples.begin(), sound.samples.begin() + 2 * kSoundRate);
+        EXPECT_NEAR(rms(head, 0), c.firstLevel, 0.03f);
+    }
+}
+
 // A file cut short keeps what it holds and says so; the same file whole says nothing.
 TEST(SoundFiles, AFileCutShortKeepsItsStartAndSaysSo) {
     TempFolder folder("sound-cut");
