@@ -108,7 +108,7 @@ void noteDamage(DecodeState& state, const std::string& path, const std::string& 
 // Before the frame in hand: silence for the time of the packets lost since the last frame. A
 // gap of less than 20 ms is a codec's rounding; one that would run past the stated end, or
 // beyond a minute, is a damaged timestamp and left alone.
-void keepLostTime(DecodeState& state) {
+void keepLostTime(DecodeState& state, const std::string& path) {
     const AVFrame* frame = state.frame;
     const AVRational timeBase = state.format->streams[state.stream]->time_base;
     const int64_t start = frame->best_effort_timestamp;
@@ -123,6 +123,12 @@ void keepLostTime(DecodeState& state) {
                                (state.statedEnd <= 0 || start <= state.statedEnd);
         if (plausible && gap > frame->sample_rate / 50) {
             swr_inject_silence(state.resampler, static_cast<int>(gap));
+            if (platform::isVerbose()) {
+                char text[96];
+                std::snprintf(text, sizeof text, ": %.3f s lost before %.3f s, kept as silence",
+                              double(gap) / frame->sample_rate, start * av_q2d(timeBase));
+                platform::verboseLog("sound", path.substr(path.find_last_of('/') + 1) + text);
+            }
         }
     }
     state.nextStart = start + av_rescale_q(frame->nb_samples, inputRate, timeBase);
@@ -157,7 +163,7 @@ bool drainDecoder(DecodeState& state, const std::string& path, Sound& sound) {
             if (!more) return false;
         }
         if (!state.resampler && !openResampler(state, *state.frame)) return false;
-        keepLostTime(state);
+        keepLostTime(state, path);
         bool more = appendResampled(state.resampler, state.frame, sound);
         av_frame_unref(state.frame);
         if (!more) return false;

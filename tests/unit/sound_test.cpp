@@ -183,19 +183,35 @@ float tailLevel(const Sound& sound, float seconds) {
 // as silence, so the tone goes on to the end at its own time.
 TEST(SoundFiles, DamageInTheMiddleCostsOnlyThePacketItHits) {
     TempFolder folder("sound-damage");
-    for (const char* name : {"tone.flac", "tone.ogg", "tone.mp3"}) {
-        SCOPED_TRACE(name);
-        if (!writeTenSeconds(folder, name)) continue;
-        std::string bytes = fileContents(folder.file(name));
+    const struct {
+        const char* name;
+        const char* verbose;  // what --verbose says of the damage; null: nothing to say
+    } cases[] = {
+        {"tone.flac", "tone.flac: the packet at "},  // refused by the decoder
+        {"tone.ogg", "s lost before "},              // a page the demuxer drops
+        {"tone.mp3", nullptr},                       // decoded through, with a glitch
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!writeTenSeconds(folder, c.name)) continue;
+        std::string bytes = fileContents(folder.file(c.name));
         for (size_t i = 0; i < 64; ++i) bytes[bytes.size() / 2 + i] ^= 0xFF;
-        folder.write(name, bytes);
+        folder.write(c.name, bytes);
 
         Sound sound;
         std::string error, warning;
-        ASSERT_TRUE(decodeSoundFile(folder.file(name), sound, error, warning)) << error;
+        platform::setVerbose(true);
+        testing::internal::CaptureStderr();
+        const bool decoded = decodeSoundFile(folder.file(c.name), sound, error, warning);
+        const std::string log = testing::internal::GetCapturedStderr();
+        platform::setVerbose(false);
+        ASSERT_TRUE(decoded) << error;
         EXPECT_NEAR(sound.lengthMilliseconds(), 10000, 80);
         EXPECT_EQ(warning, "");
         EXPECT_NEAR(tailLevel(sound, 2), 0.354f, 0.03f) << "the tone after the damage";
+        if (c.verbose) {
+            EXPECT_NE(log.find(c.verbose), std::string::npos) << log;
+        }
     }
 }
 
