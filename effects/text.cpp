@@ -383,8 +383,7 @@ void keepFontCoverage(const ImagePixels& image, Font& font) {
     // Alpha where the image has it, else its first channel (grey or red).
     const int channel = bytes == 4 ? 3 : 0;
     for (int y = 0; y < image.height; ++y) {
-        const uint8_t* row =
-            image.data.get() + std::size_t(image.height - 1 - y) * image.width * bytes;
+        const uint8_t* row = image.data.get() + std::size_t(image.height - 1 - y) * image.width * bytes;
         for (int x = 0; x < image.width; ++x) {
             font.coverage[std::size_t(y) * image.width + x] = row[std::size_t(x) * bytes + channel];
         }

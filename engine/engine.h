@@ -14,9 +14,9 @@
 
 #include "engine/collections.h"
 #include "engine/input_queue.h"
-#include "engine/texture_entry.h"
 #include "media/sound_player.h"
 #include "media/sound_table.h"
+#include "engine/texture_entry.h"
 
 namespace platform {
 struct PlatformWindow;

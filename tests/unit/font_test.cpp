@@ -49,8 +49,9 @@ Font parse(const std::vector<uint8_t>& bytes) {
 ::testing::AssertionResult parsesInTime(const std::vector<uint8_t>& bytes, Font& font) {
     auto shared = std::make_shared<std::vector<uint8_t>>(bytes);
     auto result = std::make_shared<Font>();
-    std::packaged_task<void()> task(
-        [shared, result] { parseFontDescriptor(shared->data(), shared->size(), *result); });
+    std::packaged_task<void()> task([shared, result] {
+        parseFontDescriptor(shared->data(), shared->size(), *result);
+    });
     auto done = task.get_future();
     std::thread(std::move(task)).detach();
     if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
@@ -92,8 +93,8 @@ TEST(FontDescriptor, ReadsGlyphAndKerningBlocksAndSkipsTheOthers) {
 }
 
 TEST(FontDescriptor, MalformedFilesEndTheReadingAndKeepOnlyWhatWasRead) {
-    const std::vector<uint8_t> three =
-        glyphRecords({glyph('a', 0, 5), glyph('b', 8, 5), glyph('c', 16, 5)});
+    const std::vector<uint8_t> three = glyphRecords({glyph('a', 0, 5), glyph('b', 8, 5),
+                                                     glyph('c', 16, 5)});
     const std::vector<uint8_t> two(three.begin(), three.begin() + 2 * kGlyphRecordSize);
     struct Case {
         const char* what;
@@ -107,8 +108,8 @@ TEST(FontDescriptor, MalformedFilesEndTheReadingAndKeepOnlyWhatWasRead) {
         {"size -1 (would seek back onto the block)", Descriptor().block(4, three, -1).bytes(), 0,
          0},
         {"size 0", Descriptor().block(1, {}, 0).block(4, three).bytes(), 0, 0},
-        {"size 3",
-         Descriptor().block(4, three).block(2, {}, 3).block(5, {1, 0, 2, 0, 3, 0}).bytes(), 3, 0},
+        {"size 3", Descriptor().block(4, three).block(2, {}, 3).block(5, {1, 0, 2, 0, 3, 0}).bytes(),
+         3, 0},
         {"huge size on a short file", Descriptor().block(4, three, 0x7FFFFFFF).bytes(), 3, 0},
         {"block claims a record more than the file holds",
          Descriptor().block(4, three, 4 * kGlyphRecordSize + 4).bytes(), 3, 0},
@@ -117,8 +118,10 @@ TEST(FontDescriptor, MalformedFilesEndTheReadingAndKeepOnlyWhatWasRead) {
         {"size field cut", Descriptor().block(4, three).raw({5, 7, 0}).bytes(), 3, 0},
         {"repeated glyph block replaces the first",
          Descriptor().block(4, three).block(4, two).bytes(), 2, 0},
-        {"kerning after a skipped huge block",
-         Descriptor().block(2, {0}, 0x40000000).block(5, {1, 0, 2, 0, 3, 0}).bytes(), 0, 0},
+        {"kerning after a skipped huge block", Descriptor().block(2, {0}, 0x40000000)
+                                                   .block(5, {1, 0, 2, 0, 3, 0})
+                                                   .bytes(),
+         0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,10 +183,12 @@ TEST(TextLayout, QuadsFollowThePenTheKerningAndTheImage) {
         std::vector<float> lefts;
     };
     const Case cases[] = {
-        {"A", {1}},           {"VA", {1, 14}},  // V's advance 10, V-A +3
-        {"AxV", {1, 10}},     // x is missing: nothing drawn, the pen stays, no kerning
-        {"A\xC1V", {1, 10}},  // a code above 127 never matches (0xC1 is 'A' + 128)
-        {"\x7F\x80\xFF", {}}, {"", {}},
+        {"A", {1}},
+        {"VA", {1, 14}},            // V's advance 10, V-A +3
+        {"AxV", {1, 10}},           // x is missing: nothing drawn, the pen stays, no kerning
+        {"A\xC1V", {1, 10}},        // a code above 127 never matches (0xC1 is 'A' + 128)
+        {"\x7F\x80\xFF", {}},
+        {"", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -237,8 +242,7 @@ class FontLoading : public ::testing::Test {
 }  // namespace
 
 TEST_F(FontLoading, LoadfontReplacesTheTablesAndResetsThemWhenTheFileIsGone) {
-    writeDescriptor(
-        Descriptor().block(4, glyphRecords({glyph('A', 0, 9), glyph('B', 8, 9)})).bytes());
+    writeDescriptor(Descriptor().block(4, glyphRecords({glyph('A', 0, 9), glyph('B', 8, 9)})).bytes());
     engine->running = 1;
     EXPECT_EQ(scene("loadfont"), 0);
     ASSERT_NE(engine->font, nullptr);
@@ -381,16 +385,14 @@ TEST(MakeFont, WritesTheSameFilesOnEveryRunAndTheEngineReadsThem) {
     expectCompleteFont(first.path());
     for (const char* name : {"FONT.fnt", "FONT.png"}) {
         std::string a, b;
-        std::ifstream inA(first.file(name), std::ios::binary),
-            inB(second.file(name), std::ios::binary);
+        std::ifstream inA(first.file(name), std::ios::binary), inB(second.file(name), std::ios::binary);
         a.assign(std::istreambuf_iterator<char>(inA), std::istreambuf_iterator<char>());
         b.assign(std::istreambuf_iterator<char>(inB), std::istreambuf_iterator<char>());
         EXPECT_TRUE(!a.empty() && a == b) << name << " differs between runs";
     }
-    EXPECT_NE(
-        runCommand(std::string(VELORIN_MAKE_FONT) + " --font /nonexistent.ttf " + first.path(),
-                   output),
-        0);
+    EXPECT_NE(runCommand(std::string(VELORIN_MAKE_FONT) + " --font /nonexistent.ttf " +
+                             first.path(), output),
+              0);
     EXPECT_NE(runCommand(std::string(VELORIN_MAKE_FONT), output), 0) << "no folder: usage";
 }
 

@@ -56,8 +56,7 @@ void writeWav(const std::string& path, int rate, int channels, WavWriter::Format
               float seconds) {
     const int frames = static_cast<int>(seconds * rate);
     std::vector<float> samples(static_cast<size_t>(frames) * channels, 0.0f);
-    for (int i = 0; i < frames; ++i)
-        samples[i * channels] = 0.5f * std::sin(2 * kPi * 440.0f * i / rate);
+    for (int i = 0; i < frames; ++i) samples[i * channels] = 0.5f * std::sin(2 * kPi * 440.0f * i / rate);
     WavWriter writer;
     std::string error;
     ASSERT_TRUE(writer.open(path, rate, channels, format, error)) << error;
@@ -73,7 +72,7 @@ TEST(SoundFiles, DecodeTo48kStereoAtTheirLength) {
         int toleranceMs;  // lossy codecs pad their first and last frames
     };
     const Case cases[] = {
-        {"tone.wav", 48000, 2, 1},  {"tone.flac", 44100, 2, 1},  {"mono.flac", 22050, 1, 1},
+        {"tone.wav", 48000, 2, 1},  {"tone.flac", 44100, 2, 1}, {"mono.flac", 22050, 1, 1},
         {"tone.ogg", 48000, 2, 30}, {"tone.opus", 48000, 2, 30}, {"tone.mp3", 44100, 2, 60},
     };
     for (const Case& c : cases) {
@@ -85,8 +84,8 @@ TEST(SoundFiles, DecodeTo48kStereoAtTheirLength) {
         }
         std::vector<float> samples = tone(1.5f);
         std::string error;
-        ASSERT_TRUE(
-            writeSoundFile(path, samples.data(), samples.size() / 2, error, c.rate, c.channels))
+        ASSERT_TRUE(writeSoundFile(path, samples.data(), samples.size() / 2, error, c.rate,
+                                   c.channels))
             << error;
         Sound sound;
         ASSERT_TRUE(decodeSoundFile(path, sound, error)) << error;
@@ -355,9 +354,8 @@ TEST(WavWriterFile, HeaderCarriesTheSizesAfterClose) {
     EXPECT_EQ(little(4), 44 - 8 + 8);
     EXPECT_EQ(little(24), 48000);
     EXPECT_EQ(little(40), 8);
-    const int16_t pcm[4] = {
-        int16_t(bytes[44] | bytes[45] << 8), int16_t(bytes[46] | bytes[47] << 8),
-        int16_t(bytes[48] | bytes[49] << 8), int16_t(bytes[50] | bytes[51] << 8)};
+    const int16_t pcm[4] = {int16_t(bytes[44] | bytes[45] << 8), int16_t(bytes[46] | bytes[47] << 8),
+                            int16_t(bytes[48] | bytes[49] << 8), int16_t(bytes[50] | bytes[51] << 8)};
     EXPECT_EQ(pcm[0], 32767);
     EXPECT_EQ(pcm[1], -32767);
     EXPECT_EQ(pcm[2], 16384);
@@ -376,8 +374,8 @@ TEST(WavWriterFile, AnAbandonedWriterLeavesNoFile) {
     EXPECT_FALSE(std::ifstream(path + ".part").good());
     WavWriter writer;
     std::string error;
-    EXPECT_FALSE(
-        writer.open(folder.file("no/such/folder.wav"), 48000, 2, WavWriter::Format::Pcm16, error));
+    EXPECT_FALSE(writer.open(folder.file("no/such/folder.wav"), 48000, 2,
+                             WavWriter::Format::Pcm16, error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -437,8 +435,8 @@ TEST_F(SceneSoundTest, LoadKeepsSoundsFromIndexOneAndStatusGivesTheirLength) {
     EXPECT_EQ(load("broken"), -1) << "a corrupt sound answers -1";
     EXPECT_EQ(execute(50, "nothing", -1), 1) << "no file at all stays unrecognised";
 
-    const std::pair<float, int32_t> lengths[] = {{1, 1250}, {2, 500}, {3, 0},   {0, 0},
-                                                 {-1, 0},   {NAN, 0}, {1e9f, 0}};
+    const std::pair<float, int32_t> lengths[] = {{1, 1250}, {2, 500}, {3, 0}, {0, 0}, {-1, 0},
+                                                 {NAN, 0},  {1e9f, 0}};
     for (auto [index, milliseconds] : lengths) {
         EXPECT_EQ(execute(53, "cSound", index), 0);
         EXPECT_EQ(result, milliseconds) << "status cSound (" << index << ")";
