@@ -348,7 +348,12 @@ bool decode(const std::string& path, Sound& sound, std::string& error, std::stri
     if (stated > 0) {
         // A codec's padding and the resampler's rounding add a few milliseconds at most.
         const int64_t room = std::min(stated + kSoundRate / 10, kLongestSoundFrames);
-        sound.samples.reserve(static_cast<size_t>(room) * kSoundChannels);
+        try {
+            sound.samples.reserve(static_cast<size_t>(room) * kSoundChannels);
+        } catch (const std::bad_alloc&) {
+            // A damaged header can state far more than the file holds: the buffer then grows
+            // with what is really decoded, and only a sound that needs the memory is refused.
+        }
     }
 
     bool decoding = true;

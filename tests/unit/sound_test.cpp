@@ -332,6 +332,21 @@ TEST(SoundMemory, TenMinutesLoadInTheirOwnSizeAndNoMemoryAnswersMinusOne) {
     constexpr size_t kMegabyte = 1024 * 1024;
     EXPECT_EXIT(loadWithHeadroom(path, 300 * kMegabyte), ::testing::ExitedWithCode(1), "");
     EXPECT_EXIT(loadWithHeadroom(path, 100 * kMegabyte), ::testing::ExitedWithCode(2), "");
+
+    // A one-second FLAC whose header states ten minutes still loads with 100 MB to spare: the
+    // stated length is only a hint for the buffer.
+    const std::string claims = folder.file("claims.flac");
+    std::vector<float> samples = tone(1.0f);
+    std::string error;
+    ASSERT_TRUE(writeSoundFile(claims, samples.data(), samples.size() / 2, error)) << error;
+    std::string bytes = fileContents(claims);
+    ASSERT_EQ(bytes.compare(0, 4, "fLaC"), 0);
+    // STREAMINFO's 36-bit sample count: the low four bits of byte 21, then bytes 22..25.
+    const uint64_t stated = uint64_t(kLongestSoundSeconds) * kSoundRate;
+    bytes[21] = char((uint8_t(bytes[21]) & 0xF0) | ((stated >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i) bytes[22 + i] = char((stated >> (24 - 8 * i)) & 0xFF);
+    folder.write("claims.flac", bytes);
+    EXPECT_EXIT(loadWithHeadroom(claims, 100 * kMegabyte), ::testing::ExitedWithCode(1), "");
 }
 
 TEST(WavWriterFile, HeaderCarriesTheSizesAfterClose) {
