@@ -1,12 +1,14 @@
 // Decoding runs in one pass: packets of the chosen stream go to the decoder, every decoded
-// frame goes through the resampler, and the resampler is drained at the end so that its delay
-// line does not swallow the last few milliseconds.
+// frame goes through the resampler (made for the first frame's layout, and made again when a
+// chained file changes it), and the resampler is drained at the end so that its delay line
+// does not swallow the last few milliseconds.
 //
 // Damage costs only what is damaged: a packet the decoder refuses is skipped (a --verbose line
-// names where) and decoding goes on with the next, as players do; a packet the decoder cannot
-// take yet (EAGAIN: frames are waiting) is sent again once they are out. A sound that still
-// comes out shorter than its file says (a file cut short, a long run of damage) is kept and
-// reported; only a file that yields nothing at all is refused.
+// names where) and decoding goes on with the next, as players do; the time of lost packets,
+// seen in the next frame's timestamp, is kept as silence so that the rest plays at its own
+// time. A packet the decoder cannot take yet (EAGAIN: frames are waiting) is sent again once
+// they are out. A sound that still comes out shorter than its file says (a file cut short, a
+// long run of damage) is kept and reported; only a file that yields nothing at all is refused.
 //
 // The sample buffer is reserved once from the stream's duration where the container states it
 // (plus a little for the codec's padding), so a long sound is never copied while it grows;
