@@ -388,17 +388,18 @@ bool decode(const std::string& path, Sound& sound, std::string& error, std::stri
         return false;
     }
     const bool full = sound.frames() >= kLongestSoundFrames;
+    const int damaged = state.damagedPackets;
     const std::string damage =
-        state.damagedPackets > 0
-            ? " (" + std::to_string(state.damagedPackets) + " damaged packets skipped)"
-            : "";
+        std::to_string(damaged) +
+        (damaged == 1 ? " damaged packet skipped" : " damaged packets skipped");
+    const std::string alsoDamage = damaged > 0 ? " (" + damage + ")" : "";
     if (!full && stated > 0 && sound.frames() + kShortfallFrames < stated) {
         warning = "ends at " + seconds(sound.frames()) + " of the " + seconds(stated) +
-                  " its file states: the file is cut short or damaged" + damage;
+                  " its file states: the file is cut short or damaged" + alsoDamage;
     } else if (!full && endsCut(state)) {
-        warning = "ends at " + seconds(sound.frames()) + ": the file is cut short" + damage;
-    } else if (state.damagedPackets > 0) {
-        platform::verboseLog("sound", path.substr(path.find_last_of('/') + 1) + ":" + damage);
+        warning = "ends at " + seconds(sound.frames()) + ": the file is cut short" + alsoDamage;
+    } else if (damaged > 0) {
+        platform::verboseLog("sound", path.substr(path.find_last_of('/') + 1) + ": " + damage);
     }
     // An estimate far above the sound (a wrong header) gives the spare room back; a close
     // one is kept as it is rather than copied.
