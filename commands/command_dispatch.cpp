@@ -116,6 +116,7 @@ int matchKeyword(uint8_t kind, const char* name) {
 int executeCommand(Engine& engine, uint8_t kind, const char* name, const float arguments[5],
                    int32_t& result) {
     result = 0;
+    engine.unrecognisedBecause.clear();
     const KindVocabulary* vocabulary = vocabularyOf(kind);
     if (!vocabulary) return 0;
 

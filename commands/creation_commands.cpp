@@ -3,7 +3,8 @@
 // `load` decides what a base name is by the first file that exists in the data folder, in a
 // fixed order of extensions: models first, then images, then programs, then a text file laid
 // out as a caption texture, then sounds. A name with no such file (or a text refused as a
-// caption) is an unrecognised command and stops the program.
+// caption) is an unrecognised command and stops the program; its report says which files were
+// looked for, or why the text found cannot be laid out.
 //
 // `delete` empties one entry of a collection through the entry's own release function, so it
 // needs no knowledge of the element types: each class registers what its release involves
@@ -89,6 +90,17 @@ static_assert(sizeof(kDeleteTargets) / sizeof(kDeleteTargets[0]) ==
                   static_cast<int>(DeleteCommand::Radio),
               "one collection per deletable kind constant before cRadio");
 
+// "no crate.gfx, .3ds, ... or .mp3 in the data folder": what a name without a file was tried as.
+std::string missingFiles(const std::string& base) {
+    constexpr int kCount = sizeof(kLoadOrder) / sizeof(kLoadOrder[0]);
+    std::string text = "no " + base;
+    for (int i = 0; i < kCount; ++i) {
+        text += i == 0 ? "." : i == kCount - 1 ? " or ." : ", .";
+        text += kLoadOrder[i].extension;
+    }
+    return text + " in the data folder";
+}
+
 }  // namespace
 
 void executeLoad(CommandCall& call) {
@@ -116,7 +128,8 @@ void executeLoad(CommandCall& call) {
                                                          : CaptionOrientation::Upright;
                 auto source = candidate.kind == FileKind::Markup ? CaptionSource::Markup
                                                                  : CaptionSource::Text;
-                call.recognised = loadCaption(engine, base, source, orientation, call.result);
+                call.recognised = loadCaption(engine, base, source, orientation, call.result,
+                                              &engine.unrecognisedBecause);
                 break;
             }
             case FileKind::Sound:
@@ -126,21 +139,17 @@ void executeLoad(CommandCall& call) {
         return;
     }
     call.recognised = false;
+    engine.unrecognisedBecause = missingFiles(base);
 }
 
 std::string loadFileWarning(const std::string& folder, const char* name) {
     const std::string base = name;
-    const std::size_t count = std::size(kLoadOrder);
-    std::string tried = base;  // "body2.gfx, .3ds, ... or .mp3"
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string extension = std::string(".") + kLoadOrder[i].extension;
-        if (!platform::findDataFile(folder, base + extension).empty()) return "";
-        if (i > 0) tried += i + 1 == count ? " or " : ", ";
-        tried += extension;
+    for (const LoadCandidate& candidate : kLoadOrder) {
+        if (!platform::findDataFile(folder, base + "." + candidate.extension).empty()) return "";
     }
-    return "load '" + base + "': no " + tried +
-           " in the data folder; unless the file is there when the script runs, it stops there "
-           "with \"unrecognized command\"";
+    return "load '" + base + "': " + missingFiles(base) +
+           "; unless the file is there when the script runs, it stops there with "
+           "\"unrecognized command\"";
 }
 
 void executeNew(CommandCall& call) {

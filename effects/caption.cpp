@@ -3,6 +3,7 @@
 #include "effects/caption.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "effects/caption_style.h"
@@ -166,13 +167,18 @@ CaptionStyle captionStyleFor(const Engine& engine, const std::string& base) {
 }
 
 bool loadCaption(Engine& engine, const std::string& base, CaptionSource source,
-                 CaptionOrientation orientation, int32_t& index) {
+                 CaptionOrientation orientation, int32_t& index, std::string* reason) {
     const std::string file = base + (source == CaptionSource::Markup ? ".markup" : ".txt");
-    std::string bytes, error;
-    if (!readCaptionFile(engine, file, bytes, error)) {
-        warnCaption(file + ": " + error + "; not laid out");
+    auto refuse = [&](const std::string& error) {
+        if (reason) {
+            *reason = file + ": " + error;
+        } else {
+            warnCaption(file + ": " + error + "; not laid out");
+        }
         return false;
-    }
+    };
+    std::string bytes, error;
+    if (!readCaptionFile(engine, file, bytes, error)) return refuse(error);
     index = findTexture(engine, base);
     if (index >= 0) return true;
 
@@ -181,10 +187,8 @@ bool loadCaption(Engine& engine, const std::string& base, CaptionSource source,
     maxEdge = maxEdge > 0 ? std::min(maxEdge, kCaptionEdgeLimit) : kCaptionEdgeLimit;
     CaptionRaster raster;
     if (!layoutCaptionBytes(bytes, source, captionStyleFor(engine, base), engine.dataFolder,
-                            maxEdge, raster, error)) {
-        warnCaption(file + ": " + error + "; not laid out");
-        return false;
-    }
+                            maxEdge, raster, error))
+        return refuse(error);
     for (const std::string& warning : raster.warnings) warnCaption(file + ": " + warning);
     for (const std::string& note : raster.notes) logCaption(file + ": " + note);
 

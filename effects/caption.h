@@ -43,10 +43,11 @@ bool layoutCaptionBytes(const std::string& bytes, CaptionSource source, const Ca
 
 // `load` of a caption: "<base>.txt" or "<base>.markup" laid out into a new repeating texture
 // named `base` (the same index, whatever the orientation, when that name is loaded already).
-// False when the file is missing or refused (said on stderr with the reason); `load` then
-// answers as for a missing file. `index` is 0 when the texture table is full.
+// False when the file is missing or refused: `load` then answers as for a missing file. The
+// reason ("title.txt: not UTF-8 (byte 4)") goes into `reason` when given, else to stderr.
+// `index` is 0 when the texture table is full.
 bool loadCaption(Engine& engine, const std::string& base, CaptionSource source,
-                 CaptionOrientation orientation, int32_t& index);
+                 CaptionOrientation orientation, int32_t& index, std::string* reason = nullptr);
 
 // The style a caption named `base` is laid out in: the scene's, with "<base>.style" of the
 // data folder over it (its problems said on stderr).

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/engine.h"
@@ -21,6 +22,7 @@
 #include "objects/object_renderer.h"
 #include "objects/scene_object.h"
 #include "platform/data_files.h"
+#include "platform/report.h"
 #include "textures/texture_table.h"
 
 namespace {
@@ -197,7 +199,28 @@ void drawFramerPaths(Engine& engine) {
     }
 }
 
+bool startsWith(const uint8_t* bytes, std::size_t size, const char* text) {
+    const std::size_t length = std::strlen(text);
+    return size >= length && std::memcmp(bytes, text, length) == 0;
+}
+
 }  // namespace
+
+std::string foreignFontDescriptor(const uint8_t* bytes, std::size_t size) {
+    if (size < kHeaderSize) return "shorter than its 4-byte header";
+    if (startsWith(bytes, size, "BMF")) {
+        return "a binary BMFont file (version " + std::to_string(int(bytes[3])) +
+               "), whose blocks and records are laid out differently";
+    }
+    // Text and XML descriptors, with or without a UTF-8 byte order mark.
+    const std::size_t skip = startsWith(bytes, size, "\xEF\xBB\xBF") ? 3 : 0;
+    if (startsWith(bytes + skip, size - skip, "info ")) return "a BMFont text file";
+    if (startsWith(bytes + skip, size - skip, "<?xml") ||
+        startsWith(bytes + skip, size - skip, "<font")) {
+        return "a BMFont XML file";
+    }
+    return "";
+}
 
 void indexFont(Font& font) {
     int32_t counts[kFontCodes] = {};
@@ -387,16 +410,30 @@ void loadFont(Engine& engine) {
 
     std::string contents;
     if (platform::readDataFile(engine.dataFolder, kFontDescriptor, contents)) {
-        auto* font = new Font;
-        parseFontDescriptor(reinterpret_cast<const uint8_t*>(contents.data()), contents.size(),
-                            *font);
-        // Captions print glyphs from the image on the CPU: keep what the texture was made of.
-        ImagePixels image;
-        if (engine.fontTextureLoaded && loadImagePixels(engine, kFontName, image)) {
-            keepFontCoverage(image, *font);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(contents.data());
+        const std::string foreign = foreignFontDescriptor(bytes, contents.size());
+        if (foreign.empty()) {
+            auto* font = new Font;
+            parseFontDescriptor(bytes, contents.size(), *font);
+            if (font->glyphs.empty()) {
+                platform::verboseLog("font", std::string(kFontDescriptor) +
+                                                 ": holds no glyph records; no text is drawn");
+            }
+            // Captions print glyphs from the image on the CPU: keep what the texture was
+            // made of.
+            ImagePixels image;
+            if (engine.fontTextureLoaded && loadImagePixels(engine, kFontName, image)) {
+                keepFontCoverage(image, *font);
+            }
+            engine.font = font;
+            engine.deleteFont = [](Font* owned) { delete owned; };
+        } else {
+            // Read as the engine's own layout it would give glyphs of nonsense: the file is
+            // left out, as a missing descriptor is, and captions use the built-in font.
+            platform::verboseLog("font", std::string(kFontDescriptor) + ": " + foreign +
+                                             "; not used (tools/make-font makes the kind the "
+                                             "engine reads)");
         }
-        engine.font = font;
-        engine.deleteFont = [](Font* owned) { delete owned; };
     }
     engine.running = running;
 }

@@ -18,6 +18,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct Engine;
@@ -56,6 +57,12 @@ struct Font {
 // Parses a descriptor file's bytes into `font` (tables and lookups). Never fails: what cannot
 // be read is simply absent.
 void parseFontDescriptor(const uint8_t* bytes, std::size_t size, Font& font);
+// Why a descriptor file is one of the other font formats that share the name FONT.fnt (BMFont
+// binary, text or XML), or too short for a header; empty when its bytes may be the engine's
+// own layout. loadFont leaves a foreign file out (a --verbose line says why) rather than
+// reading nonsense glyphs from it. Other headers are not refused: the header says nothing
+// in the engine's layout ("VFNT" from tools/make-font; older files hold anything).
+std::string foreignFontDescriptor(const uint8_t* bytes, std::size_t size);
 // Builds the lookups of `font` from its tables.
 void indexFont(Font& font);
 

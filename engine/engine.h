@@ -208,6 +208,10 @@ struct Engine : EngineSettings {
     // Sounds from `load`, and the music playing one of them (media/sound_player.h).
     SoundTable sounds;
     SoundPlayer music;
+    // Why the request being executed is not recognised, when its handler knows more than the
+    // name (`load`: the files it looked for, or why the one it found cannot be used); the
+    // script host adds it to the report. Cleared before every request.
+    std::string unrecognisedBecause;
 };
 
 // Keeps the first reason given for the end of the show.

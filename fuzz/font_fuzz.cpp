@@ -1,6 +1,6 @@
-// Fuzzes the font descriptor reader: block sizes, repeated and truncated blocks, records cut
-// short, then the lookups built from them and the layout of a string of every character code.
-// A broken invariant aborts, which libFuzzer reports as a finding.
+// Fuzzes the font descriptor reader: the check for other tools' formats, block sizes, repeated and
+// truncated blocks, records cut short, then the lookups built from them and the layout of a string
+// of every character code. A broken invariant aborts, which libFuzzer reports as a finding.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +55,12 @@ void checkLayout(const Font& font, int width, int height) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The format check reads only the bytes there are: a file too short for a header, and
+    // every BMFont binary, is foreign.
+    const bool foreign = !foreignFontDescriptor(data, size).empty();
+    check(size >= 4 || foreign);
+    check(size < 4 || data[0] != 'B' || data[1] != 'M' || data[2] != 'F' || foreign);
+
     Font font;
     parseFontDescriptor(data, size, font);
     checkFont(font, size);

@@ -1,18 +1,26 @@
 #include "media/sound_table.h"
 
+#include <new>
+
 #include "media/sound_decoder.h"
 #include "platform/report.h"
 
 int SoundTable::load(const std::string& path) {
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    auto sound = std::make_shared<Sound>();
-    std::string error;
-    if (!decodeSoundFile(path, *sound, error)) {
-        platform::verboseLog("sound", name + ": " + error);
+    std::shared_ptr<Sound> sound;
+    std::string error, warning;
+    try {
+        sound = std::make_shared<Sound>();
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+    }
+    if (!sound || !decodeSoundFile(path, *sound, error, warning)) {
+        platform::reportFileFailure("sound", name + ": " + error + "; not loaded");
         return -1;
     }
+    if (!warning.empty()) platform::warn("sound", name + ": " + warning);
     int index = add(std::move(sound));
-    if (index < 0) platform::verboseLog("sound", name + ": every sound entry is taken");
+    if (index < 0) platform::reportFileFailure("sound", name + ": every sound entry is taken");
     return index;
 }
 

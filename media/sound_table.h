@@ -12,8 +12,10 @@ constexpr int kSoundSlots = 199;
 
 class SoundTable {
   public:
-    // Decodes the file and keeps it: its index, or -1 when the table is full or the file is
-    // not a readable sound (a --verbose line says which and why).
+    // Decodes the file and keeps it: its index, or -1 when the table is full, the file is not
+    // a readable sound or its samples do not fit in memory. A refusal is reported on stderr
+    // with its reason and counts as a failed run (platform::reportFileFailure); a sound kept
+    // although cut short or damaged is named on stderr too.
     int load(const std::string& path);
     // Keeps an already decoded sound: its index, or -1 when the table is full.
     int add(std::shared_ptr<const Sound> sound);

@@ -40,6 +40,18 @@ void reportError(const std::string& caption, const std::string& text) {
     report(caption, text);
 }
 
+void warn(const char* tag, const std::string& text) {
+    if (ReportSink testSink = sink.load()) return testSink(tag, text);
+    std::lock_guard<std::mutex> lock(stderrLock);
+    std::fprintf(stderr, "velorin: [%s] %s\n", tag, text.c_str());
+    std::fflush(stderr);
+}
+
+void reportFileFailure(const char* tag, const std::string& text) {
+    errorSeen = true;
+    warn(tag, text);
+}
+
 bool errorReported() {
     return errorSeen;
 }

@@ -13,8 +13,16 @@ void report(const std::string& caption, const std::string& text);
 // report() for a failure of the scene as written (a script error, an unrecognised command, a
 // script that cannot be loaded): also remembered, so that a batch run can end with status 1.
 void reportError(const std::string& caption, const std::string& text);
-// True once reportError ran in this process.
+// True once reportError or reportFileFailure ran in this process.
 bool errorReported();
+
+// A file the scene asked for that cannot be used (a sound that is not one): "velorin: [tag]
+// text" on stderr whatever --verbose says, no dialog (the scene goes on with the documented
+// result), and remembered as reportError is, so that a batch run ends with status 1.
+void reportFileFailure(const char* tag, const std::string& text);
+// A problem the scene goes on with, worth knowing without --verbose (a sound cut short that
+// still plays its start): the same line on stderr, not remembered.
+void warn(const char* tag, const std::string& text);
 
 // --title: every report takes this caption instead of its own; empty restores their own.
 void setCaption(const std::string& caption);

@@ -102,7 +102,12 @@ ServeEnd ScriptHost::poll(ServeLimit limit) {
         int32_t line = run_->queue.lineOf(*unrecognised);
         std::string place =
             run_->frontEnd ? run_->frontEnd->placeOf(line) : ScriptFrontEnd::placeOfLine(line);
-        reportScriptError(place, std::string("unrecognized command: <") + unrecognised->name + ">");
+        // What the command's handler found out comes too (a `load` without its file says which
+        // files it looked for), so the real reason shows without --verbose.
+        std::string because =
+            engine.unrecognisedBecause.empty() ? std::string() : "\n" + engine.unrecognisedBecause;
+        reportScriptError(place, std::string("unrecognized command: <") + unrecognised->name + ">" +
+                                     because);
         if (quitOnUnrecognised) platform::postQuit();
     }
     return end;

@@ -11,7 +11,8 @@
 // around each, since the loader builds mipmaps and neighbours must not bleed into each other.
 // The descriptor holds a 4-byte header, an information block (type 1: the font and the pixel
 // size, as text), the glyph records for the codes 32..126 (type 4) and the font's kerning
-// pairs among them (type 5), in the layout the engine reads (effects/text.h).
+// pairs among them (type 5), in the layout the engine reads (effects/text.h; the header
+// "VFNT" tells it apart from the BMFont files that share the name).
 //
 // The output depends only on the font file, the size and the FreeType version: no dates, no
 // environment. Without FreeType this tool is not built.

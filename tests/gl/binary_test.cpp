@@ -215,6 +215,65 @@ TEST(Binary, UnreadableScriptFailsTheBatchRun) {
         << output;
 }
 
+// A `load` that finds no file it can use says why on stderr without --verbose. A name with no
+// file at all, and a text that cannot be a caption, stay unrecognised commands that stop the
+// program; a sound that cannot be read answers -1, the scene goes on and the run fails.
+TEST(Binary, ALoadThatFindsNoUsableFileSaysWhyWithoutVerbose) {
+    struct Case {
+        const char* name;
+        const char* file;  // written into the data folder, with `contents`
+        std::string contents;
+        const char* script;
+        std::vector<std::string> expected;  // in this order
+        std::string absent;
+    };
+    const Case cases[] = {
+        {"no file of the name",
+         nullptr,
+         "",
+         "b = load (\"body2\");\nprint \"after\";\n",
+         {"line 1: unrecognized command: <body2>\nno body2.gfx, .3ds, .obj, .png, .jpg, .vp, "
+          ".fp, .txt, .ogg, .opus, .flac, .wav or .mp3 in the data folder"},
+         "after"},
+        {"a caption saved in Latin-1",
+         "latin.txt",
+         "caf\xE9 cr\xE8me",
+         "t = load (\"latin\");\nprint \"after\";\n",
+         {"line 1: unrecognized command: <latin>\nlatin.txt: not UTF-8 (byte 3)"},
+         "after"},
+        {"a caption of 200 KB",
+         "big.txt",
+         std::string(200 * 1024, 'a'),
+         "t = load (\"big\");\nprint \"after\";\n",
+         {"unrecognized command: <big>\nbig.txt: larger than 65536 bytes"},
+         "after"},
+        {"a text named song.ogg",
+         "song.ogg",
+         "la la la, the words of the song\n",
+         "s = load (\"song\");\nscene music (s);\nprint s;\nscene stop;\n",
+         {"velorin: [sound] song.ogg: cannot be opened as a sound file",
+          "script print: -1.000000"},
+         "unrecognized"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder data("bin_load");
+        data.write("script.txt", c.script);
+        if (c.file) data.write(c.file, c.contents);
+        std::string output;
+        int status = runCommand("timeout 60 " + kBinary + " --data " + data.path() + " --batch",
+                                output);
+        EXPECT_EQ(status, 1) << output;
+        std::size_t from = 0;
+        for (const std::string& text : c.expected) {
+            std::size_t at = output.find(text, from);
+            EXPECT_NE(at, std::string::npos) << "missing \"" << text << "\" in:\n" << output;
+            if (at != std::string::npos) from = at + text.size();
+        }
+        EXPECT_EQ(output.find(c.absent), std::string::npos) << output;
+    }
+}
+
 TEST(Binary, ScreenshotOptionSavesTheLastFrame) {
     TempFolder data("bin_shot");
     std::string output;

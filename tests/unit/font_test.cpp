@@ -19,6 +19,7 @@
 #include "commands/command_dispatch.h"
 #include "effects/text.h"
 #include "engine/engine.h"
+#include "platform/report.h"
 #include "support/font_files.h"
 #include "support/temp_folder.h"
 
@@ -261,6 +262,64 @@ TEST_F(FontLoading, LoadfontReplacesTheTablesAndResetsThemWhenTheFileIsGone) {
     loadFont(*engine);
     EXPECT_EQ(engine->font, nullptr);
     EXPECT_EQ(engine->running, 0);
+}
+
+// Other tools' descriptors share the name FONT.fnt: read as the engine's layout they gave
+// glyphs of nonsense. They are left out, as a missing descriptor is (captions then use the
+// built-in font), and --verbose says why; the engine's own files load whatever their header.
+TEST_F(FontLoading, AnotherToolsDescriptorIsLeftOutAndVerboseSaysWhy) {
+    std::ifstream in(std::string(VELORIN_CORPUS_DIR) + "/fnt/parse-bmfont-binary_font.fnt",
+                     std::ios::binary);
+    const std::string bmfontBinary((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bmfontBinary.empty());
+    const std::string bmfontText =
+        "info face=\"Arial\" size=32 bold=0 italic=0 charset=\"\" unicode=1\n"
+        "common lineHeight=32 base=26 scaleW=256 scaleH=256 pages=1\n"
+        "page id=0 file=\"FONT_0.png\"\nchars count=1\n"
+        "char id=65 x=0 y=0 width=20 height=22 xoffset=0 yoffset=4 xadvance=20 page=0\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;  // empty: the file is read
+    };
+    const std::vector<uint8_t> own =
+        Descriptor().block(4, glyphRecords({glyph('A', 0, 9)})).bytes();
+    const Case cases[] = {
+        {"BMFont binary", bmfontBinary, "a binary BMFont file (version 3)"},
+        {"BMFont text", bmfontText, "a BMFont text file"},
+        {"BMFont text with a byte order mark", "\xEF\xBB\xBF" + bmfontText, "a BMFont text file"},
+        {"BMFont XML", "<?xml version=\"1.0\"?>\n<font><info face=\"Arial\"/></font>\n",
+         "a BMFont XML file"},
+        {"shorter than a header", "VF", "shorter than its 4-byte header"},
+        {"the engine's own, any header", std::string(own.begin(), own.end()), ""},
+    };
+    platform::setVerbose(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data.write("FONT.fnt", c.bytes);
+        testing::internal::CaptureStderr();
+        loadFont(*engine);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (*c.reason) {
+            EXPECT_EQ(engine->font, nullptr);
+            EXPECT_NE(log.find(std::string("[font] FONT.fnt: ") + c.reason), std::string::npos)
+                << log;
+            EXPECT_NE(log.find("tools/make-font"), std::string::npos) << log;
+        } else {
+            ASSERT_NE(engine->font, nullptr);
+            EXPECT_EQ(engine->font->glyphs.size(), 1u);
+            EXPECT_EQ(log.find("[font]"), std::string::npos) << log;
+        }
+    }
+    // A descriptor of the engine's layout without glyphs draws nothing, and says so.
+    const std::vector<uint8_t> empty = Descriptor().block(1, {1, 2, 3}).bytes();
+    data.write("FONT.fnt", std::string(empty.begin(), empty.end()));
+    testing::internal::CaptureStderr();
+    loadFont(*engine);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("FONT.fnt: holds no glyph records"), std::string::npos) << log;
+    platform::setVerbose(false);
 }
 
 TEST_F(FontLoading, GeometrySelectsTheOverlayAndCleanupReleasesTheFont) {

@@ -2,8 +2,12 @@
 // table and its commands, the music mixed by frames under a fixed step, and the music keywords
 // placed so that no name a script wrote before them changed its command.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,8 +18,10 @@
 #include "engine/engine.h"
 #include "media/sound_decoder.h"
 #include "media/sound_file_writer.h"
+#include "media/sound_table.h"
 #include "media/wav_writer.h"
 #include "platform/fixed_step.h"
+#include "platform/report.h"
 #include "support/temp_folder.h"
 
 using namespace commands;
@@ -147,6 +153,202 @@ TEST(SoundFiles, BrokenFilesAreRefusedWithAReason) {
     EXPECT_FALSE(decodeSoundFile(folder.file("missing.wav"), sound, error));
 }
 
+namespace {
+
+// A 10 s tone written as `name` into `folder`; false when this FFmpeg has no encoder for it.
+bool writeTenSeconds(const TempFolder& folder, const char* name) {
+    if (!canWriteSoundFile(folder.file(name))) {
+        std::printf("no encoder here for %s; skipped\n", name);
+        return false;
+    }
+    std::vector<float> samples = tone(10.0f);
+    std::string error;
+    EXPECT_TRUE(writeSoundFile(folder.file(name), samples.data(), samples.size() / 2, error))
+        << error;
+    return true;
+}
+
+// The level of the last `seconds` of a sound's left side.
+float tailLevel(const Sound& sound, float seconds) {
+    Sound tail;
+    const size_t count = std::min(sound.samples.size(), size_t(seconds * kSoundRate) * 2);
+    tail.samples.assign(sound.samples.end() - count, sound.samples.end());
+    return rms(tail, 0);
+}
+
+}  // namespace
+
+// 64 flipped bytes in the middle: the packet they hit is skipped and the time it held stays,
+// as silence, so the tone goes on to the end at its own time.
+TEST(SoundFiles, DamageInTheMiddleCostsOnlyThePacketItHits) {
+    TempFolder folder("sound-damage");
+    const struct {
+        const char* name;
+        const char* verbose;  // what --verbose says of the damage; null: nothing to say
+    } cases[] = {
+        {"tone.flac", "tone.flac: the packet at "},  // refused by the decoder
+        {"tone.ogg", "s lost before "},              // a page the demuxer drops
+        {"tone.mp3", nullptr},                       // decoded through, with a glitch
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!writeTenSeconds(folder, c.name)) continue;
+        std::string bytes = fileContents(folder.file(c.name));
+        for (size_t i = 0; i < 64; ++i) bytes[bytes.size() / 2 + i] ^= 0xFF;
+        folder.write(c.name, bytes);
+
+        Sound sound;
+        std::string error, warning;
+        platform::setVerbose(true);
+        testing::internal::CaptureStderr();
+        const bool decoded = decodeSoundFile(folder.file(c.name), sound, error, warning);
+        const std::string log = testing::internal::GetCapturedStderr();
+        platform::setVerbose(false);
+        ASSERT_TRUE(decoded) << error;
+        EXPECT_NEAR(sound.lengthMilliseconds(), 10000, 80);
+        EXPECT_EQ(warning, "");
+        EXPECT_NEAR(tailLevel(sound, 2), 0.354f, 0.03f) << "the tone after the damage";
+        if (c.verbose) {
+            EXPECT_NE(log.find(c.verbose), std::string::npos) << log;
+        }
+    }
+}
+
+// Two recordings appended into one Ogg file, stereo then mono and the other way: each part
+// plays at its own level, and the resampler never reads a frame as the other layout.
+TEST(SoundFiles, AChainedFileThatChangesItsChannelsPlaysBothParts) {
+    TempFolder folder("sound-chained");
+    if (!canWriteSoundFile(folder.file("a.ogg"))) GTEST_SKIP() << "no Vorbis encoder here";
+    std::string parts[2];  // stereo, mono
+    for (int channels = 1; channels <= 2; ++channels) {
+        std::vector<float> samples = tone(2.0f);
+        std::string error;
+        const std::string path = folder.file("part.ogg");
+        ASSERT_TRUE(
+            writeSoundFile(path, samples.data(), samples.size() / 2, error, 48000, channels))
+            << error;
+        parts[2 - channels] = fileContents(path);
+    }
+    // Each part's level as it plays alone.
+    float level[2];
+    for (int part = 0; part < 2; ++part) {
+        folder.write("alone.ogg", parts[part]);
+        Sound sound;
+        std::string error;
+        ASSERT_TRUE(decodeSoundFile(folder.file("alone.ogg"), sound, error)) << error;
+        level[part] = rms(sound, 0);
+    }
+    ASSERT_GT(level[0], 0.3f);
+    const struct {
+        const char* what;
+        std::string bytes;
+        float firstLevel, lastLevel;
+    } cases[] = {{"stereo, then mono", parts[0] + parts[1], level[0], level[1]},
+                 {"mono, then stereo", parts[1] + parts[0], level[1], level[0]}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write("chained.ogg", c.bytes);
+        Sound sound;
+        std::string error, warning;
+        ASSERT_TRUE(decodeSoundFile(folder.file("chained.ogg"), sound, error, warning)) << error;
+        EXPECT_NEAR(sound.lengthMilliseconds(), 4000, 80);
+        EXPECT_NEAR(tailLevel(sound, 1), c.lastLevel, 0.03f);
+        Sound head;
+        head.samples.assign(sound.samples.begin(), sound.samples.begin() + 2 * kSoundRate);
+        EXPECT_NEAR(rms(head, 0), c.firstLevel, 0.03f);
+    }
+}
+
+// A file cut short keeps what it holds and says so; the same file whole says nothing.
+TEST(SoundFiles, AFileCutShortKeepsItsStartAndSaysSo) {
+    TempFolder folder("sound-cut");
+    for (const char* name : {"tone.flac", "tone.ogg", "tone.wav"}) {
+        SCOPED_TRACE(name);
+        if (!writeTenSeconds(folder, name)) continue;
+        Sound sound;
+        std::string error, warning;
+        ASSERT_TRUE(decodeSoundFile(folder.file(name), sound, error, warning)) << error;
+        EXPECT_EQ(warning, "") << "whole";
+
+        std::string bytes = fileContents(folder.file(name));
+        folder.write(name, bytes.substr(0, bytes.size() * 6 / 10));
+        ASSERT_TRUE(decodeSoundFile(folder.file(name), sound, error, warning)) << error;
+        EXPECT_NEAR(sound.lengthMilliseconds(), 6000, 700);
+        EXPECT_NE(warning.find("cut short"), std::string::npos) << warning;
+    }
+}
+
+// Ten minutes of sound are 230 MB of samples. The buffer is made once, at the length the file
+// states, so the sound loads with 300 MB to spare; with 100 MB it cannot, and `load` answers
+// -1 instead of ending the run. (A buffer grown step by step and copied to fit needs twice
+// the sound.) The limit is set in a child process, which the address sanitizer's own
+// reservations rule out.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELORIN_ADDRESS_LIMITS_WORK 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELORIN_ADDRESS_LIMITS_WORK 0
+#endif
+#endif
+#ifndef VELORIN_ADDRESS_LIMITS_WORK
+#define VELORIN_ADDRESS_LIMITS_WORK 1
+#endif
+
+namespace {
+
+// Loads `path` with `headroom` bytes of address space beyond what the process uses now, and
+// ends the process with status 1 when the sound loaded, 2 when `load` answered -1.
+[[noreturn]] void loadWithHeadroom(const std::string& path, size_t headroom) {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + headroom;
+    const rlimit space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &space) != 0) _exit(3);
+    platform::setReportSinkForTesting([](const std::string&, const std::string&) {});
+    SoundTable table;
+    const int index = table.load(path);
+    _exit(index == 1 ? 1 : index == -1 ? 2 : 4);
+}
+
+}  // namespace
+
+TEST(SoundMemory, TenMinutesLoadInTheirOwnSizeAndNoMemoryAnswersMinusOne) {
+    if (!VELORIN_ADDRESS_LIMITS_WORK) GTEST_SKIP() << "address space limits under a sanitizer";
+    TempFolder folder("sound-memory");
+    const std::string path = folder.file("long.wav");
+    {
+        // 8 kHz mono: 9.6 MB on disk for 230 MB decoded.
+        WavWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(path, 8000, 1, WavWriter::Format::Pcm16, error)) << error;
+        std::vector<float> second(8000);
+        for (int i = 0; i < 8000; ++i) second[i] = 0.5f * std::sin(2 * kPi * 440.0f * i / 8000);
+        for (int s = 0; s < kLongestSoundSeconds; ++s) {
+            ASSERT_TRUE(writer.write(second.data(), 8000, error)) << error;
+        }
+        ASSERT_TRUE(writer.close(error)) << error;
+    }
+    constexpr size_t kMegabyte = 1024 * 1024;
+    EXPECT_EXIT(loadWithHeadroom(path, 300 * kMegabyte), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(loadWithHeadroom(path, 100 * kMegabyte), ::testing::ExitedWithCode(2), "");
+
+    // A one-second FLAC whose header states ten minutes still loads with 100 MB to spare: the
+    // stated length is only a hint for the buffer.
+    const std::string claims = folder.file("claims.flac");
+    std::vector<float> samples = tone(1.0f);
+    std::string error;
+    ASSERT_TRUE(writeSoundFile(claims, samples.data(), samples.size() / 2, error)) << error;
+    std::string bytes = fileContents(claims);
+    ASSERT_EQ(bytes.compare(0, 4, "fLaC"), 0);
+    // STREAMINFO's 36-bit sample count: the low four bits of byte 21, then bytes 22..25.
+    const uint64_t stated = uint64_t(kLongestSoundSeconds) * kSoundRate;
+    bytes[21] = char((uint8_t(bytes[21]) & 0xF0) | ((stated >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i) bytes[22 + i] = char((stated >> (24 - 8 * i)) & 0xFF);
+    folder.write("claims.flac", bytes);
+    EXPECT_EXIT(loadWithHeadroom(claims, 100 * kMegabyte), ::testing::ExitedWithCode(1), "");
+}
+
 TEST(WavWriterFile, HeaderCarriesTheSizesAfterClose) {
     TempFolder folder("sound-wav-header");
     const std::string path = folder.file("h.wav");
@@ -260,6 +462,33 @@ TEST_F(SceneSoundTest, LoadKeepsSoundsFromIndexOneAndStatusGivesTheirLength) {
     EXPECT_EQ(result, 0) << "deleted";
     EXPECT_EQ(load("short"), 1) << "the lowest free index is taken again";
     EXPECT_EQ(execute(51, "cSound", 500), 0) << "an index naming no sound is left alone";
+}
+
+namespace {
+std::vector<std::string> reported;
+void collectReport(const std::string& tag, const std::string& text) {
+    reported.push_back(tag + ": " + text);
+}
+}  // namespace
+
+// Without --verbose: a file that is no sound (a text named song.ogg) is named with its reason
+// and fails the run; a sound cut short is named and still plays.
+TEST_F(SceneSoundTest, ASoundThatCannotBeUsedIsNamedWithoutVerbose) {
+    ASSERT_FALSE(platform::isVerbose());
+    data.write("song.ogg", "la la la, this is the song's text\n");
+    writeTone("cut.flac", 4.0f);
+    const std::string whole = fileContents(data.file("cut.flac"));
+    data.write("cut.flac", whole.substr(0, whole.size() / 2));
+    reported.clear();
+    platform::setReportSinkForTesting(&collectReport);
+    EXPECT_EQ(load("song"), -1);
+    EXPECT_GE(load("cut"), 1);
+    platform::setReportSinkForTesting(nullptr);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].rfind("sound: song.ogg: cannot be opened as a sound file", 0), 0u)
+        << reported[0];
+    EXPECT_NE(reported[1].find("cut.flac: ends at"), std::string::npos) << reported[1];
+    EXPECT_TRUE(platform::errorReported()) << "a batch run ends with status 1";
 }
 
 TEST_F(SceneSoundTest, LoadTriesTheSoundExtensionsInOrder) {
