@@ -64,10 +64,12 @@ int main(int argc, char** argv) {
 
     bool recordVideo = FrameRecorder::isVideoTarget(line.recordFolder);
     if (!line.recordFolder.empty()) {
+        // Tried before the window opens: the file can be created and its codec holds frames
+        // of the window's size (a fullscreen window's is known only once it is open).
         std::string error;
-        bool usable = recordVideo ? FrameRecorder::checkVideoFile(line.recordFolder, error)
-                                  : FrameRecorder::checkFolder(line.recordFolder, error);
-        if (!usable) {
+        int width = line.fullscreen ? 0 : (line.width > 0 ? line.width : kDefaultFrameWidth);
+        int height = line.fullscreen ? 0 : (line.height > 0 ? line.height : kDefaultFrameHeight);
+        if (!FrameRecorder::checkTarget(line.recordFolder, width, height, error)) {
             std::fprintf(stderr, "velorin: --record: %s\n", error.c_str());
             return 2;
         }

@@ -96,19 +96,11 @@ bool openResampler(DecodeState& state, std::string& error) {
 
 }  // namespace
 
-// FFmpeg's own complaints about a broken file go to stderr only under --verbose; the reason
-// for a refusal comes back in `error` either way.
-struct QuietLog {
-    int saved = av_log_get_level();
-    QuietLog() {
-        if (!platform::isVerbose()) av_log_set_level(AV_LOG_QUIET);
-    }
-    ~QuietLog() { av_log_set_level(saved); }
-};
-
 bool decodeSoundFile(const std::string& path, Sound& sound, std::string& error) {
     sound.samples.clear();
-    QuietLog quiet;
+    // FFmpeg's own complaints about a broken file go to stderr only under --verbose; the
+    // reason for a refusal comes back in `error` either way.
+    useFfmpegLogLevel();
     DecodeState state;
     int status = avformat_open_input(&state.format, path.c_str(), nullptr, nullptr);
     if (status < 0) {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "media/wav_writer.h"
+#include "media/sound_decoder.h"
+#include "media/sound_file_writer.h"
 #include "support/temp_folder.h"
 #include "support/video_facts.h"
 
@@ -21,12 +22,8 @@ void writeToneScene(const TempFolder& data) {
     for (int i = 0; i < 48000; ++i) {
         tone[2 * i] = tone[2 * i + 1] = 0.4f * std::sin(float(i) * 2 * 3.14159265f * 440 / 48000);
     }
-    WavWriter writer;
     std::string error;
-    ASSERT_TRUE(writer.open(data.file("tone.wav"), 48000, 2, WavWriter::Format::Pcm16, error))
-        << error;
-    ASSERT_TRUE(writer.write(tone.data(), 48000, error)) << error;
-    ASSERT_TRUE(writer.close(error)) << error;
+    ASSERT_TRUE(writeSoundFile(data.file("tone.wav"), tone.data(), 48000, error)) << error;
     data.write("script.txt",
                "m = load (\"tone\");\nscene musicloop (1);\nscene music (m);\n"
                "scene color (1, 0, 0);\nsleep (100000);\n");
@@ -78,9 +75,11 @@ TEST(VideoRecord, APngRecordingGetsItsSoundBesideItsFrames) {
               0)
         << output;
     EXPECT_TRUE(std::filesystem::exists(frames.file("frame000010.png")));
-    // 10 frames of 40 ms, 16-bit stereo at 48 kHz, after a 44-byte header: exact.
-    ASSERT_TRUE(std::filesystem::exists(frames.file("soundtrack.wav"))) << output;
-    EXPECT_EQ(std::filesystem::file_size(frames.file("soundtrack.wav")), 44u + 10 * 1920 * 4);
+    // 10 frames of 40 ms at 48 kHz: exact.
+    Sound sound;
+    std::string error;
+    ASSERT_TRUE(decodeSoundFile(frames.file("soundtrack.wav"), sound, error)) << error << output;
+    EXPECT_EQ(sound.frames(), 10 * 1920);
 }
 
 TEST(VideoRecord, AVideoThatCannotBeMadeOrWrittenFailsAndKeepsWhatWasWritten) {
