@@ -2,11 +2,13 @@
 // shuts down.
 //
 // Exit status: 0 after a normal run (also one ended by the script's "stop" or "exit"), 1 when
-// no window with a GL context can be opened or a recorded frame cannot be written, and in
+// no window with a GL context can be opened, a recorded frame or soundtrack cannot be written
+// or a recording got no frame at all, and in
 // batch mode also 1 when the scene failed as
 // written: a script error or unrecognised command was reported, or script.txt exists but
 // cannot be read. Loaders that fail soft (a missing model or texture) do not count: scripts
-// test their results and go on. 2 for a bad command line.
+// test their results and go on. 2 for a bad command line, or a --record target that cannot be
+// made (tried before the window opens).
 #include <sys/stat.h>
 
 #include <cstdio>

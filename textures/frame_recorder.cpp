@@ -199,6 +199,11 @@ void FrameRecorder::finish() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        // A recording that ends before its first frame made nothing: that is no success.
+        if (!encoders_.empty() && queued_ == 0 && failedFrame_ == 0) {
+            failedFrame_ = 1;
+            failure_ = "nothing was recorded: the run ended before its first frame";
+        }
     }
     jobReady_.notify_all();
     for (std::thread& encoder : encoders_) encoder.join();

@@ -71,7 +71,8 @@ class FrameRecorder {
     // failure()).
     bool recordFrame(int windowWidth, int windowHeight, uint32_t stepMilliseconds = 16,
                      const float* audio = nullptr, int audioFrames = 0);
-    // Waits until every queued frame is written or dropped and stops the encoders.
+    // Waits until every queued frame is written or dropped and stops the encoders. A recording
+    // that took no frame at all fails (see failure()).
     void finish();
 
     long framesQueued() const { return queued_; }

@@ -30,7 +30,7 @@ struct FileFacts {
     // end of the last sound packet; and the time of the first decoded sample louder than 0.05
     // (-1: none).
     double videoStart = -1, videoEnd = 0, audioEnd = 0, audioOnset = -1;
-    long refusedPackets = 0;            // packets a decoder refused (a picture cut short)
+    long refusedPackets = 0;            // packets cut short or refused by a decoder
     uint8_t firstPixel[3] = {0, 0, 0};  // RGB of the top-left pixel of the first picture
     uint8_t lastPixel[3] = {0, 0, 0};   // bottom-right
 };
@@ -139,7 +139,8 @@ inline bool readFacts(const std::string& path, FileFacts& facts) {
                 std::max(facts.audioEnd, seconds(packet->pts + packet->duration, audioIndex));
         }
         if (slot >= 0 && decoders[slot]) {
-            if (avcodec_send_packet(decoders[slot], packet) < 0) ++facts.refusedPackets;
+            bool cut = packet->flags & AV_PKT_FLAG_CORRUPT;
+            if (avcodec_send_packet(decoders[slot], packet) < 0 || cut) ++facts.refusedPackets;
             drain(slot);
         }
         av_packet_unref(packet);
