@@ -143,6 +143,8 @@ bool SoundFileWriter::open(const std::string& path, std::string& error, int outp
     AVDictionary* options = nullptr;
     if (s.wav) av_dict_set(&options, "rf64", "auto", 0);
     result = avformat_write_header(s.format, &options);
+    // What the muxer leaves in the dictionary is what it did not know.
+    if (result >= 0 && av_dict_count(options) > 0) result = AVERROR_OPTION_NOT_FOUND;
     av_dict_free(&options);
     if (result < 0) {
         error = "cannot write the header of " + path + ": " + ffmpegError(result);

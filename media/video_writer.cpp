@@ -310,6 +310,8 @@ bool VideoWriter::open(const VideoSettings& settings, std::string& error) {
     }
     AVDictionary* options = s.muxerOptions();
     result = avformat_write_header(s.format, &options);
+    // What the muxer leaves in the dictionary is what it did not know.
+    if (result >= 0 && av_dict_count(options) > 0) result = AVERROR_OPTION_NOT_FOUND;
     av_dict_free(&options);
     if (result < 0) {
         error = "cannot write the header of " + settings.path + ": " + ffmpegError(result);
