@@ -2,13 +2,14 @@
 // shuts down.
 //
 // Exit status: 0 after a normal run (also one ended by the script's "stop" or "exit"), 1 when
-// no window with a GL context can be opened or a recorded frame cannot be written, and in
+// no window with a GL context can be opened, a recorded frame or soundtrack cannot be written
+// or a recording got no frame at all, and in
 // batch mode also 1 when the scene failed as
 // written: a script error or unrecognised command was reported, or the scene script exists but
 // cannot be read. Loaders that fail soft (a missing model or texture) do not count: scripts
-// test their results and go on. 2 for a bad command line, or a data folder holding both script.txt
-// and script.lua without
-// --script to say which plays.
+// test their results and go on. 2 for a bad command line, a --record target that cannot be
+// made (tried before the window opens), or a data folder holding both script.txt and
+// script.lua without --script to say which plays.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -86,10 +87,12 @@ int main(int argc, char** argv) {
 
     bool recordVideo = FrameRecorder::isVideoTarget(line.recordFolder);
     if (!line.recordFolder.empty()) {
+        // Tried before the window opens: the file can be created and its codec holds frames
+        // of the window's size (a fullscreen window's is known only once it is open).
         std::string error;
-        bool usable = recordVideo ? FrameRecorder::checkVideoFile(line.recordFolder, error)
-                                  : FrameRecorder::checkFolder(line.recordFolder, error);
-        if (!usable) {
+        int width = line.fullscreen ? 0 : (line.width > 0 ? line.width : kDefaultFrameWidth);
+        int height = line.fullscreen ? 0 : (line.height > 0 ? line.height : kDefaultFrameHeight);
+        if (!FrameRecorder::checkTarget(line.recordFolder, width, height, error)) {
             std::fprintf(stderr, "velorin: --record: %s\n", error.c_str());
             return 2;
         }

@@ -1,5 +1,5 @@
 // The command line: velorin [--data DIR] [--batch] [--frames N] [--samples N] [--fixed-step MS]
-// [--seed N] [--record DIR] [--headless] [--watch] [--verbose] [--check [FILE]] [--model-info FILE]
+// [--seed N] [--record DIR|FILE] [--headless] [--watch] [--verbose] [--check [FILE]] [--model-info FILE]
 // [--size WxH] [--fullscreen] [--title TEXT] [--kiosk] [--script NAME] [--exit-keys KEYS] [--help]
 #pragma once
 #include <string>
@@ -13,6 +13,9 @@ constexpr long kMaxFixedStep = 60000;
 // GL implementations (llvmpipe among them) can render.
 constexpr int kMinFrameEdge = 16;
 constexpr int kMaxFrameEdge = 8192;
+// The window's size without --size (startUp's default).
+constexpr int kDefaultFrameWidth = 1200;
+constexpr int kDefaultFrameHeight = 800;
 
 struct CommandLine {
     std::string dataFolder;  // empty: the program folder's "Data/"
@@ -24,7 +27,7 @@ struct CommandLine {
     long fixedStep = 0;       // --fixed-step MS: virtual clock step; 0 = real time
     bool seedGiven = false;   // --seed N: seed of both threads' random numbers
     unsigned long seed = 0;
-    std::string recordFolder;  // --record DIR: every drawn frame as DIR/frame<n>.png
+    std::string recordFolder;  // --record DIR|FILE: frames as DIR/frame<n>.png, or one video
     bool watch = false;        // reload the scene when its files change
     bool headless = false;     // render off-screen, with no window
     bool help = false;

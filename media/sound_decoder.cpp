@@ -290,16 +290,6 @@ bool endsCut(const DecodeState& state) {
     return false;
 }
 
-// FFmpeg's own complaints about a broken file go to stderr only under --verbose; the reason
-// for a refusal comes back in `error` either way.
-struct QuietLog {
-    int saved = av_log_get_level();
-    QuietLog() {
-        if (!platform::isVerbose()) av_log_set_level(AV_LOG_QUIET);
-    }
-    ~QuietLog() { av_log_set_level(saved); }
-};
-
 std::string seconds(int64_t frames) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f s", double(frames) / kSoundRate);
@@ -307,7 +297,9 @@ std::string seconds(int64_t frames) {
 }
 
 bool decode(const std::string& path, Sound& sound, std::string& error, std::string& warning) {
-    QuietLog quiet;
+    // FFmpeg's own complaints about a broken file go to stderr only under --verbose; the
+    // reason for a refusal comes back in `error` either way.
+    useFfmpegLogLevel();
     DecodeState state;
     int status = avformat_open_input(&state.format, path.c_str(), nullptr, nullptr);
     if (status < 0) {

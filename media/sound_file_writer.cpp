@@ -1,21 +1,17 @@
-// One encoder per extension; samples go through libswresample into the encoder's own sample
-// format, rate and channel count, and out in the encoder's frame size (1024 frames for the
-// codecs that take any size).
+// One encoder per extension, the container guessed by FFmpeg from the name; the samples go
+// through the shared SoundEncoder.
 #include "media/sound_file_writer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
 }
 
 #include "media/ffmpeg_support.h"
-#include "media/sound.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -25,7 +21,7 @@ struct EncoderChoice {
 };
 
 constexpr EncoderChoice kEncoders[] = {
-    {"flac", "flac"}, {"ogg", "libvorbis"}, {"opus", "libopus"},
+    {"flac", "flac"},      {"ogg", "libvorbis"}, {"opus", "libopus"},
     {"mp3", "libmp3lame"}, {"wav", "pcm_s16le"},
 };
 
@@ -37,26 +33,48 @@ const AVCodec* encoderFor(const std::string& path) {
     return nullptr;
 }
 
-struct EncodeState {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
-    SwrContext* resampler = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    bool fileOpen = false;
+// The muxer (with rf64=auto) reserves a 28-byte "JUNK" chunk after "RIFF....WAVE" for the
+// 64-bit sizes of RF64.
+constexpr int64_t kWavReservedChunk = 12;
 
-    ~EncodeState() {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        swr_free(&resampler);
-        avcodec_free_context(&codec);
-        if (format && fileOpen) avio_closep(&format->pb);
-        avformat_free_context(format);
+// A WAV file whose writing failed: its header still holds the muxer's provisional sizes.
+// Cut it to whole sample frames and write the sizes of what is on the disk (RF64 past 4 GiB,
+// in the room the muxer reserved for it). Never makes the file longer.
+bool finishCutWav(const std::string& path, int64_t dataStart, int blockAlign) {
+    AVIOContext* io = nullptr;
+    AVDictionary* keep = nullptr;
+    av_dict_set(&keep, "truncate", "0", 0);
+    int opened = avio_open2(&io, path.c_str(), AVIO_FLAG_READ_WRITE, nullptr, &keep);
+    av_dict_free(&keep);
+    if (opened < 0) return false;
+    int64_t size = avio_size(io);
+    bool ok = size >= dataStart;
+    int64_t data = ok ? (size - dataStart) / blockAlign * blockAlign : 0;
+    int64_t riff = dataStart + data - 8;
+    if (ok && riff > 0xFFFFFFFFLL) {
+        avio_seek(io, 0, SEEK_SET);
+        avio_write(io, reinterpret_cast<const unsigned char*>("RF64"), 4);
+        avio_wl32(io, 0xFFFFFFFF);
+        avio_seek(io, kWavReservedChunk, SEEK_SET);
+        avio_write(io, reinterpret_cast<const unsigned char*>("ds64"), 4);
+        avio_wl32(io, 28);
+        avio_wl64(io, riff);
+        avio_wl64(io, data);
+        avio_wl64(io, data / blockAlign);
+        avio_wl32(io, 0);
+        avio_seek(io, dataStart - 4, SEEK_SET);
+        avio_wl32(io, 0xFFFFFFFF);
     }
-};
-
-bool encode(EncodeState& state, AVStream* stream, AVFrame* frame) {
-    return encodeIntoFile(state.codec, frame, stream, state.format, state.packet) == 0;
+    if (ok && riff <= 0xFFFFFFFFLL) {
+        avio_seek(io, 4, SEEK_SET);
+        avio_wl32(io, static_cast<unsigned>(riff));
+        avio_seek(io, dataStart - 4, SEEK_SET);
+        avio_wl32(io, static_cast<unsigned>(data));
+    }
+    avio_flush(io);
+    ok = ok && io->error >= 0;
+    avio_closep(&io);
+    return platform::truncateFile(path, dataStart + data) && ok;
 }
 
 }  // namespace
@@ -65,118 +83,128 @@ bool canWriteSoundFile(const std::string& path) {
     return encoderFor(path) && av_guess_format(nullptr, path.c_str(), nullptr);
 }
 
-bool writeSoundFile(const std::string& path, const float* stereo, int64_t frames,
-                    std::string& error, int outputRate, int outputChannels) {
+struct SoundFileWriter::State {
+    std::string path, temporary;
+    AVFormatContext* format = nullptr;
+    SoundEncoder sound;
+    bool wav = false;
+    int64_t dataStart = 0;  // where a WAV file's samples begin
+    int failure = 0;        // the FFmpeg error code of the first failed step
+
+    ~State() {
+        if (format && format->pb) avio_closep(&format->pb);
+        avformat_free_context(format);
+    }
+};
+
+SoundFileWriter::SoundFileWriter() = default;
+
+SoundFileWriter::~SoundFileWriter() {
+    std::string ignored;
+    close(ignored);
+}
+
+bool SoundFileWriter::isOpen() const {
+    return state_ != nullptr;
+}
+
+bool SoundFileWriter::open(const std::string& path, std::string& error, int outputRate,
+                           int outputChannels) {
+    std::string ignored;
+    close(ignored);
+    useFfmpegLogLevel();
     const AVCodec* encoder = encoderFor(path);
     if (!encoder) {
         error = "no encoder for " + path;
         return false;
     }
-    EncodeState state;
-    if (avformat_alloc_output_context2(&state.format, nullptr, nullptr, path.c_str()) < 0) {
+    if (outputRate <= 0) {
+        error = "no sample rate for " + path;
+        return false;
+    }
+    auto state = std::make_unique<State>();
+    State& s = *state;
+    s.path = path;
+    s.temporary = path + ".part";
+    if (avformat_alloc_output_context2(&s.format, nullptr, nullptr, path.c_str()) < 0) {
         error = "no container for " + path;
         return false;
     }
-    AVStream* stream = avformat_new_stream(state.format, nullptr);
-    state.codec = avcodec_alloc_context3(encoder);
-    if (!stream || !state.codec) {
-        error = "out of memory";
+    s.format->flags |= AVFMT_FLAG_BITEXACT;
+    s.wav = lowerExtension(path) == "wav";
+    if (!s.sound.open(s.format, encoder, outputRate, outputChannels, 96000, true, error)) {
         return false;
     }
-    state.codec->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-    state.codec->sample_rate = outputRate;
-    av_channel_layout_default(&state.codec->ch_layout, outputChannels == 1 ? 1 : 2);
-    state.codec->bit_rate = 96000;
-    // The same samples make the same file (no random stream serial, no encoder version tag).
-    state.codec->flags |= AV_CODEC_FLAG_BITEXACT;
-    state.format->flags |= AVFMT_FLAG_BITEXACT;
-    state.codec->time_base = AVRational{1, outputRate};
-    if (state.format->oformat->flags & AVFMT_GLOBALHEADER)
-        state.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(state.codec, encoder, nullptr) < 0 ||
-        avcodec_parameters_from_context(stream->codecpar, state.codec) < 0) {
-        error = std::string("cannot open the ") + encoder->name + " encoder";
+    int result = avio_open(&s.format->pb, s.temporary.c_str(), AVIO_FLAG_WRITE);
+    if (result < 0) {
+        error = "cannot create " + s.temporary + ": " + ffmpegError(result);
         return false;
     }
-    stream->time_base = state.codec->time_base;
+    AVDictionary* options = nullptr;
+    if (s.wav) av_dict_set(&options, "rf64", "auto", 0);
+    result = avformat_write_header(s.format, &options);
+    // What the muxer leaves in the dictionary is what it did not know.
+    if (result >= 0 && av_dict_count(options) > 0) result = AVERROR_OPTION_NOT_FOUND;
+    av_dict_free(&options);
+    if (result < 0) {
+        error = "cannot write the header of " + path + ": " + ffmpegError(result);
+        avio_closep(&s.format->pb);
+        std::remove(s.temporary.c_str());
+        return false;
+    }
+    s.dataStart = avio_tell(s.format->pb);
+    state_ = std::move(state);
+    return true;
+}
 
-    AVChannelLayout input = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&state.resampler, &state.codec->ch_layout, state.codec->sample_fmt,
-                            outputRate, &input, AV_SAMPLE_FMT_FLT, kSoundRate, 0, nullptr) < 0 ||
-        swr_init(state.resampler) < 0) {
-        error = "cannot convert the samples";
+bool SoundFileWriter::write(const float* stereo, int64_t frames, std::string& error) {
+    if (!state_ || state_->failure < 0) {
+        error = state_ ? "cannot write " + state_->path + ": " + ffmpegError(state_->failure)
+                       : "the sound file is not open";
         return false;
     }
-    if (avio_open(&state.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
-        error = "cannot create " + path;
+    State& s = *state_;
+    int result = s.sound.write(stereo, frames);
+    // Writes are buffered: a full disk shows in the buffer's error.
+    if (result >= 0 && s.format->pb->error < 0) result = s.format->pb->error;
+    if (result < 0) {
+        s.failure = result;
+        error = "cannot write " + s.path + ": " + ffmpegError(result);
         return false;
     }
-    state.fileOpen = true;
-    if (avformat_write_header(state.format, nullptr) < 0) {
-        error = "cannot write the header of " + path;
-        return false;
-    }
+    return true;
+}
 
-    const int frameSize = state.codec->frame_size > 0 ? state.codec->frame_size : 1024;
-    state.frame = av_frame_alloc();
-    state.packet = av_packet_alloc();
-    state.frame->nb_samples = frameSize;
-    state.frame->format = state.codec->sample_fmt;
-    state.frame->sample_rate = outputRate;
-    av_channel_layout_copy(&state.frame->ch_layout, &state.codec->ch_layout);
-    if (av_frame_get_buffer(state.frame, 0) < 0) {
-        error = "out of memory";
+bool SoundFileWriter::close(std::string& error) {
+    if (!state_) return true;
+    std::unique_ptr<State> state = std::move(state_);
+    State& s = *state;
+    if (s.failure == 0) s.failure = std::min(s.sound.finish(), 0);
+    int trailer = av_write_trailer(s.format);
+    if (s.failure == 0 && trailer < 0) s.failure = trailer;
+    avio_flush(s.format->pb);
+    if (s.failure == 0 && s.format->pb->error < 0) s.failure = s.format->pb->error;
+    avio_closep(&s.format->pb);
+    if (s.failure < 0 && s.wav) {
+        finishCutWav(s.temporary, s.dataStart, s.sound.codec()->ch_layout.nb_channels * 2);
+    }
+    bool renamed = std::rename(s.temporary.c_str(), s.path.c_str()) == 0;
+    if (s.failure < 0) {
+        error = "cannot write " + s.path + ": " + ffmpegError(s.failure) +
+                (renamed ? " (it holds the sound written before)" : "");
         return false;
     }
-    // Everything is converted into a FIFO first, then taken out in whole encoder frames; only
-    // the last one may be short (padded with silence for encoders of a fixed frame size).
-    AVAudioFifo* fifo = av_audio_fifo_alloc(state.codec->sample_fmt,
-                                            state.codec->ch_layout.nb_channels, frameSize);
-    if (!fifo) {
-        error = "out of memory";
+    if (!renamed) {
+        std::remove(s.temporary.c_str());
+        error = "cannot finish " + s.path;
         return false;
     }
-    constexpr int kPiece = 4096;
-    uint8_t** converted = nullptr;
-    const int room = swr_get_out_samples(state.resampler, kPiece) + 64;
-    bool ok = av_samples_alloc_array_and_samples(&converted, nullptr,
-                                                 state.codec->ch_layout.nb_channels, room,
-                                                 state.codec->sample_fmt, 0) >= 0;
-    for (int64_t fed = 0; ok;) {
-        const bool draining = fed >= frames;
-        const int piece = draining ? 0 : static_cast<int>(std::min<int64_t>(frames - fed, kPiece));
-        const uint8_t* in = reinterpret_cast<const uint8_t*>(stereo + fed * kSoundChannels);
-        int made = swr_convert(state.resampler, converted, room, draining ? nullptr : &in, piece);
-        fed += piece;
-        ok = made >= 0 && av_audio_fifo_write(fifo, reinterpret_cast<void**>(converted), made) ==
-                              made;
-        if (draining && made <= 0) break;
-    }
-    if (converted) av_freep(&converted[0]);
-    av_freep(&converted);
+    return true;
+}
 
-    int64_t pts = 0;
-    while (ok && av_audio_fifo_size(fifo) > 0) {
-        ok = av_frame_make_writable(state.frame) >= 0;
-        if (!ok) break;
-        int taken = av_audio_fifo_read(fifo, reinterpret_cast<void**>(state.frame->data),
-                                       frameSize);
-        int samples = taken;
-        if (taken < frameSize && state.codec->frame_size > 0 &&
-            !(encoder->capabilities &
-              (AV_CODEC_CAP_VARIABLE_FRAME_SIZE | AV_CODEC_CAP_SMALL_LAST_FRAME))) {
-            av_samples_set_silence(state.frame->data, taken, frameSize - taken,
-                                   state.codec->ch_layout.nb_channels, state.codec->sample_fmt);
-            samples = frameSize;
-        }
-        state.frame->nb_samples = samples;
-        state.frame->pts = pts;
-        pts += samples;
-        ok = taken > 0 && encode(state, stream, state.frame);
-        state.frame->nb_samples = frameSize;
-    }
-    av_audio_fifo_free(fifo);
-    ok = ok && encode(state, stream, nullptr) && av_write_trailer(state.format) == 0;
-    if (!ok) error = "cannot encode " + path;
-    return ok;
+bool writeSoundFile(const std::string& path, const float* stereo, int64_t frames,
+                    std::string& error, int outputRate, int outputChannels) {
+    SoundFileWriter writer;
+    return writer.open(path, error, outputRate, outputChannels) &&
+           writer.write(stereo, frames, error) && writer.close(error);
 }

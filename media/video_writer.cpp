@@ -3,225 +3,268 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
 
 #include "media/ffmpeg_support.h"
+#include "platform/file_replace.h"
 
 namespace {
-// One encoder with its stream.
-struct Track {
-    AVStream* stream = nullptr;
-    AVCodecContext* codec = nullptr;
-    AVFrame* frame = nullptr;
-    int64_t nextPts = 0;
-    ~Track() {
-        av_frame_free(&frame);
-        avcodec_free_context(&codec);
-    }
+struct Container {
+    const char* extension;
+    bool vp9;         // VP9 and Opus; otherwise H.264 and AAC
+    bool fragmented;  // written as MP4 fragments
 };
+
+constexpr Container kContainers[] = {
+    {"mp4", false, true},
+    {"mkv", false, false},
+    {"mov", false, true},
+    {"webm", true, false},
+};
+
+const Container* containerOf(const std::string& path) {
+    std::string extension = lowerExtension(path);
+    for (const Container& c : kContainers) {
+        if (extension == c.extension) return &c;
+    }
+    return nullptr;
+}
+
+struct Option {
+    const char* name;
+    const char* value;
+};
+
+// Constant quality, tuned for speed: a recording must not be much slower than a run. No
+// look-ahead: frames are not held back, so the encoder's memory does not grow with it.
+const std::vector<Option> kVp9Options = {{"crf", "31"},
+                                         {"deadline", "realtime"},
+                                         {"cpu-used", "8"},
+                                         {"row-mt", "1"},
+                                         {"lag-in-frames", "0"}};
+const std::vector<Option> kH264Options = {
+    {"crf", "18"}, {"preset", "superfast"}, {"rc-lookahead", "0"}};
+
+// Level 6.2 of H.264, the highest: 139264 macroblocks a frame. VP9's level 6.2: 35651584
+// samples, and 16384 on an edge.
+constexpr long kMostH264Blocks = 139264;
+constexpr long kMostVp9Pixels = 35651584;
+constexpr int kLongestVp9Edge = 16384;
+
+// Encoder threads each hold frames of their own: fewer of them for larger frames, so that a
+// recording's memory stays near a few dozen frames whatever the machine.
+int encoderThreads(int width, int height) {
+    const long pixels = long(width) * height;
+    const long byMemory = std::max(1L, 71303168L / std::max(1L, pixels));
+    const long hardware = std::max(1L, long(std::thread::hardware_concurrency()));
+    return static_cast<int>(std::max(1L, std::min({hardware, 8L, byMemory})));
+}
+
+bool isHdSize(int width, int height) {
+    return width >= 1280 || height >= 720;
+}
 }  // namespace
 
 struct VideoWriter::State {
     VideoSettings settings;
+    const Container* container = nullptr;
     AVFormatContext* format = nullptr;
-    Track video, audio;
-    bool hasAudio = false;
+    AVStream* videoStream = nullptr;
+    AVCodecContext* video = nullptr;
+    AVFrame* picture = nullptr;
+    int64_t nextPts = 0;
+    std::unique_ptr<SoundEncoder> sound;
     SwsContext* scale = nullptr;
-    SwrContext* resample = nullptr;
-    AVAudioFifo* fifo = nullptr;  // samples in the encoder's format, waiting for a whole frame
     AVPacket* packet = nullptr;
     bool headerWritten = false;
     bool failed = false;
     bool closed = false;
     long frames = 0;
-
-    // The sound of a frame in the encoder's sample format, kept from frame to frame.
-    uint8_t** converted = nullptr;
-    int convertedFrames = 0;
+    // Fragments: frames since the last cut, how many make a fragment, where the last complete
+    // one ends in the file (0: none yet), and whether the index has gone out.
+    long framesInFragment = 0;
+    long framesPerFragment = 1;
+    int64_t wholeEnd = 0;
+    bool indexWritten = false;
 
     ~State() {
-        freeConverted();
         sws_freeContext(scale);
-        swr_free(&resample);
-        if (fifo) av_audio_fifo_free(fifo);
         av_packet_free(&packet);
+        av_frame_free(&picture);
+        avcodec_free_context(&video);
+        sound.reset();
         if (format) {
-            if (format->pb && !(format->oformat->flags & AVFMT_NOFILE)) avio_closep(&format->pb);
+            if (format->pb) avio_closep(&format->pb);
             avformat_free_context(format);
         }
     }
 
-    void freeConverted() {
-        if (!converted) return;
-        av_freep(&converted[0]);
-        av_freep(&converted);
-        convertedFrames = 0;
+    bool fail(std::string& error, const std::string& why) {
+        error = why;
+        failed = true;
+        return false;
     }
 
-    // Room for `frames` converted frames, made anew only when a frame brings more.
-    bool reserveConverted(int frames) {
-        if (frames <= convertedFrames) return true;
-        freeConverted();
-        int lineSize = 0;
-        if (av_samples_alloc_array_and_samples(&converted, &lineSize, 2, frames,
-                                               audio.codec->sample_fmt, 0) < 0) {
-            converted = nullptr;
-            return false;
-        }
-        convertedFrames = frames;
-        return true;
-    }
-
-    // Sends `frame` (null to flush) and writes every packet the encoder gives back.
-    bool encode(Track& track, AVFrame* frame, std::string& error) {
-        int result = encodeIntoFile(track.codec, frame, track.stream, format, packet);
-        if (result < 0) error = "cannot encode or write: " + ffmpegError(result);
-        return result >= 0;
-    }
-
-    bool openVideo(bool webm, std::string& error) {
-        const AVCodec* codec = webm ? avcodec_find_encoder_by_name("libvpx-vp9")
-                                    : avcodec_find_encoder_by_name("libx264");
-        if (!codec) codec = avcodec_find_encoder(webm ? AV_CODEC_ID_VP9 : AV_CODEC_ID_H264);
+    bool openVideo(std::string& error) {
+        const bool vp9 = container->vp9;
+        const AVCodec* codec = avcodec_find_encoder_by_name(vp9 ? "libvpx-vp9" : "libx264");
         if (!codec) {
-            error = std::string("no ") + (webm ? "VP9" : "H.264") + " encoder in this FFmpeg";
+            error = std::string("no ") +
+                    (vp9 ? "VP9 encoder (libvpx-vp9)" : "H.264 encoder (libx264)") +
+                    " in this FFmpeg";
             return false;
         }
-        video.stream = avformat_new_stream(format, nullptr);
-        video.codec = avcodec_alloc_context3(codec);
-        if (!video.stream || !video.codec) {
+        videoStream = avformat_new_stream(format, nullptr);
+        video = avcodec_alloc_context3(codec);
+        if (!videoStream || !video) {
             error = "out of memory";
             return false;
         }
-        AVCodecContext* c = video.codec;
+        AVCodecContext* c = video;
         c->width = settings.width & ~1;
         c->height = settings.height & ~1;
         c->pix_fmt = AV_PIX_FMT_YUV420P;
         c->time_base = AVRational{settings.rateDenominator, settings.rateNumerator};
         c->framerate = AVRational{settings.rateNumerator, settings.rateDenominator};
         c->gop_size = 250;
+        c->max_b_frames = 0;
+        c->thread_count = encoderThreads(c->width, c->height);
+        const bool hd = isHdSize(c->width, c->height);
+        c->color_range = AVCOL_RANGE_MPEG;
+        c->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+        c->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+        c->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
+        if (vp9) c->bit_rate = 0;
         if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (webm) {
-            // Constant quality, tuned for speed: a recording must not be much slower than a run.
-            av_opt_set(c->priv_data, "crf", "31", 0);
-            av_opt_set(c->priv_data, "b", "0", 0);
-            av_opt_set(c->priv_data, "deadline", "realtime", 0);
-            av_opt_set(c->priv_data, "cpu-used", "8", 0);
-            av_opt_set(c->priv_data, "row-mt", "1", 0);
-            c->bit_rate = 0;
-        } else {
-            av_opt_set(c->priv_data, "crf", "18", 0);
-            av_opt_set(c->priv_data, "preset", "superfast", 0);
+        for (const Option& option : vp9 ? kVp9Options : kH264Options) {
+            if (!setFfmpegOption(c->priv_data, option.name, option.value, error)) return false;
         }
         int result = avcodec_open2(c, codec, nullptr);
+        if (result >= 0) result = avcodec_parameters_from_context(videoStream->codecpar, c);
         if (result < 0) {
             error = "cannot start the video encoder: " + ffmpegError(result);
             return false;
         }
-        avcodec_parameters_from_context(video.stream->codecpar, c);
-        video.stream->time_base = c->time_base;
-        video.stream->avg_frame_rate = c->framerate;
-        video.frame = av_frame_alloc();
-        video.frame->format = c->pix_fmt;
-        video.frame->width = c->width;
-        video.frame->height = c->height;
-        if (av_frame_get_buffer(video.frame, 0) < 0) {
+        videoStream->time_base = c->time_base;
+        videoStream->avg_frame_rate = c->framerate;
+        picture = av_frame_alloc();
+        if (!picture) {
             error = "out of memory";
             return false;
         }
+        picture->format = c->pix_fmt;
+        picture->width = c->width;
+        picture->height = c->height;
+        picture->color_range = c->color_range;
+        picture->colorspace = c->colorspace;
+        picture->color_primaries = c->color_primaries;
+        picture->color_trc = c->color_trc;
+        if (av_frame_get_buffer(picture, 0) < 0) {
+            error = "out of memory";
+            return false;
+        }
+        // Full-range RGB in, limited-range YUV out, with the matrix the stream is tagged with.
         scale = sws_getContext(c->width, c->height, AV_PIX_FMT_BGR24, c->width, c->height,
-                               AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!scale) {
+                               AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr,
+                               nullptr, nullptr);
+        if (!scale ||
+            sws_setColorspaceDetails(scale, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                     sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601), 0, 0,
+                                     1 << 16, 1 << 16) < 0) {
             error = "cannot convert the frames to yuv420p";
             return false;
         }
         return true;
     }
 
-    bool openAudio(bool webm, std::string& error) {
+    bool openAudio(std::string& error) {
+        const bool opus = container->vp9;
         const AVCodec* codec =
-            webm ? avcodec_find_encoder_by_name("libopus") : avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!codec && webm) codec = avcodec_find_encoder(AV_CODEC_ID_OPUS);
+            opus ? avcodec_find_encoder_by_name("libopus") : avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!codec) {
-            error = std::string("no ") + (webm ? "Opus" : "AAC") + " encoder in this FFmpeg";
+            error = std::string("no ") + (opus ? "Opus encoder (libopus)" : "AAC encoder") +
+                    " in this FFmpeg";
             return false;
         }
-        audio.stream = avformat_new_stream(format, nullptr);
-        audio.codec = avcodec_alloc_context3(codec);
-        if (!audio.stream || !audio.codec) {
-            error = "out of memory";
-            return false;
-        }
-        AVCodecContext* c = audio.codec;
-        c->sample_rate = settings.sampleRate;
-        av_channel_layout_default(&c->ch_layout, 2);
-        c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-        // Prefer float input where the encoder takes it.
-        for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f) {
-            if (*f == AV_SAMPLE_FMT_FLTP || *f == AV_SAMPLE_FMT_FLT) c->sample_fmt = *f;
-        }
-        c->bit_rate = 192000;
-        c->time_base = AVRational{1, settings.sampleRate};
-        if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        int result = avcodec_open2(c, codec, nullptr);
-        if (result < 0) {
-            error = "cannot start the audio encoder: " + ffmpegError(result);
-            return false;
-        }
-        avcodec_parameters_from_context(audio.stream->codecpar, c);
-        audio.stream->time_base = c->time_base;
-        AVChannelLayout stereo;
-        av_channel_layout_default(&stereo, 2);
-        result = swr_alloc_set_opts2(&resample, &c->ch_layout, c->sample_fmt, c->sample_rate,
-                                     &stereo, AV_SAMPLE_FMT_FLT, settings.sampleRate, 0, nullptr);
-        if (result < 0 || swr_init(resample) < 0) {
-            error = "cannot convert the sound for its encoder";
-            return false;
-        }
-        fifo = av_audio_fifo_alloc(c->sample_fmt, 2, 4096);
-        audio.frame = av_frame_alloc();
-        if (!fifo || !audio.frame) {
-            error = "out of memory";
-            return false;
-        }
-        hasAudio = true;
+        sound = std::make_unique<SoundEncoder>();
+        if (!sound->open(format, codec, settings.sampleRate, 2, 192000, false, error)) return false;
+        // WebM carries Opus's priming as the track's CodecDelay, which readers take off every
+        // packet's time: the packets go in with times from 0, or the priming would be taken
+        // off twice and the sound would run ahead of the picture.
+        if (opus) sound->shiftPackets(sound->codec()->initial_padding);
         return true;
     }
 
-    // Encodes whole encoder frames from the fifo; with `all`, the last partial one too.
-    bool drainAudio(bool all, std::string& error) {
-        int frameSize = audio.codec->frame_size > 0 ? audio.codec->frame_size : 1024;
-        while (av_audio_fifo_size(fifo) >= frameSize || (all && av_audio_fifo_size(fifo) > 0)) {
-            int count = std::min(frameSize, av_audio_fifo_size(fifo));
-            av_frame_unref(audio.frame);
-            audio.frame->nb_samples = count;
-            audio.frame->format = audio.codec->sample_fmt;
-            audio.frame->sample_rate = audio.codec->sample_rate;
-            av_channel_layout_copy(&audio.frame->ch_layout, &audio.codec->ch_layout);
-            if (av_frame_get_buffer(audio.frame, 0) < 0) {
-                error = "out of memory";
-                return false;
-            }
-            av_audio_fifo_read(fifo, reinterpret_cast<void**>(audio.frame->data), count);
-            audio.frame->pts = audio.nextPts;
-            audio.nextPts += count;
-            if (!encode(audio, audio.frame, error)) return false;
+    // Muxer options: MP4 and MOV in fragments that the writer cuts itself, behind an index
+    // written with the first fragment (so that it knows where each stream starts and can
+    // write their edit lists).
+    AVDictionary* muxerOptions() const {
+        AVDictionary* options = nullptr;
+        if (container->fragmented) {
+            av_dict_set(&options, "movflags",
+                        "+frag_custom+empty_moov+delay_moov+default_base_moof", 0);
         }
+        return options;
+    }
+
+    // Ends the fragment in the making once every stream has a packet in it. The first cut
+    // only writes the index; the fragment follows with a second one.
+    bool cutFragment(std::string& error) {
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            if (format->streams[i]->nb_frames == 0) return true;
+        }
+        int result = av_write_frame(format, nullptr);
+        if (result >= 0 && !indexWritten) result = av_write_frame(format, nullptr);
+        indexWritten = true;
+        if (result < 0)
+            return fail(error, "cannot write " + settings.path + ": " + ffmpegError(result));
+        avio_flush(format->pb);
+        if (format->pb->error < 0) {
+            return fail(error,
+                        "cannot write " + settings.path + ": " + ffmpegError(format->pb->error));
+        }
+        wholeEnd = avio_tell(format->pb);
+        framesInFragment = 0;
         return true;
     }
 };
 
 bool VideoWriter::isVideoFile(const std::string& path) {
-    std::string extension = lowerExtension(path);
-    return extension == "mp4" || extension == "mkv" || extension == "mov" || extension == "webm";
+    return containerOf(path) != nullptr;
+}
+
+const char* VideoWriter::videoExtensions() {
+    return ".mp4, .mkv, .mov or .webm";
+}
+
+bool VideoWriter::checkFrameSize(const std::string& path, int width, int height,
+                                 std::string& error) {
+    const Container* container = containerOf(path);
+    if (!container) return true;
+    const long w = width & ~1, h = height & ~1;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (w < 2 || h < 2) {
+        error = "a video frame of " + size + " is too small";
+        return false;
+    }
+    if (container->vp9 && (w * h > kMostVp9Pixels || w > kLongestVp9Edge || h > kLongestVp9Edge)) {
+        error = "a VP9 video holds at most " + std::to_string(kMostVp9Pixels) +
+                " pixels a frame (such as 8192x4352), not " + size;
+        return false;
+    }
+    if (!container->vp9 && ((w + 15) / 16) * ((h + 15) / 16) > kMostH264Blocks) {
+        error = "an H.264 video holds at most " + std::to_string(kMostH264Blocks) +
+                " blocks of 16x16 pixels a frame (such as 8192x4352), not " + size;
+        return false;
+    }
+    return true;
 }
 
 VideoWriter::VideoWriter() = default;
@@ -232,56 +275,52 @@ VideoWriter::~VideoWriter() {
 }
 
 bool VideoWriter::open(const VideoSettings& settings, std::string& error) {
-    state_ = std::make_unique<State>();
-    State& s = *state_;
+    state_.reset();
+    useFfmpegLogLevel();
+    auto state = std::make_unique<State>();
+    State& s = *state;
     s.settings = settings;
-    if (settings.width < 2 || settings.height < 2 || settings.rateNumerator <= 0 ||
-        settings.rateDenominator <= 0) {
-        error = "bad frame size or rate";
-        state_.reset();
+    s.container = containerOf(settings.path);
+    if (!s.container) {
+        error = settings.path + " is not a video file: its name must end in " +
+                std::string(videoExtensions());
         return false;
     }
-    std::string extension = lowerExtension(settings.path);
-    bool webm = extension == "webm";
-    const char* formatName = webm                 ? "webm"
-                             : extension == "mkv" ? "matroska"
-                             : extension == "mov" ? "mov"
-                                                  : "mp4";
-    av_log_set_level(AV_LOG_ERROR);
-    if (avformat_alloc_output_context2(&s.format, nullptr, formatName, settings.path.c_str()) < 0 ||
-        !s.format) {
-        error = "cannot make a " + extension + " file";
-        state_.reset();
+    if (settings.rateNumerator <= 0 || settings.rateDenominator <= 0) {
+        error = "bad frame rate";
+        return false;
+    }
+    if (!checkFrameSize(settings.path, settings.width, settings.height, error)) return false;
+    s.framesPerFragment = std::max(1, settings.rateNumerator / settings.rateDenominator);
+    int result = avformat_alloc_output_context2(&s.format, nullptr, nullptr, settings.path.c_str());
+    if (result < 0 || !s.format) {
+        error = "cannot make " + settings.path + ": " + ffmpegError(result);
         return false;
     }
     s.packet = av_packet_alloc();
-    if (!s.packet || !s.openVideo(webm, error) || (settings.audio && !s.openAudio(webm, error))) {
-        state_.reset();
+    if (!s.packet) {
+        error = "out of memory";
         return false;
     }
-    int result = avio_open(&s.format->pb, settings.path.c_str(), AVIO_FLAG_WRITE);
+    if (!s.openVideo(error) || (settings.audio && !s.openAudio(error))) return false;
+    result = avio_open(&s.format->pb, settings.path.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) {
         error = "cannot create " + settings.path + ": " + ffmpegError(result);
-        state_.reset();
         return false;
     }
-    // MP4 and MOV keep their index at the end, which a full disk never lets out: written in
-    // fragments of at most a second, each complete in itself, a file cut short still plays up
-    // to its last whole fragment. Matroska and WebM are laid out that way already.
-    AVDictionary* options = nullptr;
-    if (extension == "mp4" || extension == "mov") {
-        av_dict_set(&options, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
-        av_dict_set(&options, "frag_duration", "1000000", 0);
-    }
+    AVDictionary* options = s.muxerOptions();
     result = avformat_write_header(s.format, &options);
+    // What the muxer leaves in the dictionary is what it did not know.
+    if (result >= 0 && av_dict_count(options) > 0) result = AVERROR_OPTION_NOT_FOUND;
     av_dict_free(&options);
     if (result < 0) {
         error = "cannot write the header of " + settings.path + ": " + ffmpegError(result);
-        state_.reset();
+        avio_closep(&s.format->pb);
         std::remove(settings.path.c_str());
         return false;
     }
     s.headerWritten = true;
+    state_ = std::move(state);
     return true;
 }
 
@@ -292,50 +331,29 @@ bool VideoWriter::writeFrame(const uint8_t* bgr, int pitch, const float* audio, 
         return false;
     }
     State& s = *state_;
-    if (av_frame_make_writable(s.video.frame) < 0) {
-        error = "out of memory";
-        s.failed = true;
-        return false;
-    }
-    // Rows arrive bottom-up: start at the last row and step backwards.
-    const uint8_t* source[1] = {bgr +
-                                static_cast<std::ptrdiff_t>(s.video.codec->height - 1) * pitch};
+    if (av_frame_make_writable(s.picture) < 0) return s.fail(error, "out of memory");
+    // Rows arrive bottom-up: start at the top row and step backwards; an odd height leaves
+    // out the bottom row (the first one that arrives).
+    const uint8_t* source[1] = {bgr + static_cast<std::ptrdiff_t>(s.settings.height - 1) * pitch};
     int sourcePitch[1] = {-pitch};
-    sws_scale(s.scale, source, sourcePitch, 0, s.video.codec->height, s.video.frame->data,
-              s.video.frame->linesize);
-    s.video.frame->pts = s.video.nextPts++;
-    if (!s.encode(s.video, s.video.frame, error)) {
-        s.failed = true;
-        return false;
+    sws_scale(s.scale, source, sourcePitch, 0, s.video->height, s.picture->data,
+              s.picture->linesize);
+    s.picture->pts = s.nextPts++;
+    int result = encodeIntoFile(s.video, s.picture, s.videoStream, s.format, s.packet);
+    if (result >= 0 && s.sound && audio && audioFrames > 0) {
+        result = s.sound->write(audio, audioFrames);
     }
-    if (s.hasAudio && audio && audioFrames > 0) {
-        // Same rate in and out: the conversion is only of layout and sample format.
-        if (!s.reserveConverted(audioFrames)) {
-            error = "out of memory";
-            s.failed = true;
-            return false;
-        }
-        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(audio)};
-        int count = swr_convert(s.resample, s.converted, audioFrames, in, audioFrames);
-        bool ok = count >= 0 && av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(s.converted),
-                                                    count) >= count;
-        if (!ok) {
-            error = "cannot queue the sound";
-            s.failed = true;
-            return false;
-        }
-        if (!s.drainAudio(false, error)) {
-            s.failed = true;
-            return false;
-        }
-    }
+    if (result < 0) return s.fail(error, "cannot encode or write: " + ffmpegError(result));
     // Writes are buffered: a full disk shows in the buffer's error once it is flushed.
-    if (s.format->pb && s.format->pb->error < 0) {
-        error = "cannot write " + s.settings.path + ": " + ffmpegError(s.format->pb->error);
-        s.failed = true;
-        return false;
+    if (s.format->pb->error < 0) {
+        return s.fail(error,
+                      "cannot write " + s.settings.path + ": " + ffmpegError(s.format->pb->error));
     }
     ++s.frames;
+    if (s.container->fragmented && ++s.framesInFragment >= s.framesPerFragment &&
+        !s.cutFragment(error)) {
+        return false;
+    }
     return true;
 }
 
@@ -343,14 +361,17 @@ bool VideoWriter::close(std::string& error) {
     if (!state_ || state_->closed) return true;
     State& s = *state_;
     s.closed = true;
-    bool ok = true;
     std::string first;
-    // A failed encoder is not flushed again, but the trailer still goes out so that what was
-    // written plays.
-    if (!s.failed) {
-        if (s.hasAudio && !s.drainAudio(true, first)) ok = false;
-        if (ok && !s.encode(s.video, nullptr, first)) ok = false;
-        if (ok && s.hasAudio && !s.encode(s.audio, nullptr, first)) ok = false;
+    // A failed encoder is not flushed again; a file that failed is cut back below.
+    bool ok = !s.failed;
+    if (!ok) first = "a frame before the end could not be written";
+    if (ok) {
+        int result = encodeIntoFile(s.video, nullptr, s.videoStream, s.format, s.packet);
+        if (result >= 0 && s.sound) result = s.sound->finish();
+        if (result < 0) {
+            ok = false;
+            first = "cannot encode or write: " + ffmpegError(result);
+        }
     }
     if (s.headerWritten) {
         int result = av_write_trailer(s.format);
@@ -359,13 +380,15 @@ bool VideoWriter::close(std::string& error) {
             first = "cannot finish " + s.settings.path + ": " + ffmpegError(result);
         }
     }
-    if (s.format && s.format->pb) {
-        if (s.format->pb->error < 0 && ok) {
-            ok = false;
-            first = "cannot write " + s.settings.path + ": " + ffmpegError(s.format->pb->error);
-        }
-        avio_closep(&s.format->pb);
+    avio_flush(s.format->pb);
+    if (s.format->pb->error < 0 && ok) {
+        ok = false;
+        first = "cannot write " + s.settings.path + ": " + ffmpegError(s.format->pb->error);
     }
+    avio_closep(&s.format->pb);
+    // What came after the last complete fragment is a fragment cut short: leave it out.
+    if (!s.failed && !ok) s.failed = true;
+    if (s.failed && s.container->fragmented) platform::truncateFile(s.settings.path, s.wholeEnd);
     if (!ok) error = first;
     return ok;
 }

@@ -1,11 +1,23 @@
 // A video file written through FFmpeg's libraries: H.264 (yuv420p, constant quality) in .mp4,
-// .mkv and .mov, VP9 in .webm, with an optional audio stream (AAC, or Opus in .webm) fed one
-// frame's worth of samples at a time, so that sound and picture stay exactly as long as each
-// other. Frames arrive as the engine reads them back: BGR, rows bottom-up.
+// .mkv and .mov, VP9 in .webm (the container is FFmpeg's guess from the name), with an
+// optional audio stream (AAC, or Opus in .webm) fed one frame's worth of samples at a time, so
+// that sound and picture stay exactly as long as each other. Frames arrive as the engine reads
+// them back: BGR, rows bottom-up.
+//
+// Colours are converted to limited-range YUV with the BT.709 matrix for HD sizes (1280 wide or
+// 720 high and up) and BT.601 below, and the stream says so (range, matrix, primaries and
+// transfer), as players expect. H.264 has no B-frames, so every picture's decoding time is its
+// showing time and the picture starts at 0 at every rate.
+//
+// MP4 and MOV keep their index at the end, which a full disk never lets out, so they are
+// written in fragments of at most a second (one frame at steps of a second and more), each
+// complete in itself, behind an index written with the first fragment, whose edit list
+// starts the picture at 0 and hides the sound encoder's priming. A file whose writing fails is
+// cut back to the end of its last complete fragment and plays up to it. Matroska and WebM are
+// laid out in clusters already.
 //
 // The writer is synchronous and single-threaded; the recorder runs it on a thread of its own.
-// A file that fails mid-way is closed with what was written so far, so it stays playable up to
-// the last frame that made it.
+// The encoder's threads are bounded by the frame size, so a recording's memory is predictable.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -14,6 +26,7 @@
 struct VideoSettings {
     std::string path;
     int width = 0, height = 0;  // yuv420p needs even sizes: an odd edge loses its last pixel
+                                // column (the right one) or row (the bottom one)
     int rateNumerator = 0;      // frames a second as a fraction: 1000/step ms
     int rateDenominator = 1;
     bool audio = false;  // an audio stream of stereo float samples
@@ -24,6 +37,12 @@ class VideoWriter {
   public:
     // Whether `path` names a video file this writer makes (by its extension, any letter case).
     static bool isVideoFile(const std::string& path);
+    // ".mp4, .mkv, .mov or .webm": the extensions isVideoFile knows, for messages.
+    static const char* videoExtensions();
+    // Whether the codec of the video file `path` can hold frames of `width` x `height`; false
+    // with a sentence in `error` (H.264 holds at most 139264 blocks of 16x16, such as
+    // 8192x4352; VP9 at most 35651584 pixels, each edge 16384 at most).
+    static bool checkFrameSize(const std::string& path, int width, int height, std::string& error);
 
     VideoWriter();
     ~VideoWriter();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -33,6 +34,26 @@ bool writeFileReplacing(const std::string& path, const void* data, std::size_t s
         std::remove(temporary.c_str());
         return false;
     }
+    return true;
+}
+
+bool truncateFile(const std::string& path, int64_t size) {
+    struct stat info;
+    if (size < 0 || stat(path.c_str(), &info) != 0) return false;
+    if (info.st_size <= size) return true;
+    return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
+bool canCreateFile(const std::string& path, std::string& reason) {
+    struct stat info;
+    bool existed = stat(path.c_str(), &info) == 0;
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    ::close(descriptor);
+    if (!existed) std::remove(path.c_str());
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_replace.h"
 #include "platform/report.h"
 #include "textures/png_writer.h"
 
@@ -65,11 +66,34 @@ bool FrameRecorder::checkVideoFile(const std::string& path, std::string& error) 
     std::size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     if (!checkFolder(folder, error)) return false;
-    if (stat(path.c_str(), &info) == 0 && access(path.c_str(), W_OK) != 0) {
-        error = path + " is not writable";
+    std::string reason;
+    if (!platform::canCreateFile(path, reason)) {
+        error = "cannot create " + path + ": " + reason;
         return false;
     }
     return true;
+}
+
+bool FrameRecorder::checkTarget(const std::string& target, int width, int height,
+                                std::string& error) {
+    if (isVideoTarget(target)) {
+        return checkVideoFile(target, error) &&
+               (width <= 0 || height <= 0 ||
+                VideoWriter::checkFrameSize(target, width, height, error));
+    }
+    struct stat info;
+    std::size_t slash = target.find_last_of('/');
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::size_t dot = name.find_last_of('.');
+    if (stat(target.c_str(), &info) != 0 && dot != std::string::npos && dot > 0 &&
+        dot + 1 < name.size()) {
+        error = target +
+                " is neither a folder nor a video file of a kind that can be made: "
+                "a video file's name ends in " +
+                std::string(VideoWriter::videoExtensions());
+        return false;
+    }
+    return checkFolder(target, error);
 }
 
 void FrameRecorder::start(const std::string& target, int encoders, int buffers) {
@@ -136,18 +160,24 @@ bool FrameRecorder::recordFrame(int windowWidth, int windowHeight, uint32_t step
     if (audio && audioFrames > 0) {
         if (video_) {
             sound.assign(audio, audio + std::size_t(audioFrames) * 2);
-        } else {
+        } else if (queued_ == 0 || soundtrack_.isOpen()) {
             std::string error;
-            if (!soundtrack_.isOpen() && queued_ == 0) {
+            if (!soundtrack_.isOpen()) {
                 std::string path = folder_;
                 if (!path.empty() && path.back() != '/') path += '/';
-                if (!soundtrack_.open(path + "soundtrack.wav", 48000, 2, WavWriter::Format::Pcm16,
-                                      error)) {
-                    platform::verboseLog("record", error);
-                }
+                soundtrack_.open(path + "soundtrack.wav", error);
             }
-            if (soundtrack_.isOpen() && !soundtrack_.write(audio, audioFrames, error)) {
-                platform::verboseLog("record", error);
+            // The sound is part of the recording: without it the recording fails.
+            if (!error.empty() || !soundtrack_.write(audio, audioFrames, error)) {
+                std::string ignored;
+                soundtrack_.close(ignored);
+                std::lock_guard<std::mutex> lock(mutex_);
+                free_.push_back(std::move(image));
+                if (failedFrame_ == 0) {
+                    failedFrame_ = queued_ + 1;
+                    failure_ = error;
+                }
+                return false;
             }
         }
     }
@@ -169,6 +199,11 @@ void FrameRecorder::finish() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        // A recording that ends before its first frame made nothing: that is no success.
+        if (!encoders_.empty() && queued_ == 0 && failedFrame_ == 0) {
+            failedFrame_ = 1;
+            failure_ = "nothing was recorded: the run ended before its first frame";
+        }
     }
     jobReady_.notify_all();
     for (std::thread& encoder : encoders_) encoder.join();
@@ -181,7 +216,13 @@ void FrameRecorder::finish() {
             failure_ = "the end of the video: " + error;
         }
     }
-    if (soundtrack_.isOpen() && !soundtrack_.close(error)) platform::verboseLog("record", error);
+    if (soundtrack_.isOpen() && !soundtrack_.close(error)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failedFrame_ == 0) {
+            failedFrame_ = queued_ + 1;
+            failure_ = error;
+        }
+    }
 }
 
 // One thread, frames in order: the video is a single stream. A frame that cannot be encoded

@@ -18,7 +18,8 @@
 // A target named like a video file (.mp4, .mkv, .mov, .webm) is written as one video instead,
 // by a single encoder thread that takes the frames in order, with the sound of each frame as
 // its audio stream; its rate is fixed by the step of its first frame. A PNG sequence gets the
-// sound as soundtrack.wav beside its frames.
+// sound as soundtrack.wav beside its frames (RF64 past 4 GiB); a soundtrack that cannot be
+// written keeps the sound written before and fails the recording as a frame would.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -29,8 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "media/sound_file_writer.h"
 #include "media/video_writer.h"
-#include "media/wav_writer.h"
 #include "textures/screenshot.h"
 
 class FrameRecorder {
@@ -51,9 +52,14 @@ class FrameRecorder {
 
     // Whether --record TARGET names a video file rather than a folder.
     static bool isVideoTarget(const std::string& target);
-    // Whether a video file can be made at `path`: its folder exists and is writable, and the
-    // path is no folder. False with a sentence saying why in `error`.
+    // Whether a video file can be made at `path`: it is no folder and a file can be created
+    // there (tried). False with a sentence saying why in `error`.
     static bool checkVideoFile(const std::string& path, std::string& error);
+    // Whether --record TARGET can be written, before anything is drawn: a video file (see
+    // checkVideoFile) whose codec holds frames of `width` x `height` (0: not known yet), or a
+    // folder (see checkFolder; a missing one with a file extension is named as a video file
+    // of an unknown kind). False with a sentence saying why in `error`.
+    static bool checkTarget(const std::string& target, int width, int height, std::string& error);
 
     // Starts `encoders` threads with `buffers` frames in flight at most (one encoder for a
     // video). `target` is a folder, or a video file.
@@ -65,7 +71,8 @@ class FrameRecorder {
     // failure()).
     bool recordFrame(int windowWidth, int windowHeight, uint32_t stepMilliseconds = 16,
                      const float* audio = nullptr, int audioFrames = 0);
-    // Waits until every queued frame is written or dropped and stops the encoders.
+    // Waits until every queued frame is written or dropped and stops the encoders. A recording
+    // that took no frame at all fails (see failure()).
     void finish();
 
     long framesQueued() const { return queued_; }
@@ -102,7 +109,7 @@ class FrameRecorder {
     long failedFrame_ = 0;        // the first frame that failed; 0 while none has
     std::string failure_;
     bool video_ = false;
-    uint32_t videoStep_ = 0;  // the step of the first frame: the video's rate
-    VideoWriter writer_;      // encoder thread only
-    WavWriter soundtrack_;    // render thread only, for a PNG sequence
+    uint32_t videoStep_ = 0;      // the step of the first frame: the video's rate
+    VideoWriter writer_;          // encoder thread only
+    SoundFileWriter soundtrack_;  // render thread only, for a PNG sequence
 };

@@ -146,7 +146,7 @@ TEST(FixedStepRun, AScriptThatFillsTheRingRepeatsExactly) {
     const std::string script =
         "c = load (\"tri\"); object c active (1);\n"
         "i = 0; while (i < 5000) { object c position (i / 1000, 0, 8); i = i + 1; }\n"
-        "print time;\nscene stop;\n";
+        "print time;\nsleep (16);\nscene stop;\n";  // a frame is drawn: a recording needs one
     std::vector<std::string> printed[3];
     std::vector<std::string> recorded[3];
     for (int run = 0; run < 3; ++run) {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "media/wav_writer.h"
+#include "media/sound_decoder.h"
+#include "media/sound_file_writer.h"
 #include "support/temp_folder.h"
 #include "support/video_facts.h"
 
@@ -21,12 +22,8 @@ void writeToneScene(const TempFolder& data) {
     for (int i = 0; i < 48000; ++i) {
         tone[2 * i] = tone[2 * i + 1] = 0.4f * std::sin(float(i) * 2 * 3.14159265f * 440 / 48000);
     }
-    WavWriter writer;
     std::string error;
-    ASSERT_TRUE(writer.open(data.file("tone.wav"), 48000, 2, WavWriter::Format::Pcm16, error))
-        << error;
-    ASSERT_TRUE(writer.write(tone.data(), 48000, error)) << error;
-    ASSERT_TRUE(writer.close(error)) << error;
+    ASSERT_TRUE(writeSoundFile(data.file("tone.wav"), tone.data(), 48000, error)) << error;
     data.write("script.txt",
                "m = load (\"tone\");\nscene musicloop (1);\nscene music (m);\n"
                "scene color (1, 0, 0);\nsleep (100000);\n");
@@ -78,9 +75,11 @@ TEST(VideoRecord, APngRecordingGetsItsSoundBesideItsFrames) {
               0)
         << output;
     EXPECT_TRUE(std::filesystem::exists(frames.file("frame000010.png")));
-    // 10 frames of 40 ms, 16-bit stereo at 48 kHz, after a 44-byte header: exact.
-    ASSERT_TRUE(std::filesystem::exists(frames.file("soundtrack.wav"))) << output;
-    EXPECT_EQ(std::filesystem::file_size(frames.file("soundtrack.wav")), 44u + 10 * 1920 * 4);
+    // 10 frames of 40 ms at 48 kHz: exact.
+    Sound sound;
+    std::string error;
+    ASSERT_TRUE(decodeSoundFile(frames.file("soundtrack.wav"), sound, error)) << error << output;
+    EXPECT_EQ(sound.frames(), 10 * 1920);
 }
 
 TEST(VideoRecord, AVideoThatCannotBeMadeOrWrittenFailsAndKeepsWhatWasWritten) {
@@ -116,6 +115,83 @@ TEST(VideoRecord, AVideoThatCannotBeMadeOrWrittenFailsAndKeepsWhatWasWritten) {
     EXPECT_EQ(facts.videoStreams, 1);
     EXPECT_GT(facts.videoFrames, 0);
     EXPECT_LT(facts.videoFrames, 400);
+    // The file ends at its last complete fragment: no picture in it is cut short.
+    EXPECT_EQ(facts.refusedPackets, 0);
+}
+
+// Whatever keeps a recording from being made is said, with status 2, before the window
+// opens: nothing is drawn and no file is left.
+TEST(VideoRecord, RecordingsThatCannotBeMadeAreRefusedBeforeAnythingIsDrawn) {
+    TempFolder data("video_record_refused");
+    writeToneScene(data);
+    struct Case {
+        std::string arguments, says, file;
+    };
+    const Case cases[] = {
+        {"--record /proc/velorin.mp4", "cannot create /proc/velorin.mp4", "/proc/velorin.mp4"},
+        {"--record " + data.file("out.avi"), ".mp4, .mkv, .mov or .webm", data.file("out.avi")},
+        {"--size 8192x8192 --record " + data.file("big.mp4"), "not 8192x8192",
+         data.file("big.mp4")},
+        {"--size 8192x8192 --record " + data.file("big.webm"), "not 8192x8192",
+         data.file("big.webm")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string output;
+        EXPECT_EQ(runCommand(kBinary + " --data " + data.path() + " --batch --fixed-step 40 " +
+                                 "--frames 5 " + c.arguments,
+                             output),
+                  2);
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        EXPECT_EQ(output.find("recording at"), std::string::npos) << output;
+        EXPECT_FALSE(std::filesystem::exists(c.file));
+    }
+    std::string usage;
+    ASSERT_EQ(runCommand(kBinary + " --help", usage), 0);
+    EXPECT_NE(usage.find(".mp4"), std::string::npos) << usage;
+    EXPECT_NE(usage.find(".webm"), std::string::npos) << usage;
+}
+
+TEST(VideoRecord, ARunThatEndsBeforeItsFirstFrameSaysNothingWasRecorded) {
+    TempFolder data("video_record_nothing");
+    TempFolder frames("video_record_nothing_frames");
+    data.write("script.txt", "scene stop;\n");
+    for (const std::string& target : {data.file("none.mp4"), frames.path()}) {
+        SCOPED_TRACE(target);
+        std::string output;
+        EXPECT_EQ(
+            runCommand(kBinary + " --data " + data.path() +
+                           " --batch --size 64x48 --fixed-step 40 --frames 5 --record " + target,
+                       output),
+            1);
+        EXPECT_NE(output.find("nothing was recorded"), std::string::npos) << output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(data.file("none.mp4")));
+    EXPECT_TRUE(std::filesystem::is_empty(frames.path()));
+}
+
+// A soundtrack that cannot be written whole (here a full disk) fails the recording, and keeps
+// the sound that reached the disk, with the sizes of what it holds.
+TEST(VideoRecord, APngRecordingOnAFullDiskKeepsItsSoundAndFails) {
+    TempFolder data("video_record_png_full");
+    TempFolder frames("video_record_png_full_frames");
+    writeToneScene(data);
+    std::string output;
+    int status = runCommand("trap '' XFSZ; ulimit -f 100; " + kBinary + " --data " + data.path() +
+                                " --batch --size 64x48 --fixed-step 40 --frames 60 --record " +
+                                frames.path(),
+                            output);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("recording stopped"), std::string::npos) << output;
+    EXPECT_NE(output.find("soundtrack.wav"), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::exists(frames.file("frame000001.png")));
+    Sound sound;
+    std::string error;
+    ASSERT_TRUE(decodeSoundFile(frames.file("soundtrack.wav"), sound, error)) << error << output;
+    // All the file holds after its 80-byte header, in frames of 4 bytes.
+    const auto bytes = std::filesystem::file_size(frames.file("soundtrack.wav"));
+    EXPECT_GE(bytes, 40000u);
+    EXPECT_EQ(sound.frames(), int64_t(bytes - 80) / 4);
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 // What a video file holds, read back with FFmpeg's own libraries: its streams and codecs, the
-// rate, size and count of its pictures, the length of its sound and two corner colours of its
-// first picture.
+// rate, size, colour tags and count of its pictures, when each stream starts and ends, the
+// length of its sound and when it first sounds, two corner colours of its first picture, and
+// how many packets the decoders refused.
 #pragma once
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,6 +11,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,41 @@ struct FileFacts {
     AVCodecID videoCodec = AV_CODEC_ID_NONE, audioCodec = AV_CODEC_ID_NONE;
     AVRational rate{0, 1};
     int width = 0, height = 0;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
     long videoFrames = 0;
     double audioSeconds = 0;
+    // Seconds, from the packets' times: the first picture's, the end of the last picture, the
+    // end of the last sound packet; and the time of the first decoded sample louder than 0.05
+    // (-1: none).
+    double videoStart = -1, videoEnd = 0, audioEnd = 0, audioOnset = -1;
+    long refusedPackets = 0;            // packets cut short or refused by a decoder
     uint8_t firstPixel[3] = {0, 0, 0};  // RGB of the top-left pixel of the first picture
     uint8_t lastPixel[3] = {0, 0, 0};   // bottom-right
 };
+
+// The RGB a player shows: converted with the matrix and range the stream is tagged with, and
+// where it is not tagged, with what players assume (BT.709 from 1280x720 up, BT.601 below).
+inline std::vector<uint8_t> pictureAsPlayed(const AVFrame* frame) {
+    SwsContext* toRgb = sws_getContext(
+        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+        frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+    bool hd = frame->width >= 1280 || frame->height >= 720;
+    int matrix = frame->colorspace == AVCOL_SPC_BT709         ? SWS_CS_ITU709
+                 : frame->colorspace == AVCOL_SPC_UNSPECIFIED ? (hd ? SWS_CS_ITU709 : SWS_CS_ITU601)
+                                                              : SWS_CS_ITU601;
+    sws_setColorspaceDetails(toRgb, sws_getCoefficients(matrix),
+                             frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    std::vector<uint8_t> rgb(std::size_t(frame->width) * frame->height * 3);
+    uint8_t* out[1] = {rgb.data()};
+    int pitch[1] = {frame->width * 3};
+    sws_scale(toRgb, frame->data, frame->linesize, 0, frame->height, out, pitch);
+    sws_freeContext(toRgb);
+    return rgb;
+}
 
 // Decodes the whole file: every video frame is counted, the audio's decoded samples summed.
 inline bool readFacts(const std::string& path, FileFacts& facts) {
@@ -41,6 +73,10 @@ inline bool readFacts(const std::string& path, FileFacts& facts) {
             facts.rate = format->streams[i]->avg_frame_rate;
             facts.width = p->width;
             facts.height = p->height;
+            facts.range = p->color_range;
+            facts.matrix = p->color_space;
+            facts.primaries = p->color_primaries;
+            facts.transfer = p->color_trc;
             videoIndex = static_cast<int>(i);
             slot = 0;
         } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -53,29 +89,34 @@ inline bool readFacts(const std::string& path, FileFacts& facts) {
         const AVCodec* codec = avcodec_find_decoder(p->codec_id);
         decoders[slot] = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(decoders[slot], p);
+        decoders[slot]->pkt_timebase = format->streams[i]->time_base;
         avcodec_open2(decoders[slot], codec, nullptr);
     }
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     long audioSamples = 0;
     int audioRate = decoders[1] ? decoders[1]->sample_rate : 1;
+    auto seconds = [&](int64_t time, int index) {
+        return time == AV_NOPTS_VALUE ? 0.0 : time * av_q2d(format->streams[index]->time_base);
+    };
     auto drain = [&](int slot) {
         while (avcodec_receive_frame(decoders[slot], frame) == 0) {
             if (slot == 1) {
+                bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
+                bool isFloat =
+                    frame->format == AV_SAMPLE_FMT_FLT || frame->format == AV_SAMPLE_FMT_FLTP;
+                int step = planar ? 1 : frame->ch_layout.nb_channels;
+                const float* left = reinterpret_cast<const float*>(frame->extended_data[0]);
+                for (int i = 0; isFloat && facts.audioOnset < 0 && i < frame->nb_samples; ++i) {
+                    if (std::fabs(left[i * step]) > 0.05f) {
+                        facts.audioOnset = seconds(frame->pts, audioIndex) + double(i) / audioRate;
+                    }
+                }
                 audioSamples += frame->nb_samples;
                 continue;
             }
-            // RGB of two corner pixels, through swscale.
-            SwsContext* toRgb = sws_getContext(frame->width, frame->height,
-                                               static_cast<AVPixelFormat>(frame->format),
-                                               frame->width, frame->height, AV_PIX_FMT_RGB24,
-                                               SWS_POINT, nullptr, nullptr, nullptr);
-            std::vector<uint8_t> rgb(std::size_t(frame->width) * frame->height * 3);
-            uint8_t* out[1] = {rgb.data()};
-            int pitch[1] = {frame->width * 3};
-            sws_scale(toRgb, frame->data, frame->linesize, 0, frame->height, out, pitch);
-            sws_freeContext(toRgb);
             if (facts.videoFrames == 0) {
+                std::vector<uint8_t> rgb = pictureAsPlayed(frame);
                 for (int c = 0; c < 3; ++c) {
                     facts.firstPixel[c] = rgb[c];
                     facts.lastPixel[c] = rgb[rgb.size() - 3 + c];
@@ -88,8 +129,18 @@ inline bool readFacts(const std::string& path, FileFacts& facts) {
         int slot = packet->stream_index == videoIndex   ? 0
                    : packet->stream_index == audioIndex ? 1
                                                         : -1;
+        if (slot == 0 && facts.videoStart < 0) facts.videoStart = seconds(packet->pts, videoIndex);
+        if (slot == 0) {
+            facts.videoEnd =
+                std::max(facts.videoEnd, seconds(packet->pts + packet->duration, videoIndex));
+        }
+        if (slot == 1) {
+            facts.audioEnd =
+                std::max(facts.audioEnd, seconds(packet->pts + packet->duration, audioIndex));
+        }
         if (slot >= 0 && decoders[slot]) {
-            avcodec_send_packet(decoders[slot], packet);
+            bool cut = packet->flags & AV_PKT_FLAG_CORRUPT;
+            if (avcodec_send_packet(decoders[slot], packet) < 0 || cut) ++facts.refusedPackets;
             drain(slot);
         }
         av_packet_unref(packet);
@@ -125,4 +176,5 @@ inline void expectRecording(const FileFacts& facts, AVCodecID video, AVCodecID a
     double seconds = double(frames) * rate.den / rate.num;
     EXPECT_GE(facts.audioSeconds, seconds - 0.001);
     EXPECT_LE(facts.audioSeconds, seconds + 2 * 1024 / 48000.0) << facts.audioSeconds;
+    EXPECT_EQ(facts.refusedPackets, 0);
 }

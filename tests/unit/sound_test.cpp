@@ -19,9 +19,9 @@
 #include "media/sound_decoder.h"
 #include "media/sound_file_writer.h"
 #include "media/sound_table.h"
-#include "media/wav_writer.h"
 #include "platform/fixed_step.h"
 #include "platform/report.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 using namespace commands;
@@ -51,17 +51,16 @@ float rms(const Sound& sound, int channel) {
     return static_cast<float>(std::sqrt(sum / std::max<int64_t>(sound.frames(), 1)));
 }
 
-// A WAV of `seconds` at `rate` with `channels`, written by the engine's own WAV writer.
-void writeWav(const std::string& path, int rate, int channels, WavWriter::Format format,
-              float seconds) {
-    const int frames = static_cast<int>(seconds * rate);
-    std::vector<float> samples(static_cast<size_t>(frames) * channels, 0.0f);
-    for (int i = 0; i < frames; ++i) samples[i * channels] = 0.5f * std::sin(2 * kPi * 440.0f * i / rate);
-    WavWriter writer;
+// A WAV of `seconds` at `rate` with `channels`, written by the engine's own sound-file writer:
+// 440 Hz at 0.5 on the left (on both sides for one channel), silence on the right.
+void writeWav(const std::string& path, int rate, int channels, float seconds) {
+    std::vector<float> samples = tone(seconds);
+    if (channels == 1) {
+        for (size_t i = 0; i < samples.size(); i += 2) samples[i + 1] = samples[i];
+    }
     std::string error;
-    ASSERT_TRUE(writer.open(path, rate, channels, format, error)) << error;
-    ASSERT_TRUE(writer.write(samples.data(), frames, error)) << error;
-    ASSERT_TRUE(writer.close(error)) << error;
+    ASSERT_TRUE(writeSoundFile(path, samples.data(), samples.size() / 2, error, rate, channels))
+        << error;
 }
 
 TEST(SoundFiles, DecodeTo48kStereoAtTheirLength) {
@@ -98,21 +97,16 @@ TEST(SoundFiles, DecodeTo48kStereoAtTheirLength) {
     }
 }
 
-TEST(SoundFiles, EngineWavFilesDecodeInBothFormatsAndRates) {
+TEST(SoundFiles, EngineWavFilesDecodeAtEveryRateAndChannelCount) {
     TempFolder folder("sound-wav");
     struct Case {
         int rate, channels;
-        WavWriter::Format format;
     };
-    const Case cases[] = {
-        {48000, 2, WavWriter::Format::Float32},
-        {22050, 1, WavWriter::Format::Pcm16},
-        {8000, 2, WavWriter::Format::Pcm16},
-    };
+    const Case cases[] = {{48000, 2}, {22050, 1}, {8000, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         const std::string path = folder.file("w.wav");
-        writeWav(path, c.rate, c.channels, c.format, 0.75f);
+        writeWav(path, c.rate, c.channels, 0.75f);
         EXPECT_FALSE(std::ifstream(path + ".part").good()) << "the temporary name is gone";
         Sound sound;
         std::string error;
@@ -128,7 +122,7 @@ TEST(SoundFiles, BrokenFilesAreRefusedWithAReason) {
     std::string header;
     {
         // A WAV cut in its header.
-        writeWav(folder.file("whole.wav"), 48000, 2, WavWriter::Format::Pcm16, 0.1f);
+        writeWav(folder.file("whole.wav"), 48000, 2, 0.1f);
         std::ifstream in(folder.file("whole.wav"), std::ios::binary);
         header.assign(std::istreambuf_iterator<char>(in), {});
         header.resize(30);
@@ -319,11 +313,13 @@ TEST(SoundMemory, TenMinutesLoadInTheirOwnSizeAndNoMemoryAnswersMinusOne) {
     const std::string path = folder.file("long.wav");
     {
         // 8 kHz mono: 9.6 MB on disk for 230 MB decoded.
-        WavWriter writer;
+        SoundFileWriter writer;
         std::string error;
-        ASSERT_TRUE(writer.open(path, 8000, 1, WavWriter::Format::Pcm16, error)) << error;
-        std::vector<float> second(8000);
-        for (int i = 0; i < 8000; ++i) second[i] = 0.5f * std::sin(2 * kPi * 440.0f * i / 8000);
+        ASSERT_TRUE(writer.open(path, error, 8000, 1)) << error;
+        std::vector<float> second(2 * 8000);  // stereo frames, written as mono
+        for (int i = 0; i < 8000; ++i) {
+            second[2 * i] = second[2 * i + 1] = 0.5f * std::sin(2 * kPi * 440.0f * i / 8000);
+        }
         for (int s = 0; s < kLongestSoundSeconds; ++s) {
             ASSERT_TRUE(writer.write(second.data(), 8000, error)) << error;
         }
@@ -349,49 +345,80 @@ TEST(SoundMemory, TenMinutesLoadInTheirOwnSizeAndNoMemoryAnswersMinusOne) {
     EXPECT_EXIT(loadWithHeadroom(claims, 100 * kMegabyte), ::testing::ExitedWithCode(1), "");
 }
 
-TEST(WavWriterFile, HeaderCarriesTheSizesAfterClose) {
-    TempFolder folder("sound-wav-header");
-    const std::string path = folder.file("h.wav");
-    WavWriter writer;
-    std::string error;
-    ASSERT_TRUE(writer.open(path, 48000, 2, WavWriter::Format::Pcm16, error));
-    const float samples[] = {1.5f, -1.5f, 0.5f, NAN};  // clipped, clipped, half, silence
-    ASSERT_TRUE(writer.write(samples, 2, error));
-    EXPECT_FALSE(std::ifstream(path).good()) << "no file under its name before close";
-    ASSERT_TRUE(writer.close(error));
+std::vector<unsigned char> fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_EQ(bytes.size(), 44u + 8u);
-    auto little = [&](int at) {
-        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24;
-    };
-    EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
-    EXPECT_EQ(little(4), 44 - 8 + 8);
-    EXPECT_EQ(little(24), 48000);
-    EXPECT_EQ(little(40), 8);
-    const int16_t pcm[4] = {int16_t(bytes[44] | bytes[45] << 8), int16_t(bytes[46] | bytes[47] << 8),
-                            int16_t(bytes[48] | bytes[49] << 8), int16_t(bytes[50] | bytes[51] << 8)};
-    EXPECT_EQ(pcm[0], 32767);
-    EXPECT_EQ(pcm[1], -32767);
-    EXPECT_EQ(pcm[2], 16384);
-    EXPECT_EQ(pcm[3], 0);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), {});
 }
 
-TEST(WavWriterFile, AnAbandonedWriterLeavesNoFile) {
-    TempFolder folder("sound-wav-abandon");
-    const std::string path = folder.file("a.wav");
-    {
-        WavWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.open(path, 48000, 2, WavWriter::Format::Float32, error));
-    }
-    EXPECT_FALSE(std::ifstream(path).good());
-    EXPECT_FALSE(std::ifstream(path + ".part").good());
-    WavWriter writer;
+uint32_t little32(const std::vector<unsigned char>& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+}
+
+// The layout FFmpeg's WAV muxer writes with room for RF64: RIFF, a 28-byte JUNK chunk that
+// becomes ds64 past 4 GiB, the 16-byte "fmt " chunk, then "data".
+constexpr size_t kWavDataStart = 80;
+
+TEST(SoundFileWriterWav, HeaderCarriesTheSizesAfterCloseAndRoomForRf64) {
+    TempFolder folder("sound-wav-header");
+    const std::string path = folder.file("h.wav");
+    SoundFileWriter writer;
     std::string error;
-    EXPECT_FALSE(writer.open(folder.file("no/such/folder.wav"), 48000, 2,
-                             WavWriter::Format::Pcm16, error));
+    ASSERT_TRUE(writer.open(path, error)) << error;
+    const float samples[] = {1.5f, -1.5f, 0.5f, NAN};  // clipped, clipped, half, silence
+    ASSERT_TRUE(writer.write(samples, 2, error)) << error;
+    EXPECT_FALSE(std::ifstream(path).good()) << "no file under its name before close";
+    ASSERT_TRUE(writer.close(error)) << error;
+    EXPECT_FALSE(std::ifstream(path + ".part").good());
+    std::vector<unsigned char> bytes = fileBytes(path);
+    ASSERT_EQ(bytes.size(), kWavDataStart + 8u);
+    EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
+    EXPECT_EQ(little32(bytes, 4), kWavDataStart - 8 + 8);
+    EXPECT_EQ(std::memcmp(&bytes[12], "JUNK", 4), 0);
+    EXPECT_EQ(little32(bytes, 16), 28u);
+    EXPECT_EQ(std::memcmp(&bytes[48], "fmt ", 4), 0);
+    EXPECT_EQ(little32(bytes, 60), 48000u);
+    EXPECT_EQ(std::memcmp(&bytes[72], "data", 4), 0);
+    EXPECT_EQ(little32(bytes, 76), 8u);
+    auto pcm = [&](size_t i) { return int16_t(bytes[80 + 2 * i] | bytes[81 + 2 * i] << 8); };
+    EXPECT_EQ(pcm(0), 32767);
+    EXPECT_LE(pcm(1), -32767);
+    EXPECT_EQ(pcm(2), 16384);
+    EXPECT_EQ(pcm(3), 0);
+
+    EXPECT_FALSE(writer.open(folder.file("no/such/folder.wav"), error));
     EXPECT_FALSE(error.empty());
+}
+
+// A full disk part way: the writer says so (writes are buffered, so at the latest when it is
+// closed), and the file keeps every whole sample frame that reached the disk, with a header
+// that says how many.
+TEST(SoundFileWriterWav, AFullDiskKeepsTheSoundWrittenWithItsSizes) {
+    TempFolder folder("sound-wav-full");
+    const std::string path = folder.file("cut.wav");
+    const std::vector<float> second = tone(1.0f);
+    constexpr int kPiece = 1920;  // 40 ms
+    std::string error;
+    bool failed = false;
+    {
+        FileSizeLimit limit(65536 + 2);  // not a whole frame
+        ASSERT_TRUE(limit.active());
+        SoundFileWriter writer;
+        ASSERT_TRUE(writer.open(path, error)) << error;
+        for (int at = 0; at + kPiece <= kSoundRate && !failed; at += kPiece) {
+            failed = !writer.write(second.data() + at * 2, kPiece, error);
+        }
+        failed = !writer.close(error) || failed;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_NE(error.find("cut.wav"), std::string::npos) << error;
+    std::vector<unsigned char> bytes = fileBytes(path);
+    ASSERT_EQ(bytes.size(), 65536u);
+    EXPECT_EQ(little32(bytes, 4), 65536u - 8);
+    EXPECT_EQ(little32(bytes, 76), 65536u - kWavDataStart);
+    Sound sound;
+    ASSERT_TRUE(decodeSoundFile(path, sound, error)) << error;
+    EXPECT_EQ(sound.frames(), int64_t(65536 - kWavDataStart) / 4);
+    EXPECT_NEAR(rms(sound, 0), 0.354f, 0.02f);
 }
 
 // The engine as the commands see it, with a data folder of sound files and a fixed step of

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "support/video_facts.h"
 
@@ -83,17 +85,40 @@ TEST(VideoWriter, FilesHaveTheirCodecsFramesRateAndSoundLength) {
     }
 }
 
-TEST(VideoWriter, OddSizesLoseTheirLastPixelAndSilentFilesHaveNoSound) {
-    TempFolder folder("video_writer_odd");
+// A picture of one colour, with a white top row and a white bottom row when `edges`.
+std::vector<uint8_t> framedPicture(int width, int height, uint8_t r, uint8_t g, uint8_t b,
+                                   bool edges = true) {
+    std::vector<uint8_t> pixels(std::size_t(pitchOf(width)) * height);
+    for (int y = 0; y < height; ++y) {
+        bool edge = edges && (y == 0 || y == height - 1);
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &pixels[std::size_t(y) * pitchOf(width) + x * 3];
+            p[0] = edge ? 255 : b;
+            p[1] = edge ? 255 : g;
+            p[2] = edge ? 255 : r;
+        }
+    }
+    return pixels;
+}
+
+VideoSettings settingsFor(const std::string& path, int width, int height, int stepMs, bool audio) {
     VideoSettings settings;
-    settings.path = folder.file("odd.mp4");
-    settings.width = 33;
-    settings.height = 17;
-    settings.rateNumerator = 25;
+    settings.path = path;
+    settings.width = width;
+    settings.height = height;
+    settings.rateNumerator = 1000;
+    settings.rateDenominator = stepMs;
+    settings.audio = audio;
+    return settings;
+}
+
+TEST(VideoWriter, OddSizesLoseTheirRightColumnAndBottomRowAndSilentFilesHaveNoSound) {
+    TempFolder folder("video_writer_odd");
+    VideoSettings settings = settingsFor(folder.file("odd.mp4"), 33, 17, 40, false);
     VideoWriter writer;
     std::string error;
     ASSERT_TRUE(writer.open(settings, error)) << error;
-    std::vector<uint8_t> picture = halvesPicture(33, 17);
+    std::vector<uint8_t> picture = framedPicture(33, 17, 0, 0, 0);
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(writer.writeFrame(picture.data(), pitchOf(33), nullptr, 0, error)) << error;
     }
@@ -104,6 +129,97 @@ TEST(VideoWriter, OddSizesLoseTheirLastPixelAndSilentFilesHaveNoSound) {
     EXPECT_EQ(facts.height, 16);
     EXPECT_EQ(facts.videoFrames, 5);
     EXPECT_EQ(facts.audioStreams, 0);
+    // The top row (white) is kept; the bottom one (white) is the row left out.
+    EXPECT_GT(facts.firstPixel[1], 200) << int(facts.firstPixel[1]);
+    EXPECT_LT(facts.lastPixel[1], 60) << int(facts.lastPixel[1]);
+}
+
+// Picture and sound in step at every rate: the picture starts at 0, a sound that begins at a
+// frame is heard at that frame's time, and both end within one sound packet of each other.
+// MP4 and MOV (in fragments) at steps of a second and more once failed inside the muxer.
+TEST(VideoWriter, PictureAndSoundKeepTimeAtEveryStep) {
+    struct Case {
+        const char* file;
+        int stepMs, frames, soundFrom;  // the sound starts at frame soundFrom (from 0)
+        bool startsAtZero;              // .mkv moves both streams to start the AAC priming at 0
+    };
+    const Case cases[] = {
+        {"short.mp4", 40, 30, 7, true},    {"second.mp4", 1000, 4, 1, true},
+        {"ten.mov", 10000, 3, 1, true},    {"minute.mp4", 60000, 2, 1, true},
+        {"second.mkv", 1000, 3, 1, false}, {"second.webm", 1000, 3, 1, true},
+    };
+    const int width = 64, height = 48;
+    std::vector<uint8_t> picture = halvesPicture(width, height);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder folder("video_writer_time");
+        VideoSettings settings = settingsFor(folder.file(c.file), width, height, c.stepMs, true);
+        VideoWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(settings, error)) << error;
+        const int samplesPerFrame = 48 * c.stepMs;
+        std::vector<float> silence(std::size_t(samplesPerFrame) * 2, 0.0f);
+        std::vector<float> tone(std::size_t(samplesPerFrame) * 2);
+        for (int i = 0; i < samplesPerFrame; ++i) {
+            tone[2 * i] = tone[2 * i + 1] = 0.5f * std::sin(float(i) * 0.2f + 1.0f);
+        }
+        for (int frame = 0; frame < c.frames; ++frame) {
+            const float* sound = frame < c.soundFrom ? silence.data() : tone.data();
+            ASSERT_TRUE(
+                writer.writeFrame(picture.data(), pitchOf(width), sound, samplesPerFrame, error))
+                << error;
+        }
+        ASSERT_TRUE(writer.close(error)) << error;
+
+        FileFacts facts;
+        ASSERT_TRUE(readFacts(settings.path, facts));
+        EXPECT_EQ(facts.videoFrames, c.frames);
+        EXPECT_EQ(facts.refusedPackets, 0);
+        const double step = c.stepMs / 1000.0;
+        if (c.startsAtZero) {
+            EXPECT_NEAR(facts.videoStart, 0.0, 1e-6);
+        }
+        EXPECT_NEAR(facts.videoEnd - facts.videoStart, c.frames * step, 1e-6);
+        EXPECT_NEAR(facts.audioOnset - facts.videoStart, c.soundFrom * step, 0.002);
+        EXPECT_NEAR(facts.audioEnd, facts.videoEnd, 1024 / 48000.0 + 1e-6);
+    }
+}
+
+// Players take the matrix from the stream, and assume BT.709 for HD sizes where it says none.
+TEST(VideoWriter, ColoursAreTaggedAndComeBackThroughTheTaggedMatrix) {
+    struct Case {
+        const char* file;
+        int width, height;
+        AVColorSpace matrix;
+    };
+    const Case cases[] = {
+        {"hd.mp4", 1280, 720, AVCOL_SPC_BT709},
+        {"sd.mp4", 320, 240, AVCOL_SPC_SMPTE170M},
+        {"hd.webm", 1280, 720, AVCOL_SPC_BT709},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder folder("video_writer_colour");
+        VideoSettings settings = settingsFor(folder.file(c.file), c.width, c.height, 40, false);
+        VideoWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(settings, error)) << error;
+        std::vector<uint8_t> red = framedPicture(c.width, c.height, 255, 0, 0, false);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(writer.writeFrame(red.data(), pitchOf(c.width), nullptr, 0, error));
+        }
+        ASSERT_TRUE(writer.close(error)) << error;
+        FileFacts facts;
+        ASSERT_TRUE(readFacts(settings.path, facts));
+        EXPECT_EQ(facts.range, AVCOL_RANGE_MPEG);
+        EXPECT_EQ(facts.matrix, c.matrix);
+        const bool hd = c.matrix == AVCOL_SPC_BT709;
+        EXPECT_EQ(facts.primaries, hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M);
+        EXPECT_EQ(facts.transfer, hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M);
+        EXPECT_GE(facts.firstPixel[0], 250);
+        EXPECT_LE(facts.firstPixel[1], 5);
+        EXPECT_LE(facts.firstPixel[2], 5);
+    }
 }
 
 TEST(VideoWriter, AFileThatCannotBeCreatedIsRefusedWithAReason) {
@@ -127,5 +243,75 @@ TEST(VideoWriter, KnowsItsFilesByExtension) {
     for (const char* no : {"frames/", "a.png", "mp4", "dir.mp4/frames", "a.mp4.part"}) {
         EXPECT_FALSE(VideoWriter::isVideoFile(no)) << no;
     }
+}
+}  // namespace
+
+namespace {
+TEST(VideoWriter, RefusesFramesItsCodecCannotHold) {
+    struct Case {
+        const char* file;
+        int width, height;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a.mp4", 8192, 4352, true},  {"a.mp4", 8192, 8192, false}, {"a.mov", 4352, 8192, true},
+        {"a.mkv", 8192, 4354, false}, {"a.webm", 8192, 4352, true}, {"a.webm", 8192, 8192, false},
+        {"a.mp4", 1, 64, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
+        std::string error;
+        EXPECT_EQ(VideoWriter::checkFrameSize(c.file, c.width, c.height, error), c.fits) << error;
+        if (!c.fits) {
+            EXPECT_NE(error.find(std::to_string(c.width) + "x" + std::to_string(c.height)),
+                      std::string::npos)
+                << error;
+        }
+    }
+    TempFolder folder("video_writer_big");
+    VideoWriter writer;
+    std::string error;
+    EXPECT_FALSE(writer.open(settingsFor(folder.file("big.mp4"), 8192, 8192, 40, false), error));
+    EXPECT_FALSE(error.empty());
+}
+
+// A full disk part way: the writer says so, and the file ends at its last complete fragment,
+// so every packet in it decodes.
+TEST(VideoWriter, AFullDiskLeavesTheFileAtItsLastCompleteFragment) {
+    TempFolder folder("video_writer_full");
+    const std::string path = folder.file("full.mp4");
+    const int width = 320, height = 240;
+    // Noise costs many bytes a frame, so the limit falls inside a fragment.
+    std::vector<uint8_t> noise(std::size_t(pitchOf(width)) * height);
+    uint32_t seed = 1;
+    for (uint8_t& byte : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(seed >> 24);
+    }
+    std::vector<float> sound(1920 * 2, 0.25f);
+    std::string error;
+    long written = 0;
+    bool failed = false;
+    {
+        FileSizeLimit limit(3 * 1024 * 1024 + 777);
+        ASSERT_TRUE(limit.active());
+        VideoWriter writer;
+        ASSERT_TRUE(writer.open(settingsFor(path, width, height, 40, true), error)) << error;
+        for (int frame = 0; frame < 400 && !failed; ++frame) {
+            failed = !writer.writeFrame(noise.data(), pitchOf(width), sound.data(), 1920, error);
+            // The next frame differs, so that every frame costs as much.
+            std::rotate(noise.begin(), noise.begin() + 3, noise.end());
+        }
+        written = writer.framesWritten();
+        failed = !writer.close(error) || failed;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(error.empty());
+    FileFacts facts;
+    ASSERT_TRUE(readFacts(path, facts));
+    EXPECT_GT(facts.videoFrames, 0);
+    EXPECT_LE(facts.videoFrames, written);
+    EXPECT_EQ(facts.refusedPackets, 0);
 }
 }  // namespace
