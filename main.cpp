@@ -1,12 +1,14 @@
 // The process entry: reads the command line, starts the engine, runs the main loop and
 // shuts down.
 //
-// Exit status: 0 after a normal run (also one ended by the script's "stop" or "exit"), 1 when
-// no window with a GL context can be opened or a recorded frame cannot be written, and in
-// batch mode also 1 when the scene failed as
+// Exit status: 0 after a normal run (also one ended by the script's "stop" or "exit", or by a
+// signal when nothing is recorded), 1 when no window with a GL context can be opened or a
+// recorded frame cannot be written, and, interactive or not, also 1 when the scene failed as
 // written: a script error or unrecognised command was reported, or script.txt exists but
 // cannot be read. Loaders that fail soft (a missing model or texture) do not count: scripts
-// test their results and go on. 2 for a bad command line.
+// test their results and go on. 2 for a bad command line, and under --kiosk for a data folder
+// or script.txt that is missing or cannot be read. 128 + the signal (130 for SIGINT, 143 for
+// SIGTERM) when a signal ended a recording.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
+    platform::catchStopSignals();
     platform::setVerbose(line.verbose);
     platform::requestHeadless(line.headless);
     platform::setInteractive(dialogsAllowed(line, platform::isHeadless()));
@@ -73,27 +76,35 @@ int main(int argc, char** argv) {
         }
     }
     if (line.seedGiven) platform::setStartingSeed(static_cast<uint32_t>(line.seed));
-    // The virtual clock starts before anything reads the tick. Recording without a step of
-    // its own takes the scene's frame rate (1000 / 60 ms truncated at most: 62.5 frames a
-    // second), set again after each frame.
-    // A video has one rate, so its step stays the one it starts with.
-    bool stepFollowsWantedFps = line.fixedStep == 0 && !line.recordFolder.empty() && !recordVideo;
+    // The virtual clock starts before anything reads the tick. A recording always runs on it:
+    // without a step of its own it takes the scene's frame rate (1000 / 60 ms truncated at
+    // most: 62.5 frames a second), a PNG sequence after each frame, a video once at its first.
+    bool stepFollowsWantedFps = line.fixedStep == 0 && !line.recordFolder.empty();
     if (line.fixedStep > 0) platform::startFixedStep(static_cast<uint32_t>(line.fixedStep));
     if (stepFollowsWantedFps) platform::startFixedStep(1000 / 60);
 
     platform::tuneAllocatorForGlDrivers();
 
+    // A kiosk has nobody to notice an empty scene: a scene it cannot play is a bad start.
+    const char* const orElse = line.kiosk ? "" : "; playing an empty scene";
     std::string script;
     if (!folderExists(dataFolder)) {
-        std::fprintf(stderr, "velorin: data folder %s not found; playing an empty scene\n",
-                     dataFolder.c_str());
+        std::fprintf(stderr, "velorin: data folder %s not found%s\n", dataFolder.c_str(), orElse);
+        if (line.kiosk) return 2;
     } else if (platform::findDataFile(dataFolder, "script.txt").empty()) {
-        std::fprintf(stderr, "velorin: no script.txt in %s; playing an empty scene\n",
-                     dataFolder.c_str());
+        std::fprintf(stderr, "velorin: no script.txt in %s%s\n", dataFolder.c_str(), orElse);
+        if (line.kiosk) return 2;
     } else if (!platform::readDataFile(dataFolder, "script.txt", script)) {
-        platform::reportError("velorin", "cannot read " +
-                                             platform::findDataFile(dataFolder, "script.txt") +
-                                             "; playing an empty scene");
+        std::string message =
+            "cannot read " + platform::findDataFile(dataFolder, "script.txt") + orElse;
+        if (line.kiosk) {
+            std::fprintf(stderr, "velorin: %s\n", message.c_str());
+            return 2;
+        }
+        platform::reportError("velorin", message);
+    } else if (script.find_first_not_of(" \t\r\n") == std::string::npos) {
+        std::fprintf(stderr, "velorin: %s is empty; playing an empty scene\n",
+                     platform::findDataFile(dataFolder, "script.txt").c_str());
     }
 
     StartOptions options;
@@ -114,5 +125,9 @@ int main(int argc, char** argv) {
     runMainLoop(line.frames, line.screenshot);
     bool recorded = shutDown();
     if (!started || !recorded) return 1;
-    return line.batch && platform::errorReported() ? 1 : 0;
+    // A recording cut short is not the video that was asked for; shells and job schedulers
+    // know the status of an interrupted program.
+    int signal = platform::stopSignalReceived();
+    if (signal != 0 && !line.recordFolder.empty()) return 128 + signal;
+    return platform::errorReported() ? 1 : 0;
 }

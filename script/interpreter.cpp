@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/process.h"
 #include "platform/random.h"
 #include "platform/report.h"
 #include "script/captions.h"
@@ -242,7 +241,8 @@ Sleep:
     if (stopped()) return;
     NEXT;
 Exit:
-    platform::exitProcess(0);
+    sink.endRun();
+    return;
 Command : {
     float answer = submitRequest(*in->request, sink);
     if (stopped()) return;

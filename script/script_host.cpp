@@ -92,6 +92,10 @@ ServeEnd ScriptHost::poll(ServeLimit limit) {
         platform::reportError(kEngineCaption, "script error\n" + where + "unrecognized command: <" +
                                                   unrecognised->name + ">");
         if (quitOnUnrecognised) platform::postQuit();
+    } else if (run_->queue.endOfRunDue()) {
+        // The script's exit: the run ends as the scene's stop ends it, nothing drawn after.
+        running = 0;
+        engine.running = 0;
     }
     return end;
 }
