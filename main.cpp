@@ -50,7 +50,6 @@ int main(int argc, char** argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
-    platform::catchStopSignals();
     platform::setVerbose(line.verbose);
     platform::requestHeadless(line.headless);
     platform::setInteractive(dialogsAllowed(line, platform::isHeadless()));
@@ -84,6 +83,10 @@ int main(int argc, char** argv) {
     if (stepFollowsWantedFps) platform::startFixedStep(1000 / 60);
 
     platform::tuneAllocatorForGlDrivers();
+
+    // From here on a signal ends the run through its shut-down (the one-shot reports above
+    // keep the default, which ends them at once).
+    platform::catchStopSignals();
 
     // A kiosk has nobody to notice an empty scene: a scene it cannot play is a bad start.
     const char* const orElse = line.kiosk ? "" : "; playing an empty scene";
