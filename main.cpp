@@ -1,15 +1,16 @@
 // The process entry: reads the command line, starts the engine, runs the main loop and
 // shuts down.
 //
-// Exit status: 0 after a normal run (also one ended by the script's "stop" or "exit"), 1 when
-// no window with a GL context can be opened, a recorded frame or soundtrack cannot be written
-// or a recording got no frame at all, and in
-// batch mode also 1 when the scene failed as
-// written: a script error or unrecognised command was reported, or the scene script exists but
-// cannot be read. Loaders that fail soft (a missing model or texture) do not count: scripts
-// test their results and go on. 2 for a bad command line, a --record target that cannot be
-// made (tried before the window opens), or a data folder holding both script.txt and
-// script.lua without --script to say which plays.
+// Exit status: 0 after a normal run (also one ended by the script's "stop" or "exit", or by a
+// signal when nothing is recorded), 1 when no window with a GL context can be opened, a
+// recorded frame or soundtrack cannot be written or a recording got no frame at all, and,
+// interactive or not, also 1 when the scene failed as written: a script error or unrecognised
+// command was reported, or the scene script exists but cannot be read. Loaders that fail soft
+// (a missing model or texture) do not count: scripts test their results and go on. 2 for a
+// bad command line, a --record target that cannot be made (tried before the window opens), a
+// data folder holding both script.txt and script.lua without --script to say which plays, and
+// under --kiosk for a data folder or scene script that is missing or cannot be read. 128 + the
+// signal (130 for SIGINT, 143 for SIGTERM) when a signal ended a recording.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -98,27 +99,40 @@ int main(int argc, char** argv) {
         }
     }
     if (line.seedGiven) platform::setStartingSeed(static_cast<uint32_t>(line.seed));
-    // The virtual clock starts before anything reads the tick. Recording without a step of
-    // its own takes the scene's frame rate (1000 / 60 ms truncated at most: 62.5 frames a
-    // second), set again after each frame.
-    // A video has one rate, so its step stays the one it starts with.
-    bool stepFollowsWantedFps = line.fixedStep == 0 && !line.recordFolder.empty() && !recordVideo;
+    // The virtual clock starts before anything reads the tick. A recording always runs on it:
+    // without a step of its own it takes the scene's frame rate (1000 / 60 ms truncated at
+    // most: 62.5 frames a second), a PNG sequence after each frame, a video once at its first.
+    bool stepFollowsWantedFps = line.fixedStep == 0 && !line.recordFolder.empty();
     if (line.fixedStep > 0) platform::startFixedStep(static_cast<uint32_t>(line.fixedStep));
     if (stepFollowsWantedFps) platform::startFixedStep(1000 / 60);
 
     platform::tuneAllocatorForGlDrivers();
 
+    // From here on a signal ends the run through its shut-down (the one-shot reports above
+    // keep the default, which ends them at once).
+    platform::catchStopSignals();
+
+    // A kiosk has nobody to notice an empty scene: a scene it cannot play is a bad start.
+    const char* const orElse = line.kiosk ? "" : "; playing an empty scene";
     std::string script;
     if (!folderExists(dataFolder)) {
-        std::fprintf(stderr, "velorin: data folder %s not found; playing an empty scene\n",
-                     dataFolder.c_str());
+        std::fprintf(stderr, "velorin: data folder %s not found%s\n", dataFolder.c_str(), orElse);
+        if (line.kiosk) return 2;
     } else if (scene.name.empty()) {
-        std::fprintf(stderr, "velorin: no script.txt or script.lua in %s; playing an empty scene\n",
-                     dataFolder.c_str());
+        std::fprintf(stderr, "velorin: no script.txt or script.lua in %s%s\n", dataFolder.c_str(),
+                     orElse);
+        if (line.kiosk) return 2;
     } else if (!platform::readDataFile(dataFolder, scene.name, script)) {
-        platform::reportError("velorin", "cannot read " +
-                                             platform::findDataFile(dataFolder, scene.name) +
-                                             "; playing an empty scene");
+        std::string message =
+            "cannot read " + platform::findDataFile(dataFolder, scene.name) + orElse;
+        if (line.kiosk) {
+            std::fprintf(stderr, "velorin: %s\n", message.c_str());
+            return 2;
+        }
+        platform::reportError("velorin", message);
+    } else if (script.find_first_not_of(" \t\r\n") == std::string::npos) {
+        std::fprintf(stderr, "velorin: %s is empty; playing an empty scene\n",
+                     platform::findDataFile(dataFolder, scene.name).c_str());
     }
 
     StartOptions options;
@@ -151,5 +165,9 @@ int main(int argc, char** argv) {
     }
     bool recorded = shutDown();
     if (!started || !recorded) return 1;
-    return line.batch && platform::errorReported() ? 1 : 0;
+    // A recording cut short is not the video that was asked for; shells and job schedulers
+    // know the status of an interrupted program.
+    int signal = platform::stopSignalReceived();
+    if (signal != 0 && !line.recordFolder.empty()) return 128 + signal;
+    return platform::errorReported() ? 1 : 0;
 }

@@ -113,15 +113,11 @@ bool startUp(const StartOptions& options) {
     if (!createWindowAndContext(e, 140, 360, height, width, options.hidden, options.samples))
         return false;
     e.stepFollowsWantedFps = options.stepFollowsWantedFps;
+    e.stepFixedAtFirstFrame =
+        options.stepFollowsWantedFps && FrameRecorder::isVideoTarget(options.recordFolder);
     if (!options.recordFolder.empty()) {
         e.recorder = new FrameRecorder;
         e.recorder->start(options.recordFolder);
-        // What a video tool must be told to play the frames at the scene's speed.
-        if (platform::fixedStepActive()) {
-            std::fprintf(stderr, "velorin: recording at %s frames a second (%u ms a frame)\n",
-                         FrameRecorder::frameRateOfStep(platform::fixedStepMilliseconds()).c_str(),
-                         platform::fixedStepMilliseconds());
-        }
     }
 
     e.running = 0;
@@ -168,6 +164,7 @@ int renderFrame() {
     // The back buffer holds exactly the frame about to be presented.
     savePendingScreenshot(e);
     if (e.recorder) {
+        if (e.framesDrawn == 0) startRecordingRate(e);
         int width = 0, height = 0;
         platform::clientSize(e.window, width, height);
         if (e.letterboxed) {  // the scene's own size, not the screen's
@@ -219,11 +216,24 @@ bool frameDue(const Engine& e) {
     return !(static_cast<uint32_t>(e.lastFrameTime + e.frameDelay) > e.frameTime);
 }
 
+uint32_t stepOfWantedFps(int32_t wantedFps) {
+    int32_t fps = wantedFps > 60 ? 60 : (wantedFps < 1 ? 1 : wantedFps);
+    return static_cast<uint32_t>(1000 / fps);
+}
+
+void startRecordingRate(const Engine& e) {
+    // The first frame has run the script until it rested, so its wanted rate is the scene's.
+    if (e.stepFixedAtFirstFrame) platform::setFixedStepMilliseconds(stepOfWantedFps(e.wantedFps));
+    // What a video tool must be told to play the frames at the scene's speed.
+    std::fprintf(stderr, "velorin: recording at %s frames a second (%u ms a frame)\n",
+                 FrameRecorder::frameRateOfStep(platform::fixedStepMilliseconds()).c_str(),
+                 platform::fixedStepMilliseconds());
+}
+
 void advanceFrameClock(const Engine& e) {
     if (!platform::fixedStepActive()) return;
-    if (e.stepFollowsWantedFps) {
-        int32_t fps = e.wantedFps > 60 ? 60 : (e.wantedFps < 1 ? 1 : e.wantedFps);
-        uint32_t step = static_cast<uint32_t>(1000 / fps);
+    if (e.stepFollowsWantedFps && !e.stepFixedAtFirstFrame) {
+        uint32_t step = stepOfWantedFps(e.wantedFps);
         if (step != platform::fixedStepMilliseconds() && e.recorder) {
             std::fprintf(stderr,
                          "velorin: recording at %s frames a second (%u ms a frame) from "
@@ -273,6 +283,9 @@ bool shutDown() {
         if (e.recorder->failed()) {
             recorded = false;
             std::fprintf(stderr, "velorin: recording stopped: %s\n", e.recorder->failure().c_str());
+        } else if (int signal = platform::stopSignalReceived()) {
+            std::fprintf(stderr, "velorin: recording interrupted by %s: %ld frames written\n",
+                         platform::stopSignalName(signal), e.recorder->framesQueued());
         }
         delete e.recorder;
         e.recorder = nullptr;
@@ -321,7 +334,8 @@ long runMainLoop(long maxFrames, bool screenshotLast) {
     long frames = 0;
     bool lastFrameRequested = false;
     platform::WindowMessage message;
-    while (instance && instance->running) {
+    // A stop signal ends the run as the quit key does, so a recording is finished.
+    while (instance && instance->running && platform::stopSignalReceived() == 0) {
         if (platform::peekMessage(message)) {
             if (!handleWindowMessage(instance, message)) break;
             continue;

@@ -174,9 +174,11 @@ struct Engine : EngineSettings {
     bool fontTextureLoaded = false;
 
     // --record: takes every drawn frame before its swap (owned; null when not recording), and
-    // whether the fixed step follows the scene's wanted rate (--record without --fixed-step).
+    // whether the fixed step follows the scene's wanted rate (--record without --fixed-step):
+    // after every frame, or for a video, whose rate cannot change, once at its first frame.
     FrameRecorder* recorder = nullptr;
     bool stepFollowsWantedFps = false;
+    bool stepFixedAtFirstFrame = false;
     std::vector<float> recordedAudio;  // the sound of the frame being recorded, kept between frames
     // --kiosk: the quit and screenshot keys do nothing and close requests are ignored.
     bool kiosk = false;

@@ -146,4 +146,10 @@ bool scriptIsQuiet() {
     return quietLocked();
 }
 
+bool scriptIsResting() {
+    if (!active.load()) return true;
+    std::lock_guard<std::mutex> lock(mutex);
+    return activity != Activity::Waiting && quietLocked();
+}
+
 }  // namespace platform

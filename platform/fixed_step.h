@@ -56,5 +56,8 @@ void waitUntil(WaitCondition done, const void* argument, WaitPoint& point);
 bool waitForQuietScript(uint32_t realTimeoutMilliseconds);
 // Render thread: whether the script is quiet now, without waiting.
 bool scriptIsQuiet();
+// Render thread: whether the script rests now: it sleeps towards a tick still to come, or has
+// finished (quiet, but not blocked on the ring).
+bool scriptIsResting();
 
 }  // namespace platform

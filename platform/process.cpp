@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,13 @@
 namespace platform {
 namespace {
 std::atomic<bool> quitRequested{false};
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+void noteStopSignal(int signal) {
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, signal);
+}
 
 struct ThreadStart {
     void (*entry)(void*);
@@ -46,6 +54,25 @@ void postQuit() {
 
 bool takeQuitRequest() {
     return quitRequested.exchange(false);
+}
+
+void catchStopSignals() {
+    // Installed before SDL starts, which then leaves them alone (it takes only signals whose
+    // handler is still the default).
+    struct sigaction action {};
+    action.sa_handler = &noteStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int stopSignalReceived() {
+    return stopSignal.load();
+}
+
+const char* stopSignalName(int signal) {
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 
 void exitProcess(int status) {

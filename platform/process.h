@@ -14,6 +14,15 @@ void postQuit();
 // Test seam: true once postQuit ran since the last call; clears the flag.
 bool takeQuitRequest();
 
+// SIGINT and SIGTERM end the run through the normal shut-down instead of the process at once:
+// from then on they only set what stopSignalReceived() answers, which the main loop reads
+// every turn. Called once, early.
+void catchStopSignals();
+// The signal that asked the run to end (SIGINT or SIGTERM), 0 while none came.
+int stopSignalReceived();
+// Its name ("SIGINT", "SIGTERM").
+const char* stopSignalName(int signal);
+
 // Ends the process at once with the given status, flushing stdout and stderr first and
 // without running static destructors (another thread may still be drawing).
 [[noreturn]] void exitProcess(int status);

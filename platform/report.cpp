@@ -29,9 +29,16 @@ void report(const std::string& ownCaption, const std::string& text) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         std::fflush(stderr);
     }
-    if (interactive) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(),
-                                 nullptr);
+    if (interactive && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(),
+                                                text.c_str(), nullptr) != 0) {
+        // No way to show one here (no desktop, no display): the text is on stderr already, and
+        // the run goes on as a batch run does.
+        if (interactive.exchange(false)) {
+            std::lock_guard<std::mutex> lock(stderrLock);
+            std::fprintf(stderr, "velorin: cannot show a dialog (%s); messages go to stderr only\n",
+                         SDL_GetError());
+            std::fflush(stderr);
+        }
     }
 }
 

@@ -3,7 +3,8 @@
 //
 // report() always writes "caption: text" to stderr; it shows a dialog (and so blocks the
 // calling thread until dismissed) only when the run is interactive. Automated runs
-// (--batch, no display) never reach a dialog.
+// (--batch, no display) never reach a dialog. A dialog that cannot be shown (no desktop to
+// show it on) is said once on stderr, and the run is no longer interactive.
 #pragma once
 #include <string>
 

@@ -56,6 +56,15 @@ void CommandQueue::setPace(Pace pace) {
     renderWaits_.notify();
 }
 
+void CommandQueue::requestEndOfRun() {
+    endOfRun_.store(true, std::memory_order_release);
+    renderWaits_.notify();
+}
+
+void CommandQueue::endThroughSink(void* queue) {
+    static_cast<CommandQueue*>(queue)->requestEndOfRun();
+}
+
 void CommandQueue::restThroughSink(void* queue, bool resting) {
     static_cast<CommandQueue*>(queue)->setPace(resting ? Pace::Resting : Pace::Busy);
 }

@@ -41,8 +41,13 @@ struct ServeLimit {
     // 0: only the requests pending when the poll begins.
     uint32_t milliseconds = 0;
     // False: the whole poll's budget of real time. True: how long the poll may wait for the
-    // script's next request; the script alone then decides what a poll serves.
-    bool perWait = false;
+    // script's requests, all its waits together; the time the requests take to execute does
+    // not count, so the script alone then decides what a poll serves.
+    bool waitingOnly = false;
+    // How many requests the poll may execute while the script goes on without resting (0: no
+    // bound): a script that refills the ring as fast as it drains is never waited for, so only
+    // this ends a poll that serves it.
+    uint32_t requests = 0;
 };
 
 // What a poll ended on.
@@ -62,7 +67,9 @@ class CommandQueue {
     int32_t submitCommand(const CommandSlot& request, bool wait, int32_t line = 0);
 
     // The interpreter's view of submitCommand, with the queue's stop signal.
-    CommandSink sink() { return CommandSink(&submitThroughSink, this, &stop_, &restThroughSink); }
+    CommandSink sink() {
+        return CommandSink(&submitThroughSink, this, &stop_, &restThroughSink, &endThroughSink);
+    }
 
     // Any thread: ends the script that uses this queue. Its waits on the ring end at once (a
     // submission then does nothing and answers 0), and the interpreter ends at its next
@@ -73,6 +80,13 @@ class CommandQueue {
     // absent (not started, or ended). A queue starts with no script.
     enum class Pace : uint8_t { Absent, Busy, Resting };
     void setPace(Pace pace);
+
+    // Script thread: the script asks to end the run (its `exit`), after the requests it made.
+    void requestEndOfRun();
+    // Render thread: true once the end was asked for and every request before it is done.
+    bool endOfRunDue() const {
+        return endOfRun_.load(std::memory_order_acquire) && !pendingAtRead();
+    }
 
     // Render thread: executes the consecutive pending requests in ring order, those that were
     // pending when it began: what the script submits meanwhile (into slots freed by this very
@@ -86,7 +100,8 @@ class CommandQueue {
 
     // Render thread: executes the pending requests and, while the script is busy, waits for its
     // next ones and executes them too, until the script rests or is absent or stopped, or
-    // `limit` runs out. `unrecognised` is set to the stuck slot on ServeEnd::Unrecognised.
+    // `limit` runs out (a script that rests right at the limit still counts as rested).
+    // `unrecognised` is set to the stuck slot on ServeEnd::Unrecognised.
     template <typename Execute>
     ServeEnd serve(Execute&& execute, ServeLimit limit, const RingSlot*& unrecognised);
 
@@ -100,6 +115,7 @@ class CommandQueue {
     static int32_t submitThroughSink(void* queue, const CommandSlot& request, bool wait,
                                      int32_t line);
     static void restThroughSink(void* queue, bool resting);
+    static void endThroughSink(void* queue);
     static bool hasWorkOrRest(const void* queue);
     bool pendingAtRead() const {
         return slots_[readIndex_].state.load(std::memory_order_acquire) != kSlotFree;
@@ -111,16 +127,17 @@ class CommandQueue {
     platform::WaitPoint scriptWaits_;  // the script waits here for a free slot or an answer
     platform::WaitPoint renderWaits_;  // the render thread waits here for a request or a rest
     std::atomic<Pace> pace_{Pace::Absent};
-    int writeIndex_ = 0;  // script thread only
-    int readIndex_ = 0;   // render thread only
+    std::atomic<bool> endOfRun_{false};  // stored after the requests before it, with release
+    int writeIndex_ = 0;                 // script thread only
+    int readIndex_ = 0;                  // render thread only
+    uint64_t executed_ = 0;  // render thread only: requests executed since the queue was made
 };
 
 template <typename Execute>
 const RingSlot* CommandQueue::executePending(Execute&& execute) {
     int pending = 0;
-    while (pending < kSlotCount &&
-           slots_[(readIndex_ + pending) % kSlotCount].state.load(std::memory_order_acquire) !=
-               kSlotFree) {
+    while (pending < kSlotCount && slots_[(readIndex_ + pending) % kSlotCount].state.load(
+                                       std::memory_order_acquire) != kSlotFree) {
         ++pending;
     }
     for (; pending > 0; --pending) {
@@ -138,6 +155,7 @@ const RingSlot* CommandQueue::executePending(Execute&& execute) {
         slot.state.store(kSlotFree, std::memory_order_release);
         scriptWaits_.notify();
         readIndex_ = readIndex_ + 1 == kSlotCount ? 0 : readIndex_ + 1;
+        ++executed_;
     }
     return nullptr;
 }
@@ -145,24 +163,30 @@ const RingSlot* CommandQueue::executePending(Execute&& execute) {
 template <typename Execute>
 ServeEnd CommandQueue::serve(Execute&& execute, ServeLimit limit, const RingSlot*& unrecognised) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point budgetEnd = Clock::now() + std::chrono::milliseconds(limit.milliseconds);
+    const Clock::duration budget = std::chrono::milliseconds(limit.milliseconds);
+    const Clock::time_point budgetEnd = Clock::now() + budget;
+    Clock::duration waited{0};
+    const uint64_t executedBefore = executed_;
     for (;;) {
         // The pace is read before the ring: a script stores its request before it rests, so a
         // rest seen here comes with every request made before it.
         Pace pace = pace_.load(std::memory_order_acquire);
         unrecognised = executePending(execute);
         if (unrecognised) return ServeEnd::Unrecognised;
+        bool countSpent = limit.requests != 0 && executed_ - executedBefore >= limit.requests;
         if (pendingAtRead()) {
             // A script that refills the ring as fast as it drains would hold the frame for
-            // good: only a limit per wait (the fixed step) lets it go on until it rests.
-            if (limit.milliseconds == 0) return ServeEnd::Limit;
-            if (!limit.perWait && Clock::now() >= budgetEnd) return ServeEnd::Limit;
+            // good: with only a limit on the waits (the fixed step), the count ends it.
+            if (limit.milliseconds == 0 || countSpent) return ServeEnd::Limit;
+            if (!limit.waitingOnly && Clock::now() >= budgetEnd) return ServeEnd::Limit;
             continue;
         }
         if (pace != Pace::Busy || stop_.raised()) return ServeEnd::Rested;
-        if (limit.milliseconds == 0) return ServeEnd::Limit;
-        Clock::time_point deadline =
-            limit.perWait ? Clock::now() + std::chrono::milliseconds(limit.milliseconds) : budgetEnd;
-        if (!renderWaits_.waitUntil(&hasWorkOrRest, this, deadline)) return ServeEnd::Limit;
+        if (limit.milliseconds == 0 || countSpent) return ServeEnd::Limit;
+        Clock::time_point waitStart = Clock::now();
+        Clock::time_point deadline = limit.waitingOnly ? waitStart + (budget - waited) : budgetEnd;
+        bool woken = renderWaits_.waitUntil(&hasWorkOrRest, this, deadline);
+        waited += Clock::now() - waitStart;
+        if (!woken) return ServeEnd::Limit;
     }
 }

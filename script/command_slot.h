@@ -29,15 +29,17 @@ static_assert(offsetof(CommandSlot, a4) == 40, "a4 at byte 40");
 // that the render thread can name it when it rejects the request. A sink may carry a stop
 // signal: once it is raised the interpreter ends at its next request, sleep or loop turn, and
 // its sleeps end early (the script of a replaced scene). It may also want to know when the
-// script rests in a sleep, so that the render thread stops waiting for requests.
+// script rests in a sleep, so that the render thread stops waiting for requests, and when the
+// script's `exit` asks to end the run.
 class CommandSink {
   public:
     using SubmitFunction = int32_t (*)(void* context, const CommandSlot& request, bool wait,
                                        int32_t line);
     using RestFunction = void (*)(void* context, bool resting);
+    using EndFunction = void (*)(void* context);
     CommandSink(SubmitFunction submit, void* context, const platform::StopSignal* stop = nullptr,
-                RestFunction rest = nullptr)
-        : submit_(submit), context_(context), stop_(stop), rest_(rest) {}
+                RestFunction rest = nullptr, EndFunction end = nullptr)
+        : submit_(submit), context_(context), stop_(stop), rest_(rest), end_(end) {}
     int32_t submit(const CommandSlot& request, bool wait, int32_t line = 0) const {
         return submit_(context_, request, wait, line);
     }
@@ -46,10 +48,16 @@ class CommandSink {
     void rest(bool resting) const {
         if (rest_) rest_(context_, resting);
     }
+    // Script thread, at `exit`: the run ends once every request made before it is done, through
+    // the same shut-down as the scene's stop; the script then ends.
+    void endRun() const {
+        if (end_) end_(context_);
+    }
 
   private:
     SubmitFunction submit_;
     void* context_;
     const platform::StopSignal* stop_;
     RestFunction rest_;
+    EndFunction end_;
 };

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/process.h"
 #include "platform/random.h"
 #include "platform/report.h"
 #include "script/captions.h"
@@ -295,7 +294,8 @@ Sleep:
     if (stopped()) return;
     NEXT;
 Exit:
-    platform::exitProcess(0);
+    sink.endRun();
+    return;
 Command : {
     float answer = submitRequest(*in->request, sink);
     if (stopped()) return;

@@ -109,6 +109,10 @@ ServeEnd ScriptHost::poll(ServeLimit limit) {
         reportScriptError(place, std::string("unrecognized command: <") + unrecognised->name + ">" +
                                      because);
         if (quitOnUnrecognised) platform::postQuit();
+    } else if (run_->queue.endOfRunDue()) {
+        // The script's exit: the run ends as the scene's stop ends it, nothing drawn after.
+        running = 0;
+        engine.running = 0;
     }
     return end;
 }

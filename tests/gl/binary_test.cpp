@@ -173,13 +173,13 @@ TEST(Binary, ScriptsPrintFailAndStopAsWritten) {
          {},
          "error",
          3},
-        {"exit ends the process at once with status 0",
-         "print \"bye\";\nexit;\nprint \"never\";\n",
+        {"exit ends the run after the commands before it, with status 0",
+         "print \"bye\";\nscene save;\nexit;\nprint \"never\";\n",
          "",
          0,
          {"Velorin Engine 2.02: script print: bye"},
          "never",
-         0},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +272,79 @@ TEST(Binary, ALoadThatFindsNoUsableFileSaysWhyWithoutVerbose) {
         }
         EXPECT_EQ(output.find(c.absent), std::string::npos) << output;
     }
+}
+
+// A scene that fails as written fails every run, batch or not: a kiosk or a window is watched
+// by nobody who could read a dialog's verdict off the exit status otherwise.
+TEST(Binary, EveryRunFailsAfterAScriptError) {
+    const char* const scripts[] = {"x = = 1;\n", "scene foobar (1);\nsleep (100000);\n"};
+    const char* const options[] = {"--batch --frames 20", "--frames 20", "--kiosk --frames 20"};
+    for (const char* script : scripts) {
+        for (const char* option : options) {
+            SCOPED_TRACE(std::string(script) + option);
+            TempFolder data("bin_failing");
+            data.write("script.txt", script);
+            std::string output;
+            EXPECT_EQ(runCommand("timeout 60 " + kBinary + " --data " + data.path() +
+                                     " --headless --fixed-step 16 " + option,
+                                 output),
+                      1)
+                << output;
+            EXPECT_NE(output.find("rror\nline "), std::string::npos) << output;
+        }
+    }
+}
+
+// A kiosk that cannot find its scene says so and fails before any window opens (no display
+// here: a window would fail with status 1); an empty script is said and plays.
+TEST(Binary, AKioskWithoutItsSceneFailsAtOnce) {
+    TempFolder data("bin_kiosk_scene");
+    TempFolder empty("bin_kiosk_empty");
+    empty.write("script.txt", " \n\n");
+    struct Case {
+        std::string command;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"DISPLAY=:987 timeout 60 " + kBinary + " --kiosk --data " + data.path() + "missing", 2,
+         "velorin: data folder " + data.path() + "missing/ not found\n"},
+        {"DISPLAY=:987 timeout 60 " + kBinary + " --kiosk --data " + data.path(), 2,
+         "velorin: no script.txt or script.lua in " + data.path() + "\n"},
+        {"timeout 60 " + kBinary + " --kiosk --headless --frames 3 --data " + empty.path(), 0,
+         "velorin: " + empty.path() + "script.txt is empty; playing an empty scene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string output;
+        EXPECT_EQ(runCommand(c.command, output), c.status) << output;
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    }
+}
+
+// Where no dialog can be shown (a display is named, but nothing there can show one), every
+// message still reaches stderr, the lack is said once, and the run goes on as a batch run:
+// nothing waits for a dialog, and the failed scene fails the run.
+TEST(Binary, ADialogThatCannotBeShownLeavesTheMessageOnStderr) {
+    TempFolder data("bin_no_dialog");
+    data.write("script.txt", "print \"hello\";\nprint \"again\";\nscene foobar (1);\n");
+    std::string output;
+    EXPECT_EQ(runCommand("DISPLAY=:987 SDL_VIDEODRIVER=offscreen timeout 60 " + kBinary +
+                             " --data " + data.path() + " --fixed-step 16 --frames 20",
+                         output),
+              1)
+        << output;
+    std::size_t from = 0;
+    for (const std::string text :
+         {"script print: hello", "cannot show a dialog", "script print: again",
+          "line 3: unrecognized command: <foobar>"}) {
+        std::size_t at = output.find(text, from);
+        EXPECT_NE(at, std::string::npos) << "missing \"" << text << "\" in:\n" << output;
+        if (at != std::string::npos) from = at + text.size();
+    }
+    EXPECT_EQ(output.find("cannot show a dialog", output.find("cannot show a dialog") + 1),
+              std::string::npos)
+        << output;
 }
 
 TEST(Binary, ScreenshotOptionSavesTheLastFrame) {

@@ -321,6 +321,45 @@ TEST(FixedStepRun, AScriptThatNeverRestsDoesNotHangTheRun) {
     EXPECT_NE(output.find("without sleeping or waiting"), std::string::npos) << output;
 }
 
+// How many times `text` occurs in `output`.
+int occurrences(const std::string& output, const std::string& text) {
+    int count = 0;
+    for (std::size_t at = output.find(text); at != std::string::npos;
+         at = output.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// A script that sends requests for ever and never sleeps is said once, and the frames go on;
+// a signal ends such a run too (here a kiosk's, which nothing else ends).
+TEST(FixedStepRun, AScriptThatSendsWithoutEverRestingDoesNotHangTheRun) {
+    const std::string script =
+        "c = load (\"tri\"); object c active (1);\n"
+        "while (1) { object c rotation (20, time * 0.05, 0); }\n";
+    const std::string said = "went on sending requests without sleeping";
+    TempFolder data("fixed_sender");
+    TempFolder frames("fixed_sender_frames");
+    data.write("tri.obj", kTriangleObj);
+    data.write("script.txt", script);
+    std::string output;
+    // The deadlines only keep a run that hangs from outliving the test.
+    EXPECT_EQ(runCommand("timeout -k 10 120 " + kBinary + " --data " + data.path() +
+                             " --batch --size 64x48 --fixed-step 40 --frames 50 --record " +
+                             frames.path(),
+                         output),
+              0)
+        << output;
+    EXPECT_EQ(occurrences(output, said), 1) << output;
+    EXPECT_TRUE(std::filesystem::exists(frameName(frames, 50))) << output;
+
+    EXPECT_EQ(runUntilSaid("timeout -k 10 120 " + kBinary + " --data " + data.path() +
+                               " --kiosk --headless --size 64x48 --fixed-step 40",
+                           said, "TERM", output),
+              0)
+        << output;
+    EXPECT_EQ(occurrences(output, said), 1) << output;
+}
+
 TEST(FixedStepRun, BadValuesAreRefusedWithTheUsage) {
     for (const char* options : {"--fixed-step 0", "--fixed-step x", "--fixed-step", "--seed -1",
                                 "--seed 4294967296", "--record"}) {

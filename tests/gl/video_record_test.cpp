@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,6 +61,113 @@ TEST(VideoRecord, TheProgramWritesOneVideoWithTheScenesSound) {
         EXPECT_GT(facts.firstPixel[0], 200);
         EXPECT_LT(facts.firstPixel[2], 60);
         EXPECT_FALSE(std::filesystem::exists(data.file("soundtrack.wav")));
+    }
+}
+
+// Without --fixed-step a recording still runs on its own virtual clock: a video takes the
+// step of the scene's wanted rate as the first frame leaves it, for good, and the music never
+// goes to the sound device (SDL's disk driver would write it to a file).
+TEST(VideoRecord, WithoutAFixedStepAVideoTakesTheScenesRateAndLeavesTheSoundDeviceAlone) {
+    struct Case {
+        const char* wantfps;  // the line the scene starts with
+        AVRational rate;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"scene wantfps (25);\n", {25, 1}, "recording at 25 frames a second (40 ms a frame)"},
+        {"", {125, 2}, "recording at 125/2 frames a second (16 ms a frame)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        TempFolder data("video_wantfps");
+        writeToneScene(data);
+        data.write("script.txt", std::string(c.wantfps) + fileContents(data.file("script.txt")));
+        const std::string path = data.file("scene.mp4");
+        const std::string device = data.file("device.raw");
+        std::string output;
+        ASSERT_EQ(runCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + device + " timeout 120 " +
+                                 kBinary + " --data " + data.path() +
+                                 " --batch --size 160x120 --frames 50 --record " + path,
+                             output),
+                  0)
+            << output;
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        EXPECT_EQ(output.find("from frame"), std::string::npos) << "a video's rate never changes";
+        EXPECT_FALSE(std::filesystem::exists(device)) << "the sound device was opened";
+        FileFacts facts;
+        ASSERT_TRUE(readFacts(path, facts)) << output;
+        expectRecording(facts, AV_CODEC_ID_H264, AV_CODEC_ID_AAC, c.rate, 160, 120, 50);
+    }
+}
+
+// The script's exit ends the run as "scene stop" does: the frames so far are all there, the
+// video is finished and every file is under its own name.
+TEST(VideoRecord, TheScriptsExitFinishesTheRecording) {
+    const char* const targets[] = {"scene.mp4", "scene.mkv", "frames/"};
+    for (const char* target : targets) {
+        SCOPED_TRACE(target);
+        TempFolder data("video_exit");
+        writeToneScene(data);
+        data.write("script.txt",
+                   "m = load (\"tone\");\nscene music (m);\nscene color (1, 0, 0);\n"
+                   "for (i = 0; i < 30; i++) sleep 40;\nexit;\n");
+        const std::string path = data.file(target);
+        std::filesystem::create_directory(data.file("frames"));
+        std::string output;
+        ASSERT_EQ(runCommand("timeout 120 " + kBinary + " --data " + data.path() +
+                                 " --batch --size 64x48 --fixed-step 40 --record " + path,
+                             output),
+                  0)
+            << output;
+        // Thirty sleeps of one frame each: the exit comes at the poll of frame 31, which is
+        // not drawn.
+        if (path.back() == '/') {
+            EXPECT_TRUE(std::filesystem::exists(data.file("frames/frame000030.png"))) << output;
+            EXPECT_FALSE(std::filesystem::exists(data.file("frames/frame000031.png")));
+            ASSERT_TRUE(std::filesystem::exists(data.file("frames/soundtrack.wav"))) << output;
+            EXPECT_EQ(std::filesystem::file_size(data.file("frames/soundtrack.wav")),
+                      44u + 30 * 1920 * 4);
+            for (const auto& entry : std::filesystem::directory_iterator(data.file("frames"))) {
+                EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+            }
+            continue;
+        }
+        FileFacts facts;
+        ASSERT_TRUE(readFacts(path, facts)) << output;
+        expectRecording(facts, AV_CODEC_ID_H264, AV_CODEC_ID_AAC, {25, 1}, 64, 48, 30);
+    }
+}
+
+// SIGINT or SIGTERM ends a recording through the normal shut-down: the file plays, stderr says
+// how many frames it holds, and the status is the one shells give an interrupted program.
+TEST(VideoRecord, ASignalEndsARecordingPlayableWithTheSignalsStatus) {
+    struct Case {
+        const char* signal;
+        int status;
+    };
+    const Case cases[] = {{"INT", 130}, {"TERM", 143}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        TempFolder data("video_signal");
+        writeToneScene(data);
+        const std::string path = data.file("scene.mkv");
+        std::string output;
+        // Into a run that would go on for ever, once its first frame is on its way.
+        EXPECT_EQ(runUntilSaid("timeout -k 10 120 " + kBinary + " --data " + data.path() +
+                                   " --batch --size 64x48 --fixed-step 40 --record " + path,
+                               "recording at", c.signal, output),
+                  c.status)
+            << output;
+        const std::string said =
+            std::string("velorin: recording interrupted by SIG") + c.signal + ": ";
+        std::size_t at = output.find(said);
+        ASSERT_NE(at, std::string::npos) << output;
+        long written = std::atol(output.c_str() + at + said.size());
+        EXPECT_NE(output.find(" frames written", at), std::string::npos) << output;
+        EXPECT_GT(written, 0) << output;
+        FileFacts facts;
+        ASSERT_TRUE(readFacts(path, facts)) << output;
+        expectRecording(facts, AV_CODEC_ID_H264, AV_CODEC_ID_AAC, {25, 1}, 64, 48, written);
     }
 }
 

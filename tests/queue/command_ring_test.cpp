@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -153,6 +154,57 @@ TEST(CommandRing, AScriptThatKeepsTheRingFullCannotHoldAPollBeyondItsLimit) {
         if (c.limit.milliseconds == 0) {
             EXPECT_EQ(executed, kPending);
         }
+    }
+}
+
+// Under the fixed step a poll waits for the script's requests, however long it computes
+// between them; it still ends when its waits add up to its limit (a script that computes a
+// little between requests, for ever) or when it has executed its count (a script that refills
+// the ring faster than it drains, which is never waited for). The script's own time is real
+// time here, and the test bounds only what was served, never how long it took.
+TEST(CommandRing, AFixedStepPollEndsOnItsWaitsInAllOrOnItsCount) {
+    constexpr long kRequests = 2000;  // far more than either limit lets through
+    {
+        SCOPED_TRACE("waits in all");
+        CommandQueue queue;
+        queue.setPace(CommandQueue::Pace::Busy);
+        std::atomic<bool> stop{false};
+        std::thread script([&] {
+            for (long i = 0; i < kRequests && !stop.load(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                queue.submitCommand(makeRequest(1, "position"), false);
+            }
+            queue.setPace(CommandQueue::Pace::Absent);
+        });
+        long executed = 0;
+        auto execute = [&](uint8_t, const char*, const float*, int32_t&) {
+            ++executed;
+            return true;
+        };
+        const RingSlot* unrecognised = nullptr;
+        // Each wait is far below the limit: only their sum reaches it.
+        EXPECT_EQ(queue.serve(execute, ServeLimit{200, true, 0}, unrecognised), ServeEnd::Limit);
+        EXPECT_LT(executed, kRequests);
+        stop = true;
+        script.join();
+    }
+    {
+        SCOPED_TRACE("count");
+        CommandQueue queue;
+        queue.setPace(CommandQueue::Pace::Busy);
+        constexpr int kPending = CommandQueue::kSlotCount - 1;
+        for (int i = 0; i < kPending; ++i) queue.submitCommand(makeRequest(1, "position"), false);
+        long executed = 0;
+        auto execute = [&](uint8_t, const char*, const float*, int32_t&) {
+            if (++executed < kRequests * 100)
+                queue.submitCommand(makeRequest(1, "position"), false);
+            return true;
+        };
+        const RingSlot* unrecognised = nullptr;
+        EXPECT_EQ(queue.serve(execute, ServeLimit{60000, true, 1000}, unrecognised),
+                  ServeEnd::Limit);
+        EXPECT_GE(executed, 1000);
+        EXPECT_LT(executed, 1000 + CommandQueue::kSlotCount);
     }
 }
 

@@ -95,6 +95,33 @@ TEST_F(FixedStep, BlockedOnTheRenderSideCountsAsQuietUntilReleased) {
     EXPECT_EQ(progress.load(), 2);
 }
 
+// Quiet is enough to keep step; resting (a sleep towards the future, or the end) is what lets
+// frames wait for a script again once they stopped waiting for it: a script that only sends
+// is blocked on a full ring, quiet, every time the ring fills.
+TEST_F(FixedStep, OnlyASleepTowardsTheFutureOrTheEndIsARest) {
+    platform::startFixedStep(10);
+    platform::noteScriptStarted();
+    EXPECT_FALSE(platform::scriptIsResting()) << "running";
+    std::atomic<bool> answered{false};
+    platform::WaitPoint point;
+    script = std::thread([&] {
+        platform::waitUntil(&isSet, &answered, point);
+        platform::sleepMilliseconds(10);
+        platform::noteScriptFinished();
+    });
+    ASSERT_TRUE(platform::waitForQuietScript(kGenerousWait));
+    EXPECT_TRUE(platform::scriptIsQuiet());
+    EXPECT_FALSE(platform::scriptIsResting()) << "blocked on the ring";
+    answered = true;
+    point.notify();
+    ASSERT_TRUE(platform::waitForQuietScript(kGenerousWait));
+    EXPECT_TRUE(platform::scriptIsResting()) << "sleeping towards the next tick";
+    platform::advanceFixedStep();
+    ASSERT_TRUE(platform::waitForQuietScript(kGenerousWait));
+    script.join();
+    EXPECT_TRUE(platform::scriptIsResting()) << "finished";
+}
+
 TEST_F(FixedStep, AScriptThatNeverRestsTimesOutInsteadOfHanging) {
     platform::startFixedStep(10);
     platform::noteScriptStarted();

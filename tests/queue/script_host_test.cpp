@@ -332,6 +332,23 @@ TEST_F(StartScriptTest, UnrecognisedCommandOfARealScriptStopsIt) {
     EXPECT_TRUE(platform::takeQuitRequest());
 }
 
+// The script's exit ends the run as "scene stop" does, once every request before it has run;
+// nothing after it runs, and the host polls no more.
+TEST_F(StartScriptTest, ExitEndsTheRunAfterTheRequestsBeforeIt) {
+    data.write("script.txt",
+               "scene wantfps (30);\nfor (i = 1; i <= 250; i++) scene key_rt (i);\nexit;\n"
+               "scene wantfps (40);\n");
+    engine.running = 1;
+    startScript(engine, &commands::executeCommand);
+    ScriptHost* host = scriptHost(engine);
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(pollUntil(engine, [&] { return engine.running == 0; }));
+    EXPECT_EQ(engine.keyRight, 250) << "every request before the exit has run";
+    EXPECT_EQ(engine.wantedFps, 30);
+    EXPECT_EQ(host->running, 0);
+    EXPECT_TRUE(reports.empty());
+}
+
 // A script that asks for a status in a loop without sleeping is served within each poll's
 // budget, but never holds a frame beyond it: every poll ends on its limit and the next frame
 // comes. A script that rests ends the poll at once.
@@ -354,8 +371,8 @@ TEST_F(StartScriptTest, ABusyStatusLoopLetsEveryFrameGoOn) {
     startScript(engine, &commands::executeCommand);
     host = scriptHost(engine);
     engine.frameTime += 10;
-    // Served until the script rests, however long that takes: the limit is per wait.
-    EXPECT_EQ(host->poll(ServeLimit{60000, true}), ServeEnd::Rested);
+    // Served until the script rests, however long that takes: the limit is on the waits.
+    EXPECT_EQ(host->poll(ServeLimit{60000, true, 0}), ServeEnd::Rested);
     EXPECT_EQ(engine.keyRight, 5);
 }
 

@@ -373,12 +373,15 @@ TEST(Interpreter, KeepsSymbolValuesBetweenRunsAndSkipsScriptsWithErrors) {
     EXPECT_EQ(capture.printed().size(), 2u);
 }
 
-TEST(InterpreterDeathTest, ExitEndsTheProcessWithStatusZeroAtOnce) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The process is not ended from the script thread: the run ends through the render thread's
+// shut-down, after the requests made before `exit`, and the script goes no further.
+TEST(Interpreter, ExitAsksToEndTheRunAfterItsRequestsAndEndsTheScript) {
     ScriptProgram program;
     ASSERT_EQ(program.parse("object 1 active 1; exit; while (1) ;"), 0);
     RecordingSink sink;
-    EXPECT_EXIT(program.run(sink.sink()), testing::ExitedWithCode(0), "");
+    program.run(sink.sink());
+    ASSERT_EQ(sink.requests.size(), 1u);
+    EXPECT_EQ(sink.endOfRunAfter, 1);
 }
 
 TEST(Interpreter, RunsTheDeepestExpressionTheParserAccepts) {

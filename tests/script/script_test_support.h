@@ -67,10 +67,16 @@ class RecordingSink {
   public:
     std::vector<RecordedRequest> requests;
     int32_t answer = 0;
+    // How many requests had come when the script's exit asked to end the run; -1: never asked.
+    int endOfRunAfter = -1;
 
-    CommandSink sink() { return CommandSink(&submit, this); }
+    CommandSink sink() { return CommandSink(&submit, this, nullptr, nullptr, &endRun); }
 
   private:
+    static void endRun(void* context) {
+        auto* self = static_cast<RecordingSink*>(context);
+        self->endOfRunAfter = static_cast<int>(self->requests.size());
+    }
     static int32_t submit(void* context, const CommandSlot& request, bool wait, int32_t line) {
         auto* self = static_cast<RecordingSink*>(context);
         self->requests.push_back({request, wait, line});

@@ -65,3 +65,18 @@ int runCommand(const std::string& command, std::string& output) {
     int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+int runUntilSaid(const std::string& command, const std::string& said, const std::string& signal,
+                 std::string& output) {
+    TempFolder folder("said");
+    const std::string log = quotedForShell(folder.file("output"));
+    // Looks at the output ten times a second, for two minutes at most; the signal goes out
+    // once the text is there or the command has ended.
+    const std::string script = command + " >" + log + " 2>&1 & pid=$!; n=0; while ! grep -qF -- " +
+                               quotedForShell(said) + " " + log +
+                               " && kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.1; "
+                               "n=$((n+1)); done; kill -" +
+                               signal + " $pid 2>/dev/null; wait $pid; status=$?; cat " + log +
+                               "; exit $status";
+    return runCommand(script, output);
+}

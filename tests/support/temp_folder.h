@@ -26,3 +26,10 @@ std::string fileContents(const std::string& path);
 // 124 or 137 when it outlived the deadline and was killed). Standard output and error are
 // captured into `output`.
 int runCommand(const std::string& command, std::string& output);
+
+// Runs `command` (one simple command: the signal goes to its process) until its output holds
+// `said`, then sends it `signal` ("INT", "TERM") and waits for it to end; returns its exit
+// status, with standard output and error in `output`. Nothing is timed: the signal follows
+// what the command said.
+int runUntilSaid(const std::string& command, const std::string& said, const std::string& signal,
+                 std::string& output);
