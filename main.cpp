@@ -86,7 +86,6 @@ int main(int argc, char** argv) {
         return checkSceneScript(path, checkFolder, line.verbose);
     }
 
-    bool recordVideo = FrameRecorder::isVideoTarget(line.recordFolder);
     if (!line.recordFolder.empty()) {
         // Tried before the window opens: the file can be created and its codec holds frames
         // of the window's size (a fullscreen window's is known only once it is open).

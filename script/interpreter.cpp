@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/random.h"
 #include "platform/report.h"
 #include "script/captions.h"
