@@ -320,6 +320,13 @@ void executeObjectCommand(CommandCall& call) {
         case ObjectCommand::Shader:
             setObjectProgram(engine, object, call.name, toIndex(a[1]));
             break;
+        case ObjectCommand::Shininess: {
+            // NaN names no exponent: the materials keep theirs
+            if (a[1] != a[1]) break;
+            float shininess = clampShininess(a[1]);
+            forEachMaterial(object, [shininess](MeshMaterial& m) { m.shininess = shininess; });
+            break;
+        }
         case ObjectCommand::Count:
             break;
     }

@@ -132,8 +132,17 @@ void applyTextureLayers(SceneObject& object, const TextureSource& textures, bool
         MeshGroup& group = object.groups[g];
         for (int m = 0; m < group.materialCount; ++m) {
             MeshMaterial& material = group.materials[m];
-            if (!material.textureName.empty())
+            if (!material.textureName.empty()) {
+                // the layer loader starts the material opaque; a file's own opacity stays
+                bool translucent = material.diffuse[3] < 1.0f && material.translucent;
                 loadMaterialLayers(engine, object, g, m, material.textureName, textures);
+                if (translucent) material.translucent = object.hasTranslucent = 1;
+            }
+            if (!material.normalMapName.empty() && engine.normalMaps) {
+                material.normalMap =
+                    static_cast<int16_t>(textures.loadTexture(engine, material.normalMapName));
+                if (material.normalMap != 0) object.hasNormalMap = 1;
+            }
             if (bakedLightmaps && !material.lightmapCoords.empty() && engine.lightmaps) {
                 // no separator between the numbers: group 1 material 12 and group 11
                 // material 2 share a lightmap name, as in every existing scene

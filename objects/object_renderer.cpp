@@ -534,6 +534,7 @@ int drawObject(SceneObject& object, int pass) {
             glMaterialfv(GL_FRONT, GL_AMBIENT, material.ambient);
             glMaterialfv(GL_FRONT, GL_DIFFUSE, material.diffuse);
             glMaterialfv(GL_FRONT, GL_SPECULAR, material.specular);
+            glMaterialf(GL_FRONT, GL_SHININESS, material.shininess);
             glColor4fv(material.diffuse);
             drawMaterial(object, group, material);
             resetBlend();

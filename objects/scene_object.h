@@ -31,6 +31,17 @@ constexpr int kObjectSlots = 199;
 constexpr int kObjectNameLength = 255;
 constexpr int kGroupVertexLimit = 65536;  // faces hold 16-bit indices
 
+// The specular exponent of the fixed-function light (GL_SHININESS), 0..128. With 0 the
+// specular colour is added to every lit point, flat; a material the file gives no shininess
+// takes the default, a highlight about a fifth of the surface wide.
+constexpr float kMaxShininess = 128.0f;
+constexpr float kDefaultShininess = 32.0f;
+// A shininess from a file or a script, kept within 0..128; NaN gives the default.
+inline float clampShininess(float value) {
+    if (!(value == value)) return kDefaultShininess;
+    return value < 0.0f ? 0.0f : value > kMaxShininess ? kMaxShininess : value;
+}
+
 // A triangle may be drawn, and its normal computed, only when each of its corners names a
 // vertex of its group (0..vertexCount-1); every reader and every geometry pass checks it here.
 template <typename Index>
@@ -61,6 +72,7 @@ struct MeshMaterial {
     float ambient[4] = {0, 0, 0, 0};
     float diffuse[4] = {0, 0, 0, 0};  // also the vertex colour; alpha exactly 0: never drawn
     float specular[4] = {0, 0, 0, 0};
+    float shininess = kDefaultShininess;  // specular exponent, 0..128
     int16_t baseTexture = 0;
     int16_t bumpTexture = 0;
     int16_t bumpShiftTexture = 0;
@@ -76,6 +88,9 @@ struct MeshMaterial {
     // The base texture name the model file gave (already cut and checked as the readers do),
     // empty for none. Kept so that models can be inspected without loading any texture.
     std::string textureName;
+    // A normal map the model file names itself (an OBJ library's "map_bump"), loaded as the
+    // normal-map layer when the engine's normalMaps switch is on; empty for none.
+    std::string normalMapName;
     // The triangles and their normals as the model file gave them (see MeshGroup).
     std::vector<uint16_t> loadedFaces;
     std::vector<float> loadedFaceNormals;

@@ -2,6 +2,7 @@
 // back from the frame the scene passes drew.
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "app/main_loop.h"
 #include "app/window_context.h"
+#include "commands/command_dispatch.h"
 #include "motion/view.h"
 #include "objects/object_renderer.h"
 #include "render_fixture.h"
@@ -71,6 +73,72 @@ TEST_F(RenderObject, EnabledLightShadesTheObject) {
     Rgb lit = drawCentre();
     EXPECT_GT(lit.r, 200);
     EXPECT_EQ(lit.g, 0);
+}
+
+// A lit blue grid of 32 x 32 squares facing the eye, 8 wide at z = -10, with a white-specular
+// light at the eye: per-vertex lighting needs the many vertices to show a highlight.
+SceneObject* addLitGrid(Engine& engine) {
+    auto* object = new SceneObject;
+    object->engine = &engine;
+    object->active = 1;
+    object->unlit = 0;
+    constexpr int kCells = 32;
+    MeshGroup group;
+    for (int y = 0; y <= kCells; ++y)
+        for (int x = 0; x <= kCells; ++x) {
+            group.vertices.insert(group.vertices.end(),
+                                  {-4 + 8.0f * x / kCells, -4 + 8.0f * y / kCells, 0});
+            group.texCoords.insert(group.texCoords.end(), {0, 0});
+        }
+    group.vertexCount = group.texCoordCount = (kCells + 1) * (kCells + 1);
+    MeshMaterial material;
+    for (int y = 0; y < kCells; ++y)
+        for (int x = 0; x < kCells; ++x) {
+            uint16_t corner = static_cast<uint16_t>(y * (kCells + 1) + x);
+            uint16_t above = static_cast<uint16_t>(corner + kCells + 1);
+            material.faces.insert(material.faces.end(),
+                                  {corner, uint16_t(corner + 1), uint16_t(above + 1), corner,
+                                   uint16_t(above + 1), above});
+        }
+    material.faceCount = kCells * kCells * 2;
+    const float blue[4] = {0, 0, 1, 1}, grey[4] = {0.4f, 0.4f, 0.4f, 1};
+    std::copy(blue, blue + 4, material.diffuse);
+    std::copy(grey, grey + 4, material.specular);
+    material.ambient[3] = 1;
+    group.materials.push_back(material);
+    group.materialCount = 1;
+    object->groups.push_back(group);
+    object->groupCount = 1;
+    object->position[2] = -10;
+    computeBounds(*object);
+    computeNormals(*object);
+    updateTransform(*object);
+    engine.collections.put(CollectionKind::SceneObject, 0, object, releaseObject);
+    return object;
+}
+
+// The specular colour draws a highlight where the light is mirrored towards the eye and falls
+// off away from it; with the exponent 0 of old it was added flat to every lit point, so the
+// lit side turned pale all over. "shininess" narrows or widens the highlight.
+TEST_F(RenderObject, SpecularColourDrawsAHighlightThatShininessShapes) {
+    SceneObject* grid = addLitGrid(*engine);
+    Light* light = addLight(0, 0, 0);
+    setLightSpecular(*light, 1, 1, 1);
+    drawFrame();
+    Rgb middle = colourAt({0, 0, -10}), aside = colourAt({1.5f, 0, -10}),
+        edge = colourAt({3.5f, 0, -10});
+    EXPECT_GT(middle.r, 80) << "a highlight where the light is mirrored: " << middle;
+    EXPECT_LT(edge.r, 40) << "no highlight far from it: " << edge;
+    EXPECT_GT(edge.b, 200) << "still lit blue: " << edge;
+    clearDirtyFlags(*engine);
+
+    float arguments[5] = {0, 128, 0, 0, 0};
+    int32_t result = 0;
+    commands::executeCommand(*engine, 1, "shininess", arguments, result);
+    EXPECT_EQ(grid->groups[0].materials[0].shininess, 128.0f);
+    drawFrame();
+    EXPECT_LT(colourAt({1.5f, 0, -10}).r, aside.r - 20) << "a narrower highlight";
+    EXPECT_GT(colourAt({0, 0, -10}).r, 80);
 }
 
 struct CullingCase {
