@@ -250,6 +250,36 @@ INSTANTIATE_TEST_SUITE_P(Rendering, RenderPlainObj,
                                            PlainObjCase{"Lit", true, {255, 255, 255}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An OBJ with its material library draws in the library's colours and textures: one half of
+// the square in the blue of its Kd, the other in the green of its map_Kd image.
+TEST_F(RenderObject, ObjWithItsLibraryDrawsInTheFilesColoursAndTextures) {
+    FIBITMAP* image = FreeImage_Allocate(8, 8, 24);
+    ASSERT_NE(image, nullptr);
+    for (unsigned y = 0; y < 8; ++y) {
+        BYTE* row = FreeImage_GetScanLine(image, y);
+        for (unsigned x = 0; x < 8; ++x) {
+            row[x * 3 + FI_RGBA_RED] = 0;
+            row[x * 3 + FI_RGBA_GREEN] = 255;
+            row[x * 3 + FI_RGBA_BLUE] = 0;
+        }
+    }
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, image, data.file("leaf.png").c_str(), 0));
+    FreeImage_Unload(image);
+    data.write("halves.mtl",
+               "newmtl paint\nKd 0 0 1\nnewmtl leaf\nKd 1 1 1\nmap_Kd textures\\leaf.png\n");
+    data.write("halves.obj",
+               "mtllib halves.mtl\nv -2 -2 0\nv 2 -2 0\nv 2 2 0\nv -2 2 0\n"
+               "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+               "usemtl paint\nf 1/1 2/2 3/3\nusemtl leaf\nf 1/1 3/3 4/4\n");
+    int32_t slot = run(50, "halves", {-1});
+    ASSERT_GE(slot, 0);
+    run(1, "position", {float(slot), 0, 0, 10});
+    run(1, "active", {float(slot), 1});
+    drawFrame();
+    EXPECT_TRUE(sameColour(colourAt({1, -1, -10}), {0, 0, 255}, 12)) << "the Kd half";
+    EXPECT_TRUE(sameColour(colourAt({-1, 1, -10}), {0, 255, 0}, 12)) << "the map_Kd half";
+}
+
 // A square OBJ written as one face, in the forms exporters write, covers its whole square:
 // every point of a grid over it shows the model, none the red square behind.
 struct ObjFaceCase {
