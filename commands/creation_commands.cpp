@@ -59,12 +59,27 @@ struct LoadCandidate {
 
 // The order in which a base name is tried; the first existing file decides.
 constexpr LoadCandidate kLoadOrder[] = {
-    {"gfx", FileKind::Model},  {"3ds", FileKind::Model},   {"obj", FileKind::Model},
-    {"png", FileKind::Image},  {"jpg", FileKind::Image},   {"vp", FileKind::Program},
-    {"fp", FileKind::Program}, {"txt", FileKind::Caption},
+    {"gfx", FileKind::Model},
+    {"3ds", FileKind::Model},
+    {"obj", FileKind::Model},
+    // the formats read through Assimp came later, after the engine's own
+    {"glb", FileKind::Model},
+    {"gltf", FileKind::Model},
+    {"fbx", FileKind::Model},
+    {"dae", FileKind::Model},
+    {"ply", FileKind::Model},
+    {"stl", FileKind::Model},
+    {"png", FileKind::Image},
+    {"jpg", FileKind::Image},
+    {"vp", FileKind::Program},
+    {"fp", FileKind::Program},
+    {"txt", FileKind::Caption},
     // Sounds come last: a name shared with a model, an image, a program or a caption is that.
-    {"ogg", FileKind::Sound}, {"opus", FileKind::Sound}, {"flac", FileKind::Sound},
-    {"wav", FileKind::Sound}, {"mp3", FileKind::Sound},
+    {"ogg", FileKind::Sound},
+    {"opus", FileKind::Sound},
+    {"flac", FileKind::Sound},
+    {"wav", FileKind::Sound},
+    {"mp3", FileKind::Sound},
 };
 
 // ORDER DeleteCommand, up to Framer: the collection each deletable kind constant names.

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "objects/assimp/model_assimp.h"
 #include "platform/data_files.h"
 #include "platform/report.h"
 
@@ -38,6 +39,10 @@ int readModelFile(SceneObject& object, const std::string& path, ModelFileKind ki
             return read3ds(object, path, options);
         case ModelFileKind::Obj:
             return readObj(object, path, options);
+        case ModelFileKind::Count:
+            break;
+        default:
+            return readAssimpModel(object, path, options);
     }
     return 0;
 }
@@ -51,6 +56,10 @@ int readModelBytes(SceneObject& object, const uint8_t* data, size_t size, ModelF
             return read3dsBytes(object, data, size, fileName, options);
         case ModelFileKind::Obj:
             return readObjBytes(object, data, size, fileName, options);
+        case ModelFileKind::Count:
+            break;
+        default:
+            return readAssimpBytes(object, data, size, modelExtension(kind), fileName, options);
     }
     return 0;
 }

@@ -18,10 +18,15 @@
 
 #include "objects/scene_object.h"
 
-enum class ModelFileKind { Cache, ThreeDs, Obj };
+// The engine's own three formats, then those read through Assimp (objects/assimp/).
+enum class ModelFileKind { Cache, ThreeDs, Obj, Glb, Gltf, Fbx, Dae, Ply, Stl, Count };
 
 // ORDER ModelFileKind: the order loadModel tries them in.
-constexpr const char* kModelExtensions[] = {"gfx", "3ds", "obj"};
+constexpr const char* kModelExtensions[] = {"gfx", "3ds", "obj", "glb", "gltf",
+                                            "fbx", "dae", "ply", "stl"};
+static_assert(sizeof kModelExtensions / sizeof kModelExtensions[0] ==
+                  static_cast<size_t>(ModelFileKind::Count),
+              "one extension per model kind");
 inline const char* modelExtension(ModelFileKind kind) {
     return kModelExtensions[static_cast<int>(kind)];
 }

@@ -536,7 +536,12 @@ int drawObject(SceneObject& object, int pass) {
             glMaterialfv(GL_FRONT, GL_SPECULAR, material.specular);
             glMaterialf(GL_FRONT, GL_SHININESS, material.shininess);
             glColor4fv(material.diffuse);
+            if (material.alphaCutoff > 0) {
+                glEnable(GL_ALPHA_TEST);
+                glAlphaFunc(GL_GEQUAL, material.alphaCutoff);
+            }
             drawMaterial(object, group, material);
+            if (material.alphaCutoff > 0) applyAlphaTest(object);
             resetBlend();
         }
     }

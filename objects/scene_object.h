@@ -73,6 +73,9 @@ struct MeshMaterial {
     float diffuse[4] = {0, 0, 0, 0};  // also the vertex colour; alpha exactly 0: never drawn
     float specular[4] = {0, 0, 0, 0};
     float shininess = kDefaultShininess;  // specular exponent, 0..128
+    // Above 0: the material is drawn with an alpha test at this reference (a glTF mask), in
+    // place of the object's own alpha-test switch.
+    float alphaCutoff = 0;
     int16_t baseTexture = 0;
     int16_t bumpTexture = 0;
     int16_t bumpShiftTexture = 0;

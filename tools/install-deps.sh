@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libfreeimage-dev zlib1g-dev libgl-dev libglu1-mesa-dev
           libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev bison flex xvfb xauth clang libclang-rt-dev
           libfreetype-dev fonts-dejavu-core libegl1 libegl-mesa0 libavcodec-dev libavformat-dev
-          libswscale-dev libswresample-dev libavutil-dev)
+          libswscale-dev libswresample-dev libavutil-dev libassimp-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
