@@ -14,6 +14,8 @@
 #include "motion/view.h"
 #include "objects/object_renderer.h"
 #include "render_fixture.h"
+#include "support/temp_folder.h"
+#include "unit/gltf_fixtures.h"
 #include "textures/screenshot.h"
 
 namespace {
@@ -278,6 +280,54 @@ TEST_F(RenderObject, ObjWithItsLibraryDrawsInTheFilesColoursAndTextures) {
     drawFrame();
     EXPECT_TRUE(sameColour(colourAt({1, -1, -10}), {0, 0, 255}, 12)) << "the Kd half";
     EXPECT_TRUE(sameColour(colourAt({-1, 1, -10}), {0, 255, 0}, 12)) << "the map_Kd half";
+}
+
+// A .glb's own image is decoded from memory into the texture table and drawn; an embedded
+// "image" that is no image leaves the material its colour, and the model still loads.
+TEST_F(RenderObject, GlbDrawsItsEmbeddedTextureOrItsColourWithoutOne) {
+    FIBITMAP* image = FreeImage_Allocate(8, 8, 24);
+    ASSERT_NE(image, nullptr);
+    for (unsigned y = 0; y < 8; ++y) {
+        BYTE* row = FreeImage_GetScanLine(image, y);
+        for (unsigned x = 0; x < 8; ++x) {
+            row[x * 3 + FI_RGBA_RED] = 0;
+            row[x * 3 + FI_RGBA_GREEN] = 255;
+            row[x * 3 + FI_RGBA_BLUE] = 0;
+        }
+    }
+    TempFolder images("gl_images");
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, image, images.file("green.png").c_str(), 0));
+    FreeImage_Unload(image);
+    struct Case {
+        const char* name;
+        std::string imageBytes;
+        Rgb expected;
+    } cases[] = {
+        {"tiled", fileContents(images.file("green.png")), {0, 255, 0}},
+        {"broken", "this is not an image at all", {255, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gltf::Model model;
+        gltf::Mesh square = gltf::square(0);
+        for (float& p : square.positions) p *= 2;
+        model.meshes.push_back(square);
+        model.nodes = {{0, {}, "", ""}};
+        model.roots = {0};
+        model.images = {c.imageBytes};
+        model.textures = {R"({"source":0})"};
+        model.materials = {R"({"pbrMetallicRoughness":{"baseColorFactor":[1,1,0,1],)"
+                           R"("baseColorTexture":{"index":0}}})"};
+        data.write(std::string(c.name) + ".glb", gltf::glbBytes(gltf::partsOf(model)));
+        int32_t slot = run(50, c.name, {-1});
+        ASSERT_GE(slot, 0);
+        ASSERT_EQ(objectAt(*engine, slot)->groupCount, 1);
+        run(1, "position", {float(slot), 0, 0, 10});
+        run(1, "active", {float(slot), 1});
+        drawFrame();
+        EXPECT_TRUE(sameColour(colourAt({0.5f, 0.5f, -10}), c.expected, 12));
+        run(1, "active", {float(slot), 0});
+    }
 }
 
 // A square OBJ written as one face, in the forms exporters write, covers its whole square:
