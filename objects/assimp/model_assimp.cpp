@@ -31,6 +31,8 @@
 #include <assimp/Importer.hpp>
 #include <assimp/LogStream.hpp>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "engine/engine.h"
@@ -380,6 +382,24 @@ int convertScene(const aiScene& scene, SceneObject& object, const std::string& f
     return 1;
 }
 
+uint32_t littleWord(const uint8_t* at) {
+    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+// A .glb's header and chunk lengths against the bytes there are (`head`: at least its first
+// 20 bytes, `size`: the whole file): the importer sizes its buffers by these lengths before
+// reading, so a damaged length would ask for gigabytes. False, with the reason, when they do
+// not fit.
+bool glbLengthsFit(const uint8_t* head, size_t headSize, uint64_t size, std::string& failure) {
+    if (headSize < 20 || std::memcmp(head, "glTF", 4) != 0) return true;  // the importer says
+    uint64_t total = littleWord(head + 8), json = littleWord(head + 12);
+    if (total > size || 20 + json > size) {
+        failure = "a .glb whose lengths run past the end of the file (cut short?)";
+        return false;
+    }
+    return true;
+}
+
 // Under --verbose, what the importer warns about (faces it dropped, data it could not use)
 // becomes the model's --verbose lines, for the time of one import.
 class ImportWarnings {
@@ -429,6 +449,17 @@ int readAssimpModel(SceneObject& object, const std::string& path, ModelReadOptio
     size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
     ImportWarnings warnings(fileNameOf(path));
+    {
+        uint8_t head[20];
+        size_t got = 0;
+        uint64_t size = 0;
+        if (FILE* file = std::fopen(path.c_str(), "rb")) {
+            got = std::fread(head, 1, sizeof head, file);
+            if (std::fseek(file, 0, SEEK_END) == 0) size = static_cast<uint64_t>(std::ftell(file));
+            std::fclose(file);
+        }
+        if (!glbLengthsFit(head, got, size, options.failure)) return 0;
+    }
     Assimp::Importer importer;
     importer.SetIOHandler(new DataFolderFiles(folder, path));  // the importer owns it
     configure(importer);
@@ -443,6 +474,7 @@ int readAssimpBytes(SceneObject& object, const uint8_t* data, size_t size,
         options.failure = "the file is empty";
         return 0;
     }
+    if (!glbLengthsFit(data, size, size, options.failure)) return 0;
     ImportWarnings warnings(fileName);
     Assimp::Importer importer;
     importer.SetIOHandler(new DataFolderFiles(std::string(), std::string()));

@@ -241,6 +241,8 @@ TEST(ReaderAssimp, BadFilesAreRefusedWithAReason) {
         {"not a model at all", "m.glb", "hello, this is text"},
         {"a .glb cut short", "m.glb", glb.substr(0, glb.size() / 2)},
         {"a .glb with nothing after its header", "m.glb", glb.substr(0, 12)},
+        {"a .glb whose JSON chunk claims 2 GB", "m.glb",
+         glb.substr(0, 12) + std::string("\x30\x03\x00\x80", 4) + glb.substr(16)},
         {"a .gltf whose buffer file is missing", "m.gltf",
          gltf::gltfTextWithFile(good, "gone.bin")},
         {"a .gltf whose buffer leaves the folder", "m.gltf",
@@ -264,6 +266,20 @@ TEST(ReaderAssimp, BadFilesAreRefusedWithAReason) {
         EXPECT_FALSE(options.failure.empty());
         EXPECT_EQ(object.groupCount, 0);
     }
+}
+
+// A .glb's lengths are checked against the file before the importer sizes its buffers by
+// them: a damaged length asked it for gigabytes (found by fuzzing).
+TEST(ReaderAssimp, AGlbClaimingMoreThanItHoldsIsRefusedBeforeItIsImported) {
+    TempFolder folder("gltf");
+    folder.write("m.glb",
+                 fileContents(std::string(VELORIN_SOURCE_DIR) +
+                              "/tests/data/fuzz/model_gltf/glb-json-chunk-claims-2gb.glb"));
+    SceneObject object;
+    ModelReadOptions options;
+    EXPECT_EQ(readFile(folder, "m.glb", object, options), 0);
+    EXPECT_NE(options.failure.find("run past the end of the file"), std::string::npos)
+        << options.failure;
 }
 
 // A triangle naming a vertex its mesh lacks is dropped, as the engine's own readers drop it,
