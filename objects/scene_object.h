@@ -110,6 +110,11 @@ struct MeshGroup {
     std::vector<float> texCoords;  // 2 per vertex
     std::vector<MeshMaterial> materials;
     std::vector<float> normals;  // 3 per vertex
+    // RGBA per vertex (a glTF model's vertex colours, its base colour already applied), or
+    // empty. Where present they take the place of the materials' ambient and diffuse colours
+    // in the plain drawing of a material (not with normal, bump or baked lightmap layers). The
+    // model cache does not keep them.
+    std::vector<float> colors;
     int32_t vertexCount = 0;
     int32_t texCoordCount = 0;
     int32_t materialCount = 0;

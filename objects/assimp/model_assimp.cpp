@@ -16,7 +16,8 @@
 // data URI) is decoded from memory into the texture table under "<file>#<n>"; an image file is
 // looked for by its base name in the data folder, as every model's textures are.
 //
-// Not read: vertex colours, emissive maps, texture transforms, morph targets, skins,
+// Vertex colours are kept (times the base colour), drawn in place of the material colours.
+// Not read: emissive maps, texture transforms, morph targets, skins,
 // animations, cameras and lights; --verbose says which of them a file had.
 #include "objects/assimp/model_assimp.h"
 
@@ -239,7 +240,6 @@ struct Conversion {
         if (!(mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) || mesh.mNumVertices == 0 ||
             mesh.mNumVertices > static_cast<unsigned>(kGroupVertexLimit) || !mesh.mVertices)
             return true;
-        if (mesh.HasVertexColors(0)) note("vertex colours");
         if (mesh.mNumBones) note("skins");
         if (mesh.mNumAnimMeshes) note("morph targets");
         MeshGroup group;
@@ -265,6 +265,16 @@ struct Conversion {
         MeshMaterial material =
             mesh.mMaterialIndex < looks.size() ? looks[mesh.mMaterialIndex] : MeshMaterial();
         if (mesh.mMaterialIndex >= looks.size()) setDefaultMaterialColours(material);
+        if (mesh.HasVertexColors(0)) {
+            // the vertex colours times the base colour, as glTF defines them
+            group.colors.resize(count * 4);
+            for (size_t v = 0; v < count; ++v) {
+                const aiColor4D& c = mesh.mColors[0][v];
+                const float rgba[4] = {c.r, c.g, c.b, c.a};
+                for (int i = 0; i < 4; ++i)
+                    group.colors[v * 4 + i] = unit(rgba[i], 1) * material.diffuse[i];
+            }
+        }
         bool mirrored = world.Determinant() < 0;
         material.faces.reserve(static_cast<size_t>(mesh.mNumFaces) * 3);
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {

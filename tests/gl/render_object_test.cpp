@@ -15,8 +15,8 @@
 #include "objects/object_renderer.h"
 #include "render_fixture.h"
 #include "support/temp_folder.h"
-#include "unit/gltf_fixtures.h"
 #include "textures/screenshot.h"
+#include "unit/gltf_fixtures.h"
 
 namespace {
 
@@ -328,6 +328,33 @@ TEST_F(RenderObject, GlbDrawsItsEmbeddedTextureOrItsColourWithoutOne) {
         EXPECT_TRUE(sameColour(colourAt({0.5f, 0.5f, -10}), c.expected, 12));
         run(1, "active", {float(slot), 0});
     }
+}
+
+// A glTF model's vertex colours are drawn, times its base colour, lit or not: the square's
+// left corners green, its right corners blue, under a base colour that halves the blue.
+TEST_F(RenderObject, GltfVertexColoursAreDrawnTimesTheBaseColour) {
+    gltf::Model model;
+    gltf::Mesh square = gltf::square(0);
+    for (float& p : square.positions) p *= 2;
+    square.colors = {0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1};
+    model.meshes.push_back(square);
+    model.nodes = {{0, {}, "", ""}};
+    model.roots = {0};
+    model.materials = {R"({"pbrMetallicRoughness":{"baseColorFactor":[1,1,0.5,1]}})"};
+    data.write("painted.glb", gltf::glbBytes(gltf::partsOf(model)));
+    int32_t slot = run(50, "painted", {-1});
+    ASSERT_GE(slot, 0);
+    run(1, "position", {float(slot), 0, 0, 10});
+    run(1, "active", {float(slot), 1});
+    drawFrame();
+    EXPECT_TRUE(sameColour(colourAt({-1.8f, 0, -10}), {0, 255, 0}, 16)) << "left";
+    EXPECT_TRUE(sameColour(colourAt({1.8f, 0, -10}), {0, 0, 128}, 16)) << "right";
+    run(1, "lighted", {float(slot), 1});
+    addLight(0, 0, 0);
+    drawFrame();
+    Rgb lit = colourAt({-1.8f, 0, -10});
+    EXPECT_GT(lit.g, 150) << lit;
+    EXPECT_LT(lit.r, 20) << lit;
 }
 
 // A square OBJ written as one face, in the forms exporters write, covers its whole square:

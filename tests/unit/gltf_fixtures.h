@@ -13,7 +13,8 @@ namespace gltf {
 struct Mesh {
     std::vector<float> positions;  // x, y, z per vertex
     std::vector<uint16_t> indices;
-    std::vector<float> uvs;  // u, v per vertex, or empty
+    std::vector<float> uvs;     // u, v per vertex, or empty
+    std::vector<float> colors;  // r, g, b, a per vertex, or empty
     int material = -1;
 };
 
@@ -88,6 +89,13 @@ inline Parts partsOf(const Model& model) {
                                 ",\"componentType\":5126,\"count\":" +
                                 std::to_string(mesh.uvs.size() / 2) + ",\"type\":\"VEC2\"}");
             attributes += ",\"TEXCOORD_0\":" + std::to_string(accessors.size() - 1);
+        }
+        if (!mesh.colors.empty()) {
+            view = addView(mesh.colors.data(), mesh.colors.size() * 4, ",\"target\":34962");
+            accessors.push_back("{\"bufferView\":" + std::to_string(view) +
+                                ",\"componentType\":5126,\"count\":" +
+                                std::to_string(mesh.colors.size() / 4) + ",\"type\":\"VEC4\"}");
+            attributes += ",\"COLOR_0\":" + std::to_string(accessors.size() - 1);
         }
         view = addView(mesh.indices.data(), mesh.indices.size() * 2, ",\"target\":34963");
         accessors.push_back("{\"bufferView\":" + std::to_string(view) +

@@ -487,6 +487,22 @@ TEST(ReaderObj, ReadsTheRealWorldFiles) {
     }
 }
 
+// A real export with its library: the materials in the order the faces use them, texture
+// names with their Windows folders (".\\SpiderTex.jpg") and extensions dropped.
+TEST(ReaderObj, TheCorpusSpiderTakesItsLibrarysMaterials) {
+    SceneObject object;
+    ModelReadOptions options;
+    ASSERT_EQ(readObj(object, std::string(VELORIN_CORPUS_DIR) + "/obj/spider.obj", options), 1);
+    fixtures::Totals totals = fixtures::totalsOf(object);
+    EXPECT_EQ(totals.textures,
+              (std::vector<std::string>{"SpiderTex", "wal67ar_small", "drkwood2", "engineflare1"}));
+    const MeshMaterial& skin = object.groups[0].materials[1];
+    EXPECT_FLOAT_EQ(skin.diffuse[0], 0.827451f);
+    EXPECT_FLOAT_EQ(skin.ambient[0], 0.2f);
+    EXPECT_EQ(skin.shininess, 1.0f);  // Ns 0
+    EXPECT_EQ(totals.faces, 1368);
+}
+
 TEST(ReaderObj, NumberSpellingsOfTheCorpusReadAsTheCLibraryReadsThem) {
     const std::string path = std::string(VELORIN_CORPUS_DIR) + "/obj/number_formats.obj";
     SceneObject object;
