@@ -147,6 +147,10 @@ void applyTextureLayers(SceneObject& object, const TextureSource& textures, bool
                 loadMaterialLayers(engine, object, g, m, material.textureName, textures);
                 if (translucent) material.translucent = object.hasTranslucent = 1;
             }
+            if (!material.glowMapName.empty() && engine.lightmaps) {
+                material.lightMap =
+                    static_cast<int16_t>(textures.loadTexture(engine, material.glowMapName));
+            }
             if (!material.normalMapName.empty() && engine.normalMaps) {
                 material.normalMap =
                     static_cast<int16_t>(textures.loadTexture(engine, material.normalMapName));

@@ -94,6 +94,9 @@ struct MeshMaterial {
     // A normal map the model file names itself (an OBJ library's "map_bump"), loaded as the
     // normal-map layer when the engine's normalMaps switch is on; empty for none.
     std::string normalMapName;
+    // A glow map the model file names (a glTF emissive texture), loaded as the lightmap layer
+    // (which the glow pass also shows) when the engine's lightmaps switch is on.
+    std::string glowMapName;
     // The triangles and their normals as the model file gave them (see MeshGroup).
     std::vector<uint16_t> loadedFaces;
     std::vector<float> loadedFaceNormals;

@@ -12,12 +12,13 @@
 // translucent, MASK an alpha test at the file's cutoff, OPAQUE alpha 1); the metallic and
 // roughness factors turned into a specular colour and shininess (see specularOf); other
 // formats' specular colour and exponent; "double sided" switches the object's culling off.
-// Textures: the base colour and normal textures. An image inside the file (a .glb's, or a
+// Textures: the base colour, normal and emissive textures (the last as the lightmap layer,
+// which the glow pass shows too). An image inside the file (a .glb's, or a
 // data URI) is decoded from memory into the texture table under "<file>#<n>"; an image file is
 // looked for by its base name in the data folder, as every model's textures are.
 //
 // Vertex colours are kept (times the base colour), drawn in place of the material colours.
-// Not read: emissive maps, texture transforms, morph targets, skins,
+// Not read: emissive factors, texture transforms, morph targets, skins,
 // animations, cameras and lights; --verbose says which of them a file had.
 #include "objects/assimp/model_assimp.h"
 
@@ -218,9 +219,7 @@ struct Conversion {
             look.translucent = 1;
             object.hasTranslucent = 1;
         }
-        aiString unused;
-        if (source.GetTexture(aiTextureType_EMISSIVE, 0, &unused) == aiReturn_SUCCESS)
-            note("emissive maps");
+        look.glowMapName = textureOf(source, aiTextureType_EMISSIVE, aiTextureType_EMISSIVE);
         aiUVTransform transform;
         if (source.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, 0), transform) ==
             aiReturn_SUCCESS)

@@ -180,7 +180,7 @@ struct FakeTextures {
         asked.push_back(name);
         for (size_t i = 0; i < registered.size(); ++i)
             if (registered[i] == name) return static_cast<int>(i) + 1;
-        return name == "bricks_n" ? 20 : 0;
+        return name == "bricks_n" ? 20 : name == "embers" ? 30 : 0;
     }
 };
 
@@ -191,16 +191,18 @@ TEST(ReaderAssimp, TexturesComeFromTheFileOrFromBesideIt) {
     model.roots = {0};
     model.images = {std::string("\x89PNG not really", 15)};
     model.extra = R"("samplers":[{}])";
-    model.textures = {R"({"source":0})", R"({"source":1})"};
+    model.textures = {R"({"source":0})", R"({"source":1})", R"({"source":2})"};
     model.materials = {R"({"pbrMetallicRoughness":{"baseColorTexture":{"index":0}},)"
-                       R"("normalTexture":{"index":1}})"};
+                       R"("normalTexture":{"index":1},"emissiveTexture":{"index":2}})"};
     gltf::Parts parts = gltf::partsOf(model);
     // a second image, a file beside the model named with a folder
-    parts.json.replace(parts.json.find("],\"textures\""), 0, R"(,{"uri":"maps/bricks_n.png"})");
+    parts.json.replace(parts.json.find("],\"textures\""), 0,
+                       R"(,{"uri":"maps/bricks_n.png"},{"uri":"embers.jpg"})");
     TempFolder folder("gltf");
     folder.write("m.glb", gltf::glbBytes(parts));
     Engine engine;
     engine.normalMaps = 1;
+    engine.lightmaps = 1;
     SceneObject object;
     object.engine = &engine;
     ModelReadOptions options;
@@ -214,6 +216,8 @@ TEST(ReaderAssimp, TexturesComeFromTheFileOrFromBesideIt) {
     EXPECT_EQ(material.normalMapName, "bricks_n");
     EXPECT_EQ(material.normalMap, 20);
     EXPECT_EQ(object.hasNormalMap, 1);
+    EXPECT_EQ(material.glowMapName, "embers");
+    EXPECT_EQ(material.lightMap, 30);
 }
 
 // Files Assimp refuses, files cut short, missing or undecodable buffers, positions that are
