@@ -326,6 +326,34 @@ TEST(ReaderAssimp, LoadTriesTheEnginesOwnFormatsFirst) {
     EXPECT_EQ(fromObj.groupCount, 1);
 }
 
+// The other formats read through Assimp, as Assimp's own exporter writes them: the corpus box
+// of six quads in each.
+TEST(ReaderAssimp, ReadsTheOtherFormatsOfTheCorpus) {
+    struct Case {
+        const char* file;
+        ModelFileKind kind;
+        int vertices;
+    } cases[] = {
+        {"box.dae", ModelFileKind::Dae, 8},
+        {"box.fbx", ModelFileKind::Fbx, 8},
+        {"box.ply", ModelFileKind::Ply, 8},
+        {"box.stl", ModelFileKind::Stl, 24},  // face normals keep the corners apart
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SceneObject object;
+        ModelReadOptions options;
+        ASSERT_EQ(readModelFile(object, std::string(VELORIN_CORPUS_DIR) + "/assimp/" + c.file,
+                                c.kind, options),
+                  1)
+            << options.failure;
+        fixtures::expectConsistent(object);
+        fixtures::Totals totals = fixtures::totalsOf(object);
+        EXPECT_EQ(totals.faces, 12);
+        EXPECT_EQ(totals.vertices, c.vertices);
+    }
+}
+
 // A model read through Assimp is kept in the engine's cache like any other, and the cache
 // reports the same model.
 TEST(ReaderAssimp, ACacheOfAGltfModelReportsTheSameModel) {
