@@ -1,5 +1,6 @@
-// Model files: the readers of the model cache ("gfx"), of 3DS and of OBJ files, and the
-// model-cache writer. Every reader fills a freshly constructed SceneObject (no groups) and
+// Model files: the readers of the model cache ("gfx"), of 3DS and of OBJ files (with their
+// material libraries), the entry to the formats read through Assimp (objects/assimp/), and
+// the model-cache writer. Every reader fills a freshly constructed SceneObject (no groups) and
 // gives the same result: groups with their materials, `visibleFaces` equal to `faces`,
 // normals, and texture layers through the TextureSource where a texture name is known.
 // Boxes and the transform are left to loadModel.

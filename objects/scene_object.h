@@ -196,7 +196,8 @@ void markObjectsDirty(Engine& engine);
 // A new object with the defaults in the lowest empty entry, loaded by `name`; the entry index,
 // or -1 when all 199 entries are occupied. The object stays even when no file was found.
 int createObject(Engine& engine, const std::string& name);
-// Fills a freshly constructed object from "<name>.gfx", ".3ds" or ".obj" of the data folder;
+// Fills a freshly constructed object from the first usable "<name>.gfx", ".3ds", ".obj" or
+// one of the formats read through Assimp (kModelExtensions) of the data folder;
 // 1 loaded, 0 no usable file (the object is left without groups).
 int loadModel(SceneObject& object, const std::string& name,
               const TextureSource& textures = textureTableSource());
