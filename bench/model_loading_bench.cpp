@@ -1,17 +1,21 @@
-// Model loading: the OBJ, 3DS and model-cache readers on a model of about 100k triangles
-// (a 225 x 225 height field, generated here), the cache against a plain read of its bytes,
-// and the vertex normals of one 100k-triangle group.
+// Model loading: the OBJ, 3DS, model-cache and glTF (through Assimp) readers on a model of
+// about 100k triangles (a 225 x 225 height field, generated here), the cache against a plain
+// read of its bytes, the glTF reader against Assimp's import alone, and the vertex normals of
+// one 100k-triangle group.
 //
 // Built a second time as model_loading_reference_bench, with tinyobjloader and lib3ds reading
 // the same files, when those libraries are installed (VELORIN_BENCH_REFERENCE).
 //
 // With VELORIN_BENCH_MODELS=<folder> in the environment the program only writes grid.obj,
-// grid.3ds and grid.gfx into that folder and exits (bench/model_info_vs_peers.sh times whole
-// processes on them).
+// grid.3ds, grid.gfx and grid.glb into that folder and exits (bench/model_info_vs_peers.sh and
+// bench/gltf_vs_assimp_info.sh time whole processes on them).
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <assimp/Importer.hpp>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +40,7 @@ float heightAt(int x, int z) {
 }
 
 struct BenchFiles {
-    std::string folder, obj, threeDs, cache;
+    std::string folder, obj, threeDs, cache, glb;
     bool keep = false;
 
     // In a fresh temporary folder, removed at exit; or kept in `keptFolder`.
@@ -46,8 +50,11 @@ struct BenchFiles {
         folder = keep ? std::string(keptFolder) : std::string(mkdtemp(pattern));
         obj = folder + "/grid.obj";
         threeDs = folder + "/grid.3ds";
+        glb = folder + "/grid.glb";
         writeObj();
         write3ds();
+        writeGlb(glb, kGridEdge);
+        if (keep) writeGlb(folder + "/tiny.glb", 2);  // two triangles, for the start-up
         SceneObject object;
         ModelReadOptions options;
         readObj(object, obj, options);
@@ -58,6 +65,7 @@ struct BenchFiles {
         if (keep) return;
         std::remove(obj.c_str());
         std::remove(threeDs.c_str());
+        std::remove(glb.c_str());
         std::remove(cache.c_str());
         rmdir(folder.c_str());
     }
@@ -105,6 +113,49 @@ struct BenchFiles {
         }
         std::string file = chunk(0x4D4D, chunk(0x3D3D, editor));
         FILE* out = std::fopen(threeDs.c_str(), "wb");
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+    }
+
+    // The height field (`edge` x `edge` vertices) as one glTF mesh in a binary .glb: positions
+    // and 16-bit indices.
+    static void writeGlb(const std::string& path, int edge) {
+        const int kGridEdge = edge;
+        std::string bin;
+        for (int z = 0; z < kGridEdge; ++z)
+            for (int x = 0; x < kGridEdge; ++x)
+                bin += f32(x * 0.5f) + f32(heightAt(x, z)) + f32(z * -0.5f);
+        size_t positions = bin.size();
+        for (int z = 0; z + 1 < kGridEdge; ++z)
+            for (int x = 0; x + 1 < kGridEdge; ++x) {
+                uint16_t a = static_cast<uint16_t>(z * kGridEdge + x), b = a + 1;
+                uint16_t c = static_cast<uint16_t>(a + kGridEdge), d = c + 1;
+                bin += u16(a) + u16(c) + u16(b) + u16(b) + u16(c) + u16(d);
+            }
+        size_t indices = bin.size() - positions;
+        while (bin.size() % 4) bin.push_back('\0');
+        int vertices = kGridEdge * kGridEdge;
+        std::string json =
+            "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+            "\"nodes\":[{\"mesh\":0}],\"meshes\":[{\"primitives\":[{\"attributes\":"
+            "{\"POSITION\":0},\"indices\":1}]}],\"accessors\":[{\"bufferView\":0,"
+            "\"componentType\":5126,\"count\":" +
+            std::to_string(vertices) +
+            ",\"type\":\"VEC3\",\"min\":[0,-3,-112],\"max\":[112,3,0]},{\"bufferView\":1,"
+            "\"componentType\":5123,\"count\":" +
+            std::to_string(indices / 2) +
+            ",\"type\":\"SCALAR\"}],\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,"
+            "\"byteLength\":" +
+            std::to_string(positions) +
+            "},{\"buffer\":0,\"byteOffset\":" + std::to_string(positions) +
+            ",\"byteLength\":" + std::to_string(indices) +
+            "}],\"buffers\":[{\"byteLength\":" + std::to_string(bin.size()) + "}]}";
+        while (json.size() % 4) json.push_back(' ');
+        std::string file = "glTF" + u32(2) +
+                           u32(static_cast<uint32_t>(12 + 8 + json.size() + 8 + bin.size())) +
+                           u32(static_cast<uint32_t>(json.size())) + "JSON" + json +
+                           u32(static_cast<uint32_t>(bin.size())) + std::string("BIN\0", 4) + bin;
+        FILE* out = std::fopen(path.c_str(), "wb");
         std::fwrite(file.data(), 1, file.size(), out);
         std::fclose(out);
     }
@@ -177,6 +228,29 @@ void CacheReader(benchmark::State& state) {
     readModel(state, ModelFileKind::Cache, files().cache);
 }
 BENCHMARK(CacheReader)->Unit(benchmark::kMillisecond);
+
+void GlbReader(benchmark::State& state) {
+    readModel(state, ModelFileKind::Glb, files().glb);
+}
+BENCHMARK(GlbReader)->Unit(benchmark::kMillisecond);
+
+// The yardstick for the glTF reader: Assimp's import of the same file with the same steps,
+// and nothing made of it.
+void AssimpImportOnly(benchmark::State& state) {
+    const unsigned steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                           aiProcess_SortByPType | aiProcess_SplitLargeMeshes |
+                           aiProcess_ValidateDataStructure;
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(files().glb, steps);
+        if (!scene || scene->mNumMeshes != 1) {
+            state.SkipWithError(importer.GetErrorString());
+            break;
+        }
+        benchmark::DoNotOptimize(scene);
+    }
+}
+BENCHMARK(AssimpImportOnly)->Unit(benchmark::kMillisecond);
 
 // The floor for the cache: open the file, read all its bytes into fresh memory, close it.
 void CacheRawRead(benchmark::State& state) {

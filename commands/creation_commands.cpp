@@ -64,6 +64,13 @@ constexpr LoadCandidate kLoadOrder[] = {
     {"gfx", FileKind::Model},
     {"3ds", FileKind::Model},
     {"obj", FileKind::Model},
+    // the formats read through Assimp came later, after the engine's own
+    {"glb", FileKind::Model},
+    {"gltf", FileKind::Model},
+    {"fbx", FileKind::Model},
+    {"dae", FileKind::Model},
+    {"ply", FileKind::Model},
+    {"stl", FileKind::Model},
     {"png", FileKind::Image},
     {"jpg", FileKind::Image},
     {"vp", FileKind::Program},

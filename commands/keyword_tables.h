@@ -124,7 +124,8 @@ enum class ObjectCommand {
     Active, Update, Diffuse, Ambient, Specular, Blend, Alpha, Lighted, Smooth, Fog, DrawMode,
     LmMode, EnvMode, BumpLevel, Texture, DefTex, MatTex, MatColR, MatColG, MatColB, MatColA, Cull,
     Test, Mask, Transp, Border, TMode, Range, Position, Rotation, Scale, Matrix, Fixed, LmReset,
-    Vertex, XValue, YValue, ZValue, XArray, YArray, ZArray, Shader, Overlay, Count
+    Vertex, XValue, YValue, ZValue, XArray, YArray, ZArray, Shader, Overlay, Shininess,
+    Count
 };
 inline constexpr Keyword kObjectKeywords[] = {
     keyword("active", ObjectCommand::Active),
@@ -172,6 +173,8 @@ inline constexpr Keyword kObjectKeywords[] = {
     keyword("vprog", ObjectCommand::Shader),
     keyword("fprog", ObjectCommand::Shader),
     keyword("overlay", ObjectCommand::Overlay),
+    // Added after the others; "shininess" contains none of them, so no older name changed.
+    keyword("shininess", ObjectCommand::Shininess),
 };
 static_assert(coversInOrder(kObjectKeywords, static_cast<int>(ObjectCommand::Count)));
 

@@ -324,6 +324,13 @@ void executeObjectCommand(CommandCall& call) {
         case ObjectCommand::Overlay:
             object.overlay = toBoolInt(a[1]) ? 1 : 0;
             break;
+        case ObjectCommand::Shininess: {
+            // NaN names no exponent: the materials keep theirs
+            if (a[1] != a[1]) break;
+            float shininess = clampShininess(a[1]);
+            forEachMaterial(object, [shininess](MeshMaterial& m) { m.shininess = shininess; });
+            break;
+        }
         case ObjectCommand::Count:
             break;
     }

@@ -4,10 +4,10 @@
 // endian). The reader takes meshes from object blocks (0x4000 > 0x4100: vertices 0x4110,
 // triangles 0x4120 with their nested face-material lists 0x4130, mapping coordinates
 // 0x4140) and materials from material blocks (0xAFFF: name, diffuse and specular colours,
-// transparency, texture map name), and skips everything else by its length. Each mesh
-// becomes a group, each face-material list that names an existing material one MeshMaterial;
-// the faces no such list holds (a mesh without materials, a list naming a material the file
-// lacks) go into one last material in the default grey, so that they show.
+// shininess and its strength, transparency, texture map name), and skips everything else by its
+// length. Each mesh becomes a group, each face-material list that names an existing material one
+// MeshMaterial; the faces no such list holds (a mesh without materials, a list naming a material
+// the file lacks) go into one last material in the default grey, so that they show.
 //
 // The whole file is read with one block read and walked in memory; a mesh only notes where
 // its arrays lie in the file, and each group array is then made once, at its final size,
@@ -144,6 +144,8 @@ struct Material {
     float diffuse[3] = {1, 1, 1};
     float specular[3] = {0, 0, 0};
     float alpha = 1;
+    float shininess = kDefaultShininess;
+    float specularStrength = 1;  // 0xA041, scales the specular colour
     std::string texture;
 };
 
@@ -250,6 +252,44 @@ class Reader {
         return alpha < 0.01f ? 1.0f : alpha;
     }
 
+    // A 0x0030 (u16) or 0x0031 (float) percentage sub-chunk; false when there is none or the
+    // float is not a number.
+    bool readPercentage(const Chunk& chunk, float& percent) {
+        bool found = false;
+        ChunkWalk inner = walk(chunk.begin, chunk.end);
+        for (Chunk part; inner.next(part);) {
+            if (part.id == 0x0030 && part.begin + 2 <= part.end) {
+                percent = bytes_.u16(part.begin);
+                found = true;
+            } else if (part.id == 0x0031 && part.begin + 4 <= part.end) {
+                float value;
+                std::memcpy(&value, bytes_.data + part.begin, sizeof value);
+                if (value == value) {
+                    percent = value;
+                    found = true;
+                }
+            }
+        }
+        return found;
+    }
+
+    // 0xA040: glossiness 0..100 % becomes the exponent 0..128; at least 1, because 0 would
+    // add the specular colour flat to every lit point instead of drawing a highlight.
+    void readShininess(const Chunk& chunk, Material& material) {
+        float percent = 0;
+        if (!readPercentage(chunk, percent)) return;
+        float exponent = clampShininess(percent * kMaxShininess / 100.0f);
+        material.shininess = exponent < 1.0f ? 1.0f : exponent;
+    }
+
+    // 0xA041: the highlight's strength, 0..100 % of the specular colour.
+    void readSpecularStrength(const Chunk& chunk, Material& material) {
+        float percent = 0;
+        if (!readPercentage(chunk, percent)) return;
+        float strength = percent / 100.0f;
+        material.specularStrength = strength < 0.0f ? 0.0f : strength > 1.0f ? 1.0f : strength;
+    }
+
     void readMaterialBlock(const Chunk& chunk) {
         Material material;
         ChunkWalk inner = walk(chunk.begin, chunk.end);
@@ -264,6 +304,12 @@ class Reader {
                     break;
                 case 0xA030:
                     readColour(part, material.specular);
+                    break;
+                case 0xA040:
+                    readShininess(part, material);
+                    break;
+                case 0xA041:
+                    readSpecularStrength(part, material);
                     break;
                 case 0xA050:
                     material.alpha = readTransparency(part);
@@ -350,9 +396,10 @@ void buildMaterial(const Bytes& bytes, const Mesh& mesh, const FaceList& list,
     for (int i = 0; i < 3; ++i) {
         material.ambient[i] = source.ambient[i];
         material.diffuse[i] = source.diffuse[i];
-        material.specular[i] = source.specular[i];
+        material.specular[i] = source.specular[i] * source.specularStrength;
     }
     material.ambient[3] = material.diffuse[3] = material.specular[3] = source.alpha;
+    material.shininess = source.shininess;
 }
 
 void buildGroup(const Bytes& bytes, const Model& model, const Mesh& mesh, MeshGroup& group,

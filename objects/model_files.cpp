@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "objects/assimp/model_assimp.h"
 #include "platform/data_files.h"
 #include "platform/report.h"
 
@@ -38,6 +39,10 @@ int readModelFile(SceneObject& object, const std::string& path, ModelFileKind ki
             return read3ds(object, path, options);
         case ModelFileKind::Obj:
             return readObj(object, path, options);
+        case ModelFileKind::Count:
+            break;
+        default:
+            return readAssimpModel(object, path, options);
     }
     return 0;
 }
@@ -51,6 +56,10 @@ int readModelBytes(SceneObject& object, const uint8_t* data, size_t size, ModelF
             return read3dsBytes(object, data, size, fileName, options);
         case ModelFileKind::Obj:
             return readObjBytes(object, data, size, fileName, options);
+        case ModelFileKind::Count:
+            break;
+        default:
+            return readAssimpBytes(object, data, size, modelExtension(kind), fileName, options);
     }
     return 0;
 }
@@ -133,8 +142,21 @@ void applyTextureLayers(SceneObject& object, const TextureSource& textures, bool
         MeshGroup& group = object.groups[g];
         for (int m = 0; m < group.materialCount; ++m) {
             MeshMaterial& material = group.materials[m];
-            if (!material.textureName.empty())
+            if (!material.textureName.empty()) {
+                // the layer loader starts the material opaque; a file's own opacity stays
+                bool translucent = material.diffuse[3] < 1.0f && material.translucent;
                 loadMaterialLayers(engine, object, g, m, material.textureName, textures);
+                if (translucent) material.translucent = object.hasTranslucent = 1;
+            }
+            if (!material.glowMapName.empty() && engine.lightmaps) {
+                material.lightMap =
+                    static_cast<int16_t>(textures.loadTexture(engine, material.glowMapName));
+            }
+            if (!material.normalMapName.empty() && engine.normalMaps) {
+                material.normalMap =
+                    static_cast<int16_t>(textures.loadTexture(engine, material.normalMapName));
+                if (material.normalMap != 0) object.hasNormalMap = 1;
+            }
             if (bakedLightmaps && !material.lightmapCoords.empty() && engine.lightmaps) {
                 // no separator between the numbers: group 1 material 12 and group 11
                 // material 2 share a lightmap name, as in every existing scene

@@ -1,5 +1,6 @@
-// Model files: the readers of the model cache ("gfx"), of 3DS and of OBJ files, and the
-// model-cache writer. Every reader fills a freshly constructed SceneObject (no groups) and
+// Model files: the readers of the model cache ("gfx"), of 3DS and of OBJ files (with their
+// material libraries), the entry to the formats read through Assimp (objects/assimp/), and
+// the model-cache writer. Every reader fills a freshly constructed SceneObject (no groups) and
 // gives the same result: groups with their materials, `visibleFaces` equal to `faces`,
 // normals, and texture layers through the TextureSource where a texture name is known.
 // Boxes and the transform are left to loadModel.
@@ -14,13 +15,19 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "objects/scene_object.h"
 
-enum class ModelFileKind { Cache, ThreeDs, Obj };
+// The engine's own three formats, then those read through Assimp (objects/assimp/).
+enum class ModelFileKind { Cache, ThreeDs, Obj, Glb, Gltf, Fbx, Dae, Ply, Stl, Count };
 
 // ORDER ModelFileKind: the order loadModel tries them in.
-constexpr const char* kModelExtensions[] = {"gfx", "3ds", "obj"};
+constexpr const char* kModelExtensions[] = {"gfx", "3ds", "obj", "glb", "gltf",
+                                            "fbx", "dae", "ply", "stl"};
+static_assert(sizeof kModelExtensions / sizeof kModelExtensions[0] ==
+                  static_cast<size_t>(ModelFileKind::Count),
+              "one extension per model kind");
 inline const char* modelExtension(ModelFileKind kind) {
     return kModelExtensions[static_cast<int>(kind)];
 }
@@ -33,6 +40,9 @@ struct ModelReadOptions {
     bool upgradeVersion1 = false;
     // Why the file was rejected (set when a reader returns 0).
     std::string failure;
+    // The folder (ending with '/') where an OBJ file's material libraries are looked for; the
+    // file readers set it to the model's own folder. Empty: no library is read.
+    std::string materialFolder;
 };
 
 // 1 read, 0 rejected (not opened, status byte set, truncated or inconsistent counts, or a
@@ -106,6 +116,31 @@ void applyTextureLayers(SceneObject& object, const TextureSource& textures, bool
 // The colours of a material a model file does not give: opaque mid grey (a black one drew the
 // model as a hole of background colour, lit or not), full ambient, no specular.
 void setDefaultMaterialColours(MeshMaterial& material);
+
+// One material of an OBJ material library (".mtl"), as objects/model_mtl.cpp reads it.
+struct ObjMaterial {
+    std::string name;
+    float ambient[3] = {1, 1, 1};
+    float diffuse[3] = {0.8f, 0.8f, 0.8f};
+    float specular[3] = {0, 0, 0};
+    bool hasAmbient = false, hasDiffuse = false;
+    float alpha = 1;
+    float shininess = kDefaultShininess;
+    std::string texture;    // base texture name, checked and without extension
+    std::string normalMap;  // normal map name, likewise
+};
+struct ObjMaterialLibrary {
+    std::vector<ObjMaterial> materials;
+    // The material of that name (the last defined), null for none.
+    const ObjMaterial* find(const std::string& name) const;
+};
+// Adds the materials of one library file to `library`; never fails (unknown lines are
+// skipped). `fileName` names the file in messages.
+void readMaterialLibrary(const uint8_t* data, size_t size, const std::string& fileName,
+                         ObjMaterialLibrary& library);
+// Gives `material` the look of `source`; the default OBJ colours when it is null. A source
+// that is not opaque makes the material (and the object) translucent.
+void applyObjMaterial(const ObjMaterial* source, SceneObject& object, MeshMaterial& material);
 
 // The faces a reader could not keep, by reason; reported in one --verbose line per model.
 enum class FaceDrop { OutsideGroup, Unreadable, NoTriangle };

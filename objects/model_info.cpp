@@ -13,7 +13,7 @@ bool kindOfPath(const std::string& path, ModelFileKind& kind) {
     size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
     std::string extension = path.substr(dot + 1);
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < static_cast<int>(ModelFileKind::Count); ++k) {
         if (strcasecmp(extension.c_str(), kModelExtensions[k]) == 0) {
             kind = static_cast<ModelFileKind>(k);
             return true;
@@ -52,7 +52,10 @@ void vertexExtent(const SceneObject& object, float lo[3], float hi[3]) {
 int printModelInfo(const std::string& path, FILE* out, FILE* errors) {
     ModelFileKind kind;
     if (!kindOfPath(path, kind)) {
-        std::fprintf(errors, "velorin: %s: not a model file (gfx, 3ds or obj)\n", path.c_str());
+        std::fprintf(
+            errors,
+            "velorin: %s: not a model file (gfx, 3ds, obj, glb, gltf, fbx, dae, ply or stl)\n",
+            path.c_str());
         return 1;
     }
     SceneObject object;

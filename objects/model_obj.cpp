@@ -1,10 +1,16 @@
 // The OBJ reader: the subset of Wavefront OBJ the engine uses.
 //
 // Lines are classified by their first characters: "v " vertex, "vt" texture coordinate, "f"
-// face, everything else (normals, groups, objects, materials, smoothing, lines, points,
-// comments) skipped. A vertex line of any kind that follows a group's faces closes the group,
-// so each run of vertex lines followed by face lines becomes one group with one material
-// holding all its triangles.
+// face, "mtllib" material libraries, "usemtl" the material of the faces that follow,
+// everything else (normals, groups, objects, smoothing, lines, points, comments) skipped. A
+// vertex line of any kind that follows a group's faces closes the group, so each run of
+// vertex lines followed by face lines becomes one group, with one material per library
+// material its faces use (in the order of first use).
+//
+// Material libraries are read from the model's folder (their own folders dropped, so they
+// never leave it). Faces before any "usemtl", faces of a material no library defines, and
+// every face of a file without a readable library, take the default OBJ colours: a model
+// without a library reads as it always has, one grey material per group.
 //
 // A face is a run of corners separated by blanks, read up to the first thing that is not a
 // corner (the rest of the line is skipped). A corner is written "v", "v/vt", "v//vn" or
@@ -35,6 +41,8 @@
 #include <cstring>
 
 #include "objects/model_files.h"
+#include "platform/data_files.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -88,8 +96,9 @@ bool readInt(const char*& p, const char* end, int64_t& value) {
 struct ObjGroup {
     std::vector<float> vertices;
     std::vector<float> texCoords;
-    std::vector<int32_t> corners;     // file vertex indices of every face, in file order
-    std::vector<uint32_t> faceSizes;  // corners per face, each at least 3
+    std::vector<int32_t> corners;        // file vertex indices of every face, in file order
+    std::vector<uint32_t> faceSizes;     // corners per face, each at least 3
+    std::vector<int32_t> faceMaterials;  // per face: library material, -1 for the default
     size_t triangleCount = 0;
     bool hasTexCoords = false;
 };
@@ -108,9 +117,34 @@ struct SplitGroup {
     std::vector<std::vector<uint32_t>> origins;  // per piece
 };
 
+// The materials of one group (or split piece), made at first use: the MeshMaterial index of
+// each library material, -1 until used.
+class GroupMaterials {
+  public:
+    GroupMaterials(size_t libraryMaterials, MeshGroup& group)
+        : slots_(libraryMaterials + 1, -1), group_(group) {}
+    std::vector<uint16_t>& facesOf(int32_t material) {
+        int& slot = slots_[static_cast<size_t>(material + 1)];
+        if (slot < 0) {
+            slot = static_cast<int>(group_.materials.size());
+            group_.materials.emplace_back();
+            sources_.push_back(material);
+        }
+        return group_.materials[static_cast<size_t>(slot)].faces;
+    }
+    // The library material each MeshMaterial was made for.
+    const std::vector<int32_t>& sources() const { return sources_; }
+
+  private:
+    std::vector<int> slots_;  // index material + 1
+    MeshGroup& group_;
+    std::vector<int32_t> sources_;
+};
+
 class ObjReader {
   public:
-    explicit ObjReader(SceneObject& object) : object_(object) {}
+    ObjReader(SceneObject& object, const std::string& materialFolder, const std::string& fileName)
+        : object_(object), materialFolder_(materialFolder), fileName_(fileName) {}
 
     void read(const char* p, const char* end) {
         while (p < end) {
@@ -124,6 +158,7 @@ class ObjReader {
     }
 
     const DroppedFaces& dropped() const { return dropped_; }
+    const std::string& missingMaterials() const { return missingMaterials_; }
 
     // Vertex normals of every split group over the whole group: the face normals of all its
     // triangles, in file order, averaged per vertex as computeNormals averages them, then
@@ -137,18 +172,19 @@ class ObjReader {
             uses.assign(split.vertexCount, 0);
             for (size_t piece = 0; piece < split.origins.size(); ++piece) {
                 const std::vector<uint32_t>& origin = split.origins[piece];
-                const MeshMaterial& material =
-                    object_.groups[split.firstPiece + piece].materials[0];
-                for (int t = 0; t < material.faceCount; ++t) {
-                    const uint16_t* face = &material.faces[t * 3];
-                    const float* normal = &material.faceNormals[t * 3];
-                    for (int k = 0; k < 3; ++k) {
-                        // a triangle that names a vertex twice still uses it once
-                        if ((k > 0 && face[k] == face[0]) || (k > 1 && face[k] == face[1]))
-                            continue;
-                        uint32_t v = origin[face[k]];
-                        for (int axis = 0; axis < 3; ++axis) sums[v * 3 + axis] += normal[axis];
-                        ++uses[v];
+                for (const MeshMaterial& material :
+                     object_.groups[split.firstPiece + piece].materials) {
+                    for (int t = 0; t < material.faceCount; ++t) {
+                        const uint16_t* face = &material.faces[t * 3];
+                        const float* normal = &material.faceNormals[t * 3];
+                        for (int k = 0; k < 3; ++k) {
+                            // a triangle that names a vertex twice still uses it once
+                            if ((k > 0 && face[k] == face[0]) || (k > 1 && face[k] == face[1]))
+                                continue;
+                            uint32_t v = origin[face[k]];
+                            for (int axis = 0; axis < 3; ++axis) sums[v * 3 + axis] += normal[axis];
+                            ++uses[v];
+                        }
                     }
                 }
             }
@@ -186,7 +222,63 @@ class ObjReader {
             }
         } else if (*p == 'f') {
             readFace(p + 1, end);
+        } else if (startsWord(p, end, "usemtl")) {
+            useMaterial(p + 6, end);
+        } else if (startsWord(p, end, "mtllib")) {
+            readLibraries(p + 6, end);
         }
+    }
+
+    static bool startsWord(const char* p, const char* end, const char* word) {
+        size_t length = std::strlen(word);
+        return static_cast<size_t>(end - p) > length && std::memcmp(p, word, length) == 0 &&
+               isBlank(p[length]);
+    }
+
+    // "mtllib a.mtl b.mtl": each library file beside the model, read once.
+    void readLibraries(const char* p, const char* end) {
+        while (p < end) {
+            skipBlanks(p, end);
+            const char* start = p;
+            while (p < end && !isBlank(*p)) ++p;
+            if (p == start) break;
+            std::string name(start, p);
+            size_t slash = name.find_last_of("/\\");
+            if (slash != std::string::npos) name = name.substr(slash + 1);
+            if (materialFolder_.empty() || name.empty()) continue;
+            bool seen = false;
+            for (const std::string& read : librariesRead_) seen = seen || read == name;
+            if (seen) continue;
+            librariesRead_.push_back(name);
+            std::string path = platform::findDataFile(materialFolder_, name);
+            ModelFileBytes file;
+            std::string failure = "not in the model's folder";
+            if (!path.empty() && file.open(path, failure)) {
+                readMaterialLibrary(file.data(), file.size(), name, library_);
+            } else {
+                platform::verboseLog("model", fileName_ + ": material library " + name + " " +
+                                                  failure + "; its materials are grey");
+            }
+        }
+    }
+
+    // "usemtl name": the faces that follow take that material (the default for a name no
+    // library defines).
+    void useMaterial(const char* p, const char* end) {
+        std::string name;
+        while (p < end) {
+            skipBlanks(p, end);
+            const char* start = p;
+            while (p < end && !isBlank(*p)) ++p;
+            if (p > start) name += (name.empty() ? "" : " ") + std::string(start, p);
+        }
+        const ObjMaterial* material = library_.find(name);
+        currentMaterial_ =
+            material ? static_cast<int32_t>(material - library_.materials.data()) : -1;
+        // without any library the one line about the library says it all
+        if (!material && !name.empty() && !library_.materials.empty() &&
+            missingMaterials_.find(" " + name + ",") == std::string::npos)
+            missingMaterials_ += " " + name + ",";
     }
 
     // One corner: "v", "v/vt", "v//vn" or "v/vt/vn", the "/vt" part required once the group
@@ -233,6 +325,7 @@ class ObjReader {
             return;
         }
         group_.faceSizes.push_back(count);
+        group_.faceMaterials.push_back(currentMaterial_);
         group_.triangleCount += count - 2;
     }
 
@@ -252,19 +345,27 @@ class ObjReader {
             int64_t base = vertexBase(vertexCount) + 1;
             if (vertexCount <= kGroupVertexLimit) {
                 MeshGroup& group = newGroup();
-                std::vector<uint16_t>& faces = group.materials[0].faces;
-                faces.reserve(group_.triangleCount * 3);
-                forEachKeptTriangle(base, vertexCount, [&](const int64_t* face) {
-                    for (int k = 0; k < 3; ++k) faces.push_back(static_cast<uint16_t>(face[k]));
+                GroupMaterials materials(library_.materials.size(), group);
+                int32_t last = -2;
+                std::vector<uint16_t>* faces = nullptr;
+                forEachKeptTriangle(base, vertexCount, [&](const int64_t* face, int32_t material) {
+                    if (material != last) {
+                        faces = &materials.facesOf(material);
+                        last = material;
+                    }
+                    for (int k = 0; k < 3; ++k) faces->push_back(static_cast<uint16_t>(face[k]));
                 });
-                finishGroup(group);
+                finishGroup(group, materials.sources());
             } else {
                 std::vector<uint32_t> faces;
+                std::vector<int32_t> faceMaterials;
                 faces.reserve(group_.triangleCount * 3);
-                forEachKeptTriangle(base, vertexCount, [&](const int64_t* face) {
+                faceMaterials.reserve(group_.triangleCount);
+                forEachKeptTriangle(base, vertexCount, [&](const int64_t* face, int32_t material) {
                     for (int k = 0; k < 3; ++k) faces.push_back(static_cast<uint32_t>(face[k]));
+                    faceMaterials.push_back(material);
                 });
-                splitGroup(faces);
+                splitGroup(faces, faceMaterials);
             }
         }
         verticesBefore_ += vertexCount;
@@ -276,7 +377,9 @@ class ObjReader {
     template <typename Keep>
     void forEachKeptTriangle(int64_t base, int64_t vertexCount, Keep keep) {
         const int32_t* corners = group_.corners.data();
-        for (uint32_t size : group_.faceSizes) {
+        for (size_t f = 0; f < group_.faceSizes.size(); ++f) {
+            uint32_t size = group_.faceSizes[f];
+            int32_t material = group_.faceMaterials[f];
             bool inGroup = true;
             for (uint32_t k = 0; k < size; ++k) {
                 int64_t vertex = corners[k] - base;
@@ -286,7 +389,7 @@ class ObjReader {
                 for (uint32_t k = 1; k + 1 < size; ++k) {
                     const int64_t face[3] = {corners[0] - base, corners[k] - base,
                                              corners[k + 1] - base};
-                    keep(face);
+                    keep(face, material);
                 }
             } else {
                 dropped_.add(FaceDrop::OutsideGroup);
@@ -295,26 +398,38 @@ class ObjReader {
         }
     }
 
-    // A group with one empty material in the default colours: the reader takes no colours
-    // from the file.
+    // A group without materials yet; finishMaterials gives it its own.
     MeshGroup& newGroup() {
         object_.groups.emplace_back();
-        MeshGroup& group = object_.groups.back();
-        group.materialCount = 1;
-        group.materials.resize(1);
-        setDefaultMaterialColours(group.materials[0]);
-        return group;
+        return object_.groups.back();
+    }
+
+    // The looks of the group's materials, made for the library materials `sources`; a group
+    // without any triangle keeps one empty material in the default colours.
+    void finishMaterials(MeshGroup& group, const std::vector<int32_t>& sources) {
+        if (group.materials.empty()) {
+            group.materials.resize(1);
+            setDefaultMaterialColours(group.materials[0]);
+        } else {
+            for (size_t m = 0; m < group.materials.size(); ++m) {
+                const ObjMaterial* source =
+                    sources[m] < 0 ? nullptr : &library_.materials[static_cast<size_t>(sources[m])];
+                applyObjMaterial(source, object_, group.materials[m]);
+            }
+        }
+        group.materialCount = static_cast<int32_t>(group.materials.size());
+        for (MeshMaterial& material : group.materials) setVisible(material);
     }
 
     // The whole group's arrays become the MeshGroup's; texture coordinate k belongs to vertex
     // k, zeros where the file gave fewer.
-    void finishGroup(MeshGroup& group) {
+    void finishGroup(MeshGroup& group, const std::vector<int32_t>& sources) {
         size_t vertexCount = group_.vertices.size() / 3;
         group.vertexCount = group.texCoordCount = static_cast<int32_t>(vertexCount);
         group.vertices = std::move(group_.vertices);
         group.texCoords = std::move(group_.texCoords);
         group.texCoords.resize(vertexCount * 2, 0.0f);
-        setVisible(group.materials[0]);
+        finishMaterials(group, sources);
     }
 
     static void setVisible(MeshMaterial& material) {
@@ -324,7 +439,7 @@ class ObjReader {
     }
 
     // Consecutive runs of triangles, each run with the vertices it uses, at most 65,536.
-    void splitGroup(const std::vector<uint32_t>& faces) {
+    void splitGroup(const std::vector<uint32_t>& faces, const std::vector<int32_t>& faceMaterials) {
         size_t vertexCount = group_.vertices.size() / 3;
         SplitGroup split;
         split.firstPiece = object_.groups.size();
@@ -334,6 +449,7 @@ class ObjReader {
         int32_t run = -1;
         std::vector<uint32_t> runVertices;
         std::vector<uint16_t> runFaces;
+        std::vector<int32_t> runMaterials;
         auto finishRun = [&]() {
             if (run < 0) return;
             MeshGroup& group = newGroup();
@@ -347,11 +463,16 @@ class ObjReader {
                 if (v * 2 + 1 < group_.texCoords.size())
                     std::memcpy(&group.texCoords[i * 2], &group_.texCoords[v * 2], 8);
             }
-            group.materials[0].faces = std::move(runFaces);
-            setVisible(group.materials[0]);
+            GroupMaterials materials(library_.materials.size(), group);
+            for (size_t t = 0; t < runMaterials.size(); ++t) {
+                std::vector<uint16_t>& into = materials.facesOf(runMaterials[t]);
+                into.insert(into.end(), &runFaces[t * 3], &runFaces[t * 3] + 3);
+            }
+            finishMaterials(group, materials.sources());
             split.origins.push_back(std::move(runVertices));
             runVertices.clear();
             runFaces.clear();
+            runMaterials.clear();
         };
         for (size_t t = 0; t < faces.size(); t += 3) {
             size_t added = 0;
@@ -374,12 +495,18 @@ class ObjReader {
                 }
                 runFaces.push_back(localIndex[v]);
             }
+            runMaterials.push_back(faceMaterials[t / 3]);
         }
         finishRun();
         splits_.push_back(std::move(split));
     }
 
     SceneObject& object_;
+    std::string materialFolder_, fileName_;
+    ObjMaterialLibrary library_;
+    std::vector<std::string> librariesRead_;
+    int32_t currentMaterial_ = -1;
+    std::string missingMaterials_;  // " name," for every usemtl name no library defines
     ObjGroup group_;
     int64_t verticesBefore_ = 0;
     DroppedFaces dropped_;
@@ -389,11 +516,18 @@ class ObjReader {
 }  // namespace
 
 int readObjBytes(SceneObject& object, const uint8_t* data, size_t size, const std::string& fileName,
-                 ModelReadOptions& /*options*/) {
-    ObjReader reader(object);
+                 ModelReadOptions& options) {
+    ObjReader reader(object, options.materialFolder, fileName);
     const char* text = reinterpret_cast<const char*>(data);
     reader.read(text, text + size);
     object.groupCount = static_cast<int32_t>(object.groups.size());
+    if (!reader.missingMaterials().empty()) {
+        std::string names = reader.missingMaterials();
+        names.pop_back();  // the last comma
+        platform::verboseLog("model",
+                             fileName + ": materials no library defines, drawn grey:" + names);
+    }
+    applyTextureLayers(object, options.textures, false);
     computeNormals(object);
     reader.joinSplitNormals();
     reader.dropped().report(fileName);
@@ -403,5 +537,9 @@ int readObjBytes(SceneObject& object, const uint8_t* data, size_t size, const st
 int readObj(SceneObject& object, const std::string& path, ModelReadOptions& options) {
     ModelFileBytes file;
     if (!file.open(path, options.failure)) return 0;
+    if (options.materialFolder.empty()) {
+        size_t slash = path.find_last_of('/');
+        options.materialFolder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    }
     return readObjBytes(object, file.data(), file.size(), fileNameOf(path), options);
 }

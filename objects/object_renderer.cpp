@@ -543,8 +543,28 @@ int drawObject(SceneObject& object, int pass) {
             glMaterialfv(GL_FRONT, GL_AMBIENT, material.ambient);
             glMaterialfv(GL_FRONT, GL_DIFFUSE, material.diffuse);
             glMaterialfv(GL_FRONT, GL_SPECULAR, material.specular);
+            glMaterialf(GL_FRONT, GL_SHININESS, material.shininess);
             glColor4fv(material.diffuse);
+            if (material.alphaCutoff > 0) {
+                glEnable(GL_ALPHA_TEST);
+                glAlphaFunc(GL_GEQUAL, material.alphaCutoff);
+            }
+            bool vertexColours =
+                group.colors.size() == static_cast<size_t>(group.vertexCount) * 4 &&
+                group.vertexCount > 0 && material.normalMap == 0 && material.bumpTexture == 0 &&
+                material.lightmapCoords.empty();
+            if (vertexColours) {
+                glColorPointer(4, GL_FLOAT, 0, group.colors.data());
+                glEnableClientState(GL_COLOR_ARRAY);
+                glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
+                glEnable(GL_COLOR_MATERIAL);
+            }
             drawMaterial(object, group, material);
+            if (vertexColours) {
+                glDisable(GL_COLOR_MATERIAL);
+                glDisableClientState(GL_COLOR_ARRAY);
+            }
+            if (material.alphaCutoff > 0) applyAlphaTest(object);
             resetBlend();
         }
     }

@@ -77,11 +77,13 @@ bool tryModelFile(SceneObject& object, const std::string& name, ModelFileKind ki
 
 int loadModel(SceneObject& object, const std::string& name, const TextureSource& textures) {
     object.name = name.substr(0, kObjectNameLength);
-    bool loaded = tryModelFile(object, name, ModelFileKind::Cache, textures) ||
-                  tryModelFile(object, name, ModelFileKind::ThreeDs, textures) ||
-                  tryModelFile(object, name, ModelFileKind::Obj, textures);
+    bool loaded = false;
+    for (int kind = 0; !loaded && kind < static_cast<int>(ModelFileKind::Count); ++kind)
+        loaded = tryModelFile(object, name, static_cast<ModelFileKind>(kind), textures);
     if (!loaded) {
-        platform::verboseLog("model", name + ": no usable gfx, 3ds or obj file");
+        platform::verboseLog("model", name +
+                                          ": no usable gfx, 3ds, obj, glb, gltf, fbx, dae, ply "
+                                          "or stl file");
         return 0;
     }
     keepLoadedGeometry(object);

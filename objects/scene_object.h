@@ -31,6 +31,17 @@ constexpr int kObjectSlots = 199;
 constexpr int kObjectNameLength = 255;
 constexpr int kGroupVertexLimit = 65536;  // faces hold 16-bit indices
 
+// The specular exponent of the fixed-function light (GL_SHININESS), 0..128. With 0 the
+// specular colour is added to every lit point, flat; a material the file gives no shininess
+// takes the default, a highlight about a fifth of the surface wide.
+constexpr float kMaxShininess = 128.0f;
+constexpr float kDefaultShininess = 32.0f;
+// A shininess from a file or a script, kept within 0..128; NaN gives the default.
+inline float clampShininess(float value) {
+    if (!(value == value)) return kDefaultShininess;
+    return value < 0.0f ? 0.0f : value > kMaxShininess ? kMaxShininess : value;
+}
+
 // A triangle may be drawn, and its normal computed, only when each of its corners names a
 // vertex of its group (0..vertexCount-1); every reader and every geometry pass checks it here.
 template <typename Index>
@@ -61,6 +72,10 @@ struct MeshMaterial {
     float ambient[4] = {0, 0, 0, 0};
     float diffuse[4] = {0, 0, 0, 0};  // also the vertex colour; alpha exactly 0: never drawn
     float specular[4] = {0, 0, 0, 0};
+    float shininess = kDefaultShininess;  // specular exponent, 0..128
+    // Above 0: the material is drawn with an alpha test at this reference (a glTF mask), in
+    // place of the object's own alpha-test switch.
+    float alphaCutoff = 0;
     int16_t baseTexture = 0;
     int16_t bumpTexture = 0;
     int16_t bumpShiftTexture = 0;
@@ -76,6 +91,12 @@ struct MeshMaterial {
     // The base texture name the model file gave (already cut and checked as the readers do),
     // empty for none. Kept so that models can be inspected without loading any texture.
     std::string textureName;
+    // A normal map the model file names itself (an OBJ library's "map_bump"), loaded as the
+    // normal-map layer when the engine's normalMaps switch is on; empty for none.
+    std::string normalMapName;
+    // A glow map the model file names (a glTF emissive texture), loaded as the lightmap layer
+    // (which the glow pass also shows) when the engine's lightmaps switch is on.
+    std::string glowMapName;
     // The triangles and their normals as the model file gave them (see MeshGroup).
     std::vector<uint16_t> loadedFaces;
     std::vector<float> loadedFaceNormals;
@@ -92,6 +113,11 @@ struct MeshGroup {
     std::vector<float> texCoords;  // 2 per vertex
     std::vector<MeshMaterial> materials;
     std::vector<float> normals;  // 3 per vertex
+    // RGBA per vertex (a glTF model's vertex colours, its base colour already applied), or
+    // empty. Where present they take the place of the materials' ambient and diffuse colours
+    // in the plain drawing of a material (not with normal, bump or baked lightmap layers). The
+    // model cache does not keep them.
+    std::vector<float> colors;
     int32_t vertexCount = 0;
     int32_t texCoordCount = 0;
     int32_t materialCount = 0;
@@ -176,7 +202,8 @@ void markObjectsDirty(Engine& engine);
 // A new object with the defaults in the lowest empty entry, loaded by `name`; the entry index,
 // or -1 when all 199 entries are occupied. The object stays even when no file was found.
 int createObject(Engine& engine, const std::string& name);
-// Fills a freshly constructed object from "<name>.gfx", ".3ds" or ".obj" of the data folder;
+// Fills a freshly constructed object from the first usable "<name>.gfx", ".3ds", ".obj" or
+// one of the formats read through Assimp (kModelExtensions) of the data folder;
 // 1 loaded, 0 no usable file (the object is left without groups).
 int loadModel(SceneObject& object, const std::string& name,
               const TextureSource& textures = textureTableSource());

@@ -25,6 +25,11 @@ int loadOptionalLayer(Engine& engine, const std::string& name) {
     return loadTexture(engine, name, GL_CLAMP_TO_EDGE, Presence::Optional);
 }
 
+int loadClampedTextureBytes(Engine& engine, const std::string& name, const uint8_t* bytes,
+                            size_t size) {
+    return loadTextureFromBytes(engine, name, bytes, size, GL_CLAMP_TO_EDGE);
+}
+
 int loadOptionalBump(Engine& engine, const std::string& name) {
     return loadBumpTextures(engine, name, Presence::Optional);
 }
@@ -36,7 +41,7 @@ int16_t asLayer(int index) {
 }  // namespace
 
 TextureSource textureTableSource() {
-    return {&loadClampedTexture, &loadOptionalBump, &loadOptionalLayer};
+    return {&loadClampedTexture, &loadOptionalBump, &loadOptionalLayer, &loadClampedTextureBytes};
 }
 
 void loadMaterialLayers(Engine& engine, SceneObject& object, int group, int material,

@@ -2,6 +2,8 @@
 // and the other layers are images beside it with fixed suffixes ("_LITE", "_ENV", "_NORMAL",
 // "_SPECULAR", "_BUMP"), each loaded only while its engine switch is on. Render thread.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct Engine;
@@ -16,6 +18,9 @@ struct TextureSource {
     int (*loadBumpTextures)(Engine& engine, const std::string& name) = nullptr;
     // The suffixed layers, which are usually absent; loadTexture when null.
     int (*loadOptionalTexture)(Engine& engine, const std::string& name) = nullptr;
+    // An image file held in memory (a model's embedded texture), registered under `name`.
+    int (*loadTextureBytes)(Engine& engine, const std::string& name, const uint8_t* bytes,
+                            size_t size) = nullptr;
 };
 TextureSource textureTableSource();
 

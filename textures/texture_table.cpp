@@ -192,29 +192,12 @@ int findTexture(const Engine& engine, const std::string& name) {
     return -1;
 }
 
-bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels& image,
-                     Presence presence) {
+namespace {
+// The pixels of a decoded image (which it frees), converted, brought to the texture size and
+// packed as the upload wants them; `path` names the image in messages.
+bool pixelsOfBitmap(const Engine& engine, FIBITMAP* loaded, const std::string& path,
+                    ImagePixels& image) {
     image = ImagePixels{};
-    if (!platform::isSafeDataName(name + ".png")) {
-        logTexture("\"" + name + "\": refused, the name leaves the data folder");
-        return false;
-    }
-    std::string path = openableImagePath(engine, name + ".png");
-    if (path.empty()) path = openableImagePath(engine, name + ".jpg");
-    if (path.empty()) {
-        if (presence == Presence::Expected) {
-            logTexture(name + ": no " + name + ".png or " + name + ".jpg in " + engine.dataFolder);
-        }
-        return false;
-    }
-
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
-    if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
-        logTexture(path + ": not an image format that can be read");
-        return false;
-    }
-    FIBITMAP* loaded = FreeImage_Load(format, path.c_str(), 0);
     if (!loaded) {
         logTexture(path + ": the image cannot be decoded");
         return false;
@@ -276,6 +259,34 @@ bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels&
     return ok;
 }
 
+}  // namespace
+
+bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels& image,
+                     Presence presence) {
+    image = ImagePixels{};
+    if (!platform::isSafeDataName(name + ".png")) {
+        logTexture("\"" + name + "\": refused, the name leaves the data folder");
+        return false;
+    }
+    std::string path = openableImagePath(engine, name + ".png");
+    if (path.empty()) path = openableImagePath(engine, name + ".jpg");
+    if (path.empty()) {
+        if (presence == Presence::Expected) {
+            logTexture(name + ": no " + name + ".png or " + name + ".jpg in " + engine.dataFolder);
+        }
+        return false;
+    }
+
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+    if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
+        logTexture(path + ": not an image format that can be read");
+        return false;
+    }
+    FIBITMAP* loaded = FreeImage_Load(format, path.c_str(), 0);
+    return pixelsOfBitmap(engine, loaded, path, image);
+}
+
 int loadTexture(Engine& engine, const std::string& name, int wrap, Presence presence) {
     int found = findTexture(engine, name);
     if (found >= 0) return found;
@@ -304,6 +315,37 @@ int createNamedTexture(Engine& engine, const std::string& name, const uint8_t* r
     return index;
 }
 
+int loadTextureFromBytes(Engine& engine, const std::string& name, const uint8_t* bytes, size_t size,
+                         int wrap) {
+    int found = findTexture(engine, name);
+    if (found >= 0) return found;
+    int index = firstFreeEntry(engine);
+    if (index < 0) {
+        logTexture(name + ": the texture table is full");
+        return 0;
+    }
+    if (!bytes || size == 0 || size > 0x7fffffff) {
+        logTexture(name + ": no image bytes");
+        return 0;
+    }
+    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(bytes), static_cast<DWORD>(size));
+    if (!memory) return 0;
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory, 0);
+    FIBITMAP* loaded = nullptr;
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+        logTexture(name + ": not an image format that can be read");
+    else
+        loaded = FreeImage_LoadFromMemory(format, memory, 0);
+    FreeImage_CloseMemory(memory);
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return 0;
+    ImagePixels image;
+    if (!pixelsOfBitmap(engine, loaded, name, image)) return 0;
+    fillEntry(engine, engine.textures[index], image.data.get(), image.bytesPerPixel,
+              formatFor(image.bytesPerPixel), image.width, image.height, wrap, image.bytesPerPixel,
+              name);
+    return index;
+}
+
 bool loadTextureAt(Engine& engine, int index, const std::string& name, int wrap,
                    Presence presence) {
     if (index < 0 || index >= kTextureCount) return false;
@@ -316,8 +358,8 @@ bool loadTextureAt(Engine& engine, int index, const std::string& name, int wrap,
     return true;
 }
 
-float uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format,
-                   int width, int height, int target) {
+float uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format, int width,
+                   int height, int target) {
     if (!pixels) return 0;
     makeContextCurrent(engine);
 

@@ -2,6 +2,7 @@
 // upload path with the engine's filtering modes, and the operations that create, find, rename
 // and free entries. Render thread, with the GL context current for anything that uploads.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +44,11 @@ bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels&
                      Presence presence = Presence::Expected);
 int loadTexture(Engine& engine, const std::string& name, int wrap,
                 Presence presence = Presence::Expected);
+// A texture decoded from an image file held in memory (PNG, JPEG or another format the image
+// library reads), under `name` so that a second load of the same name shares the entry; the
+// index, 0 when the bytes are no image or the table is full (--verbose says which).
+int loadTextureFromBytes(Engine& engine, const std::string& name, const uint8_t* bytes, size_t size,
+                         int wrap);
 // Loads the image `name` into entry `index`, which must be free or the reserved entry 0; never
 // shares an entry loaded under the same name elsewhere. False (the entry as before) when the
 // image cannot be loaded.
@@ -50,8 +56,8 @@ bool loadTextureAt(Engine& engine, int index, const std::string& name, int wrap,
                    Presence presence = Presence::Expected);
 // Uploads into the texture bound to `target` with the engine's filter mode; answers the
 // maximum anisotropy it set (0 for none).
-float uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format,
-                   int width, int height, int target);
+float uploadPixels(Engine& engine, const uint8_t* pixels, int internalFormat, int format, int width,
+                   int height, int target);
 void setFilterMode(Engine& engine, int mode);
 int createTexture(Engine& engine, const uint8_t* pixels, int width, int height);
 // An RGBA texture made in memory (rows bottom-up) in the lowest free entry under `name`, so

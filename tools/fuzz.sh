@@ -25,11 +25,21 @@ seeds_of() {
         program)     ls tests/data/corpus/arb/* 2>/dev/null || true ;;
         font)        ls tests/data/corpus/fnt/* demo/Data/*.fnt 2>/dev/null || true ;;
         caption)     ls demo/Data/title.txt 2>/dev/null || true ;;
+        model_gltf)  ls tests/data/corpus/gltf/* 2>/dev/null || true ;;
     esac
     for dir in "fuzz/seeds/$1" "tests/data/fuzz/$1"; do
         [ -d "$dir" ] && find "$dir" -type f
     done
     return 0
+}
+
+# Seconds one input may take before it counts as a hang. The Assimp path gets less: a glTF
+# of a few kilobytes that takes seconds is a finding in itself.
+timeout_of() {
+    case "$1" in
+        model_gltf) echo 10 ;;
+        *)          echo 30 ;;
+    esac
 }
 
 if [ "${1:-}" = "list" ]; then targets; exit 0; fi
@@ -67,11 +77,11 @@ for target in $selected; do
     mkdir -p "$corpus" "$artifacts"
     seeds_of "$target" | while read -r seed; do cp -f "$seed" "$corpus/seed-$(basename "$seed")"; done
     echo "== fuzz $target for ${seconds}s =="
-    # Leaks are checked per input; a hang of 30 s (wall time: generous, as a loaded machine
-    # starves the fuzzer) or 2 GiB of memory counts as a finding.
+    # Leaks are checked per input; a hang (timeout_of: wall time, generous, as a loaded
+    # machine starves the fuzzer) or 2 GiB of memory counts as a finding.
     # The sanitizers' larger frames need more stack for the deepest nesting a script may have.
     if ! (cd "$artifacts" && { ulimit -s 65536 2>/dev/null || true; } && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$root/fuzz/lsan-suppressions.txt" "$root/$build/fuzz/fuzz_$target" \
-            -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+            -max_total_time="$seconds" -timeout="$(timeout_of "$target")" -rss_limit_mb=2048 -print_final_stats=1 \
             -artifact_prefix="$root/$artifacts/" "$root/$corpus" 2>"$root/$build/fuzz-$target.log"); then
         echo "fuzz $target: FOUND A FAULT; input in $artifacts, log in $build/fuzz-$target.log" >&2
         tail -40 "$build/fuzz-$target.log" >&2

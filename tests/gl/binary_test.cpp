@@ -232,8 +232,9 @@ TEST(Binary, ALoadThatFindsNoUsableFileSaysWhyWithoutVerbose) {
          nullptr,
          "",
          "b = load (\"body2\");\nprint \"after\";\n",
-         {"line 1: unrecognized command: <body2>\nno body2.gfx, .3ds, .obj, .png, .jpg, .vp, "
-          ".fp, .txt, .ogg, .opus, .flac, .wav or .mp3 in the data folder"},
+         {"line 1: unrecognized command: <body2>\nno body2.gfx, .3ds, .obj, .glb, .gltf, .fbx, "
+          ".dae, .ply, .stl, .png, .jpg, .vp, .fp, .txt, .markup, .ogg, .opus, .flac, .wav or "
+          ".mp3 in the data folder"},
          "after"},
         {"a caption saved in Latin-1",
          "latin.txt",

@@ -2,6 +2,7 @@
 // back from the frame the scene passes drew.
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <utility>
@@ -9,11 +10,14 @@
 
 #include "app/main_loop.h"
 #include "app/window_context.h"
+#include "commands/command_dispatch.h"
 #include "effects/programs.h"
 #include "motion/view.h"
 #include "objects/object_renderer.h"
 #include "render_fixture.h"
+#include "support/temp_folder.h"
 #include "textures/screenshot.h"
+#include "unit/gltf_fixtures.h"
 
 namespace {
 
@@ -72,6 +76,72 @@ TEST_F(RenderObject, EnabledLightShadesTheObject) {
     Rgb lit = drawCentre();
     EXPECT_GT(lit.r, 200);
     EXPECT_EQ(lit.g, 0);
+}
+
+// A lit blue grid of 32 x 32 squares facing the eye, 8 wide at z = -10, with a white-specular
+// light at the eye: per-vertex lighting needs the many vertices to show a highlight.
+SceneObject* addLitGrid(Engine& engine) {
+    auto* object = new SceneObject;
+    object->engine = &engine;
+    object->active = 1;
+    object->unlit = 0;
+    constexpr int kCells = 32;
+    MeshGroup group;
+    for (int y = 0; y <= kCells; ++y)
+        for (int x = 0; x <= kCells; ++x) {
+            group.vertices.insert(group.vertices.end(),
+                                  {-4 + 8.0f * x / kCells, -4 + 8.0f * y / kCells, 0});
+            group.texCoords.insert(group.texCoords.end(), {0, 0});
+        }
+    group.vertexCount = group.texCoordCount = (kCells + 1) * (kCells + 1);
+    MeshMaterial material;
+    for (int y = 0; y < kCells; ++y)
+        for (int x = 0; x < kCells; ++x) {
+            uint16_t corner = static_cast<uint16_t>(y * (kCells + 1) + x);
+            uint16_t above = static_cast<uint16_t>(corner + kCells + 1);
+            material.faces.insert(material.faces.end(),
+                                  {corner, uint16_t(corner + 1), uint16_t(above + 1), corner,
+                                   uint16_t(above + 1), above});
+        }
+    material.faceCount = kCells * kCells * 2;
+    const float blue[4] = {0, 0, 1, 1}, grey[4] = {0.4f, 0.4f, 0.4f, 1};
+    std::copy(blue, blue + 4, material.diffuse);
+    std::copy(grey, grey + 4, material.specular);
+    material.ambient[3] = 1;
+    group.materials.push_back(material);
+    group.materialCount = 1;
+    object->groups.push_back(group);
+    object->groupCount = 1;
+    object->position[2] = -10;
+    computeBounds(*object);
+    computeNormals(*object);
+    updateTransform(*object);
+    engine.collections.put(CollectionKind::SceneObject, 0, object, releaseObject);
+    return object;
+}
+
+// The specular colour draws a highlight where the light is mirrored towards the eye and falls
+// off away from it; with the exponent 0 of old it was added flat to every lit point, so the
+// lit side turned pale all over. "shininess" narrows or widens the highlight.
+TEST_F(RenderObject, SpecularColourDrawsAHighlightThatShininessShapes) {
+    SceneObject* grid = addLitGrid(*engine);
+    Light* light = addLight(0, 0, 0);
+    setLightSpecular(*light, 1, 1, 1);
+    drawFrame();
+    Rgb middle = colourAt({0, 0, -10}), aside = colourAt({1.5f, 0, -10}),
+        edge = colourAt({3.5f, 0, -10});
+    EXPECT_GT(middle.r, 80) << "a highlight where the light is mirrored: " << middle;
+    EXPECT_LT(edge.r, 40) << "no highlight far from it: " << edge;
+    EXPECT_GT(edge.b, 200) << "still lit blue: " << edge;
+    clearDirtyFlags(*engine);
+
+    float arguments[5] = {0, 128, 0, 0, 0};
+    int32_t result = 0;
+    commands::executeCommand(*engine, 1, "shininess", arguments, result);
+    EXPECT_EQ(grid->groups[0].materials[0].shininess, 128.0f);
+    drawFrame();
+    EXPECT_LT(colourAt({1.5f, 0, -10}).r, aside.r - 20) << "a narrower highlight";
+    EXPECT_GT(colourAt({0, 0, -10}).r, 80);
 }
 
 struct CullingCase {
@@ -182,6 +252,111 @@ INSTANTIATE_TEST_SUITE_P(Rendering, RenderPlainObj,
                          ::testing::Values(PlainObjCase{"Unlit", false, {204, 204, 204}},
                                            PlainObjCase{"Lit", true, {255, 255, 255}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An OBJ with its material library draws in the library's colours and textures: one half of
+// the square in the blue of its Kd, the other in the green of its map_Kd image.
+TEST_F(RenderObject, ObjWithItsLibraryDrawsInTheFilesColoursAndTextures) {
+    FIBITMAP* image = FreeImage_Allocate(8, 8, 24);
+    ASSERT_NE(image, nullptr);
+    for (unsigned y = 0; y < 8; ++y) {
+        BYTE* row = FreeImage_GetScanLine(image, y);
+        for (unsigned x = 0; x < 8; ++x) {
+            row[x * 3 + FI_RGBA_RED] = 0;
+            row[x * 3 + FI_RGBA_GREEN] = 255;
+            row[x * 3 + FI_RGBA_BLUE] = 0;
+        }
+    }
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, image, data.file("leaf.png").c_str(), 0));
+    FreeImage_Unload(image);
+    data.write("halves.mtl",
+               "newmtl paint\nKd 0 0 1\nnewmtl leaf\nKd 1 1 1\nmap_Kd textures\\leaf.png\n");
+    data.write("halves.obj",
+               "mtllib halves.mtl\nv -2 -2 0\nv 2 -2 0\nv 2 2 0\nv -2 2 0\n"
+               "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+               "usemtl paint\nf 1/1 2/2 3/3\nusemtl leaf\nf 1/1 3/3 4/4\n");
+    int32_t slot = run(50, "halves", {-1});
+    ASSERT_GE(slot, 0);
+    run(1, "position", {float(slot), 0, 0, 10});
+    run(1, "active", {float(slot), 1});
+    drawFrame();
+    EXPECT_TRUE(sameColour(colourAt({1, -1, -10}), {0, 0, 255}, 12)) << "the Kd half";
+    EXPECT_TRUE(sameColour(colourAt({-1, 1, -10}), {0, 255, 0}, 12)) << "the map_Kd half";
+}
+
+// A .glb's own image is decoded from memory into the texture table and drawn; an embedded
+// "image" that is no image leaves the material its colour, and the model still loads.
+TEST_F(RenderObject, GlbDrawsItsEmbeddedTextureOrItsColourWithoutOne) {
+    FIBITMAP* image = FreeImage_Allocate(8, 8, 24);
+    ASSERT_NE(image, nullptr);
+    for (unsigned y = 0; y < 8; ++y) {
+        BYTE* row = FreeImage_GetScanLine(image, y);
+        for (unsigned x = 0; x < 8; ++x) {
+            row[x * 3 + FI_RGBA_RED] = 0;
+            row[x * 3 + FI_RGBA_GREEN] = 255;
+            row[x * 3 + FI_RGBA_BLUE] = 0;
+        }
+    }
+    TempFolder images("gl_images");
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, image, images.file("green.png").c_str(), 0));
+    FreeImage_Unload(image);
+    struct Case {
+        const char* name;
+        std::string imageBytes;
+        Rgb expected;
+    } cases[] = {
+        {"tiled", fileContents(images.file("green.png")), {0, 255, 0}},
+        {"broken", "this is not an image at all", {255, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gltf::Model model;
+        gltf::Mesh square = gltf::square(0);
+        for (float& p : square.positions) p *= 2;
+        model.meshes.push_back(square);
+        model.nodes = {{0, {}, "", ""}};
+        model.roots = {0};
+        model.images = {c.imageBytes};
+        model.textures = {R"({"source":0})"};
+        model.materials = {R"({"pbrMetallicRoughness":{"baseColorFactor":[1,1,0,1],)"
+                           R"("baseColorTexture":{"index":0}}})"};
+        data.write(std::string(c.name) + ".glb", gltf::glbBytes(gltf::partsOf(model)));
+        int32_t slot = run(50, c.name, {-1});
+        ASSERT_GE(slot, 0);
+        ASSERT_EQ(objectAt(*engine, slot)->groupCount, 1);
+        run(1, "position", {float(slot), 0, 0, 10});
+        run(1, "active", {float(slot), 1});
+        drawFrame();
+        EXPECT_TRUE(sameColour(colourAt({0.5f, 0.5f, -10}), c.expected, 12));
+        run(1, "active", {float(slot), 0});
+    }
+}
+
+// A glTF model's vertex colours are drawn, times its base colour, lit or not: the square's
+// left corners green, its right corners blue, under a base colour that halves the blue.
+TEST_F(RenderObject, GltfVertexColoursAreDrawnTimesTheBaseColour) {
+    gltf::Model model;
+    gltf::Mesh square = gltf::square(0);
+    for (float& p : square.positions) p *= 2;
+    square.colors = {0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1};
+    model.meshes.push_back(square);
+    model.nodes = {{0, {}, "", ""}};
+    model.roots = {0};
+    model.materials = {R"({"pbrMetallicRoughness":{"baseColorFactor":[1,1,0.5,1]}})"};
+    data.write("painted.glb", gltf::glbBytes(gltf::partsOf(model)));
+    int32_t slot = run(50, "painted", {-1});
+    ASSERT_GE(slot, 0);
+    run(1, "position", {float(slot), 0, 0, 10});
+    run(1, "active", {float(slot), 1});
+    drawFrame();
+    EXPECT_TRUE(sameColour(colourAt({-1.8f, 0, -10}), {0, 255, 0}, 16)) << "left";
+    EXPECT_TRUE(sameColour(colourAt({1.8f, 0, -10}), {0, 0, 128}, 16)) << "right";
+    run(1, "lighted", {float(slot), 1});
+    addLight(0, 0, 0);
+    drawFrame();
+    Rgb lit = colourAt({-1.8f, 0, -10});
+    EXPECT_GT(lit.g, 150) << lit;
+    EXPECT_LT(lit.r, 20) << lit;
+}
 
 // A square OBJ written as one face, in the forms exporters write, covers its whole square:
 // every point of a grid over it shows the model, none the red square behind.

@@ -79,12 +79,13 @@ std::string percent(uint16_t value) {
     return chunk(0x0030, Bytes().u16(value).str());
 }
 
-std::string materialChunk(const Material3ds& material) {
+// `extraChunks` (0xA040, 0xA041) are written after the others.
+std::string materialChunk(const Material3ds& material, const std::string& extraChunks = "") {
     std::string content = chunk(0xA000, Bytes().cstr(material.name).str());
     if (!material.diffuseChunk.empty()) content += chunk(0xA020, material.diffuseChunk);
     if (!material.specularChunk.empty()) content += chunk(0xA030, material.specularChunk);
     if (!material.transparency.empty()) content += chunk(0xA050, material.transparency);
-    content += chunk(0xA081, "");
+    content += chunk(0xA081, "") + extraChunks;
     if (!material.texture.empty())
         content +=
             chunk(0xA200, percent(100) + chunk(0xA300, Bytes().cstr(material.texture).str()));
@@ -245,6 +246,39 @@ TEST(Reader3ds, TransparencyPercentageBecomesTheAlphaOfEveryColour) {
         EXPECT_EQ(material.ambient[3], c.alpha) << c.what;
         EXPECT_EQ(material.diffuse[3], c.alpha) << c.what;
         EXPECT_EQ(material.specular[3], c.alpha) << c.what;
+    }
+}
+
+// The glossiness (0xA040) becomes the specular exponent, the strength (0xA041) scales the
+// specular colour: a file's highlight is drawn as the modelling tool showed it.
+TEST(Reader3ds, ShininessAndItsStrengthShapeTheHighlight) {
+    std::string floatPercent = chunk(0x0031, Bytes().f32(25).str());
+    std::string notANumber = chunk(0x0031, Bytes().f32(std::nanf("")).str());
+    struct Case {
+        const char* what;
+        std::string chunks;
+        float shininess;
+        float specular;  // the red of the 0.4 specular colour
+    } cases[] = {
+        {"neither chunk", "", kDefaultShininess, 0.4f},
+        {"50 %", chunk(0xA040, percent(50)), 64, 0.4f},
+        {"a float percentage", chunk(0xA040, floatPercent), 32, 0.4f},
+        {"0 % still falls off", chunk(0xA040, percent(0)), 1, 0.4f},
+        {"beyond 100 %", chunk(0xA040, percent(250)), 128, 0.4f},
+        {"no percentage inside", chunk(0xA040, notANumber), kDefaultShininess, 0.4f},
+        {"strength 50 %", chunk(0xA041, percent(50)), kDefaultShininess, 0.2f},
+        {"strength 0 %: no highlight", chunk(0xA040, percent(10)) + chunk(0xA041, percent(0)),
+         12.8f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Material3ds source{"m", colour24(9, 9, 9), colour24(102, 0, 0), "", ""};
+        std::string editor = materialChunk(source, c.chunks) +
+                             objectChunk({"o", kSquare, {0, 1, 2}, {{"m", {0}}}, {}});
+        SceneObject object;
+        ASSERT_EQ(read3dsBytes(file3ds(editor), object), 1) << c.what;
+        const MeshMaterial& material = object.groups[0].materials[0];
+        EXPECT_FLOAT_EQ(material.shininess, c.shininess) << c.what;
+        EXPECT_FLOAT_EQ(material.specular[0], c.specular) << c.what;
     }
 }
 

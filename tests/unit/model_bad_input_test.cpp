@@ -260,6 +260,7 @@ TEST(BadModelFiles, FuzzFindingsAndSeedsAreReadSoundly) {
         {"model_3ds", ModelFileKind::ThreeDs},
         {"model_obj", ModelFileKind::Obj},
         {"model_cache", ModelFileKind::Cache},
+        {"model_gltf", ModelFileKind::Gltf},  // a binary .glb where the bytes say so
     };
     int inputs = 0;
     for (const auto& target : targets) {
@@ -271,7 +272,10 @@ TEST(BadModelFiles, FuzzFindingsAndSeedsAreReadSoundly) {
                 std::string bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
                 SCOPED_TRACE(entry.path().string());
-                readBytes(target.second, bytes);  // the invariants are checked inside
+                ModelFileKind kind = target.second;
+                if (kind == ModelFileKind::Gltf && bytes.compare(0, 4, "glTF") == 0)
+                    kind = ModelFileKind::Glb;
+                readBytes(kind, bytes);  // the invariants are checked inside
                 ++inputs;
             }
         }

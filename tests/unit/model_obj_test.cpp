@@ -3,6 +3,7 @@
 // corpus files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -67,20 +68,116 @@ TEST(ReaderObj, ReadsVerticesTexCoordsAndFaces) {
     EXPECT_EQ(material.textureName, "");
 }
 
-TEST(ReaderObj, AMaterialLibraryBesideTheModelIsNotRead) {
+// A library beside the model gives its materials: colours, opacity, shininess and texture
+// names; "usemtl" switches materials inside a group, and faces before any "usemtl" or naming a
+// material no library has keep the default grey.
+TEST(ReaderObj, AMaterialLibraryBesideTheModelGivesItsMaterials) {
     TempFolder folder("obj");
-    folder.write("red.mtl", "newmtl red\nKa 1 0 0\nKd 1 0 0\nKs 1 1 1\nd 0.5\nmap_Kd red.png\n");
-    folder.write("m.obj", "mtllib red.mtl\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    folder.write("looks.mtl",
+                 "# two looks\n"
+                 "newmtl red\nKa 0.1 0 0\nKd 1 0 0\nKs 1 1 1\nNs 500\nd 0.5\n"
+                 "map_Kd -bm 1 C:\\art\\bricks.old.png\nmap_bump maps/bricks_n.png\n"
+                 "newmtl blue\nKd 0 0 1\nTr 0.25\nNs 0\n"
+                 "newmtl plain\nillum 2\n");
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";
+    folder.write("m.obj", "mtllib ../elsewhere/looks.mtl\n" + triangle +
+                              "f 1 2 3\nusemtl red\nf 2 4 3\nusemtl blue\nf 1 2 4\n"
+                              "usemtl red\nf 1 4 3\nusemtl nowhere\nf 3 2 1\n"
+                              "usemtl plain\nf 4 2 1\n");
     SceneObject object;
     ModelReadOptions options;
     ASSERT_EQ(readObj(object, folder.file("m.obj"), options), 1);
+    fixtures::expectConsistent(object);
+    ASSERT_EQ(object.groupCount, 1);
+    const MeshGroup& group = object.groups[0];
+    struct Expected {
+        std::vector<uint16_t> faces;
+        std::array<float, 4> ambient, diffuse, specular;
+        float shininess;
+        const char* texture;
+        const char* normalMap;
+        uint8_t translucent;
+    } expected[] = {
+        {{0, 1, 2, 2, 1, 0},
+         {1, 1, 1, 1},
+         {0.8f, 0.8f, 0.8f, 1},
+         {0, 0, 0, 1},
+         kDefaultShininess,
+         "",
+         "",
+         0},  // before any usemtl, and a name no library has
+        {{1, 3, 2, 0, 3, 2},
+         {0.1f, 0, 0, 0.5f},
+         {1, 0, 0, 0.5f},
+         {1, 1, 1, 0.5f},
+         128,
+         "bricks.old",
+         "bricks_n",
+         1},
+        {{0, 1, 3}, {1, 1, 1, 0.75f}, {0, 0, 1, 0.75f}, {0, 0, 0, 0.75f}, 1, "", "", 1},
+        {{3, 1, 0},
+         {1, 1, 1, 1},
+         {0.8f, 0.8f, 0.8f, 1},
+         {0, 0, 0, 1},
+         kDefaultShininess,
+         "",
+         "",
+         0},  // a material without colours
+    };
+    ASSERT_EQ(group.materialCount, 4);
+    for (int m = 0; m < 4; ++m) {
+        SCOPED_TRACE(m);
+        const MeshMaterial& material = group.materials[m];
+        const Expected& e = expected[m];
+        EXPECT_EQ(material.faces, e.faces);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(material.ambient[i], e.ambient[i]);
+            EXPECT_FLOAT_EQ(material.diffuse[i], e.diffuse[i]);
+            EXPECT_FLOAT_EQ(material.specular[i], e.specular[i]);
+        }
+        EXPECT_EQ(material.shininess, e.shininess);
+        EXPECT_EQ(material.textureName, e.texture);
+        EXPECT_EQ(material.normalMapName, e.normalMap);
+        EXPECT_EQ(material.translucent, e.translucent);
+    }
+    EXPECT_EQ(object.hasTranslucent, 1);
+}
+
+// Without a readable library the model reads as it always has: one grey material per group,
+// whatever "usemtl" says, and --verbose names what was missing.
+TEST(ReaderObj, WithoutItsLibraryAModelStaysGrey) {
+    TempFolder folder("obj");
+    folder.write("m.obj",
+                 "mtllib gone.mtl\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+                 "usemtl blue\nf 3 2 1\n");
+    SceneObject object;
+    ModelReadOptions options;
+    platform::setVerbose(true);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(readObj(object, folder.file("m.obj"), options), 1);
+    std::string said = testing::internal::GetCapturedStderr();
+    platform::setVerbose(false);
+    ASSERT_EQ(object.groups[0].materialCount, 1);
     const MeshMaterial& material = object.groups[0].materials[0];
+    EXPECT_EQ(material.faceCount, 2);
     EXPECT_EQ(material.diffuse[0], 0.8f);
     EXPECT_EQ(material.diffuse[1], 0.8f);
     EXPECT_EQ(material.diffuse[3], 1.0f);
-    EXPECT_EQ(material.specular[0], 0.0f);
     EXPECT_EQ(material.textureName, "");
-    EXPECT_EQ(material.baseTexture, 0);
+    EXPECT_NE(said.find("m.obj: material library gone.mtl"), std::string::npos) << said;
+}
+
+// A model read from memory (inspection of bytes, fuzzing) has no folder and reads no library.
+TEST(ReaderObj, ALibraryIsReadOnlyFromTheModelsFolder) {
+    TempFolder folder("obj");
+    folder.write("red.mtl", "newmtl red\nKd 1 0 0\n");
+    std::string text = "mtllib red.mtl\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    SceneObject object;
+    ModelReadOptions options;
+    ASSERT_EQ(readModelBytes(object, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                             ModelFileKind::Obj, "m.obj", options),
+              1);
+    EXPECT_EQ(object.groups[0].materials[0].diffuse[1], 0.8f);
 }
 
 TEST(ReaderObj, TexCoordsSwitchTheGroupToVertexTexturePairs) {
@@ -234,7 +331,8 @@ TEST(ReaderObj, VerboseSaysOncePerModelHowManyFacesWereDroppedAndWhy) {
         std::ifstream in(std::string(VELORIN_CORPUS_DIR) + "/obj/concave_polygon.obj");
         corpus.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    EXPECT_EQ(verboseLinesOf(corpus), "") << "a real export of v//vn corners loads whole";
+    EXPECT_EQ(verboseLinesOf(corpus).find("dropped"), std::string::npos)
+        << "a real export of v//vn corners loads whole";
 }
 
 TEST(ReaderObj, DropsTrianglesWithUnreadableOrOutOfRangeCorners) {
@@ -387,6 +485,22 @@ TEST(ReaderObj, ReadsTheRealWorldFiles) {
         EXPECT_EQ(totals.vertices, c.vertices) << c.file;
         EXPECT_EQ(totals.faces, c.faces) << c.file;
     }
+}
+
+// A real export with its library: the materials in the order the faces use them, texture
+// names with their Windows folders (".\\SpiderTex.jpg") and extensions dropped.
+TEST(ReaderObj, TheCorpusSpiderTakesItsLibrarysMaterials) {
+    SceneObject object;
+    ModelReadOptions options;
+    ASSERT_EQ(readObj(object, std::string(VELORIN_CORPUS_DIR) + "/obj/spider.obj", options), 1);
+    fixtures::Totals totals = fixtures::totalsOf(object);
+    EXPECT_EQ(totals.textures,
+              (std::vector<std::string>{"SpiderTex", "wal67ar_small", "drkwood2", "engineflare1"}));
+    const MeshMaterial& skin = object.groups[0].materials[1];
+    EXPECT_FLOAT_EQ(skin.diffuse[0], 0.827451f);
+    EXPECT_FLOAT_EQ(skin.ambient[0], 0.2f);
+    EXPECT_EQ(skin.shininess, 1.0f);  // Ns 0
+    EXPECT_EQ(totals.faces, 1368);
 }
 
 TEST(ReaderObj, NumberSpellingsOfTheCorpusReadAsTheCLibraryReadsThem) {

@@ -126,6 +126,18 @@ TEST_F(ObjectCommands, EachCommandWritesItsFieldsWithItsConversion) {
                      EXPECT_EQ(f.material(0, 0).specular[1], 0.5f);
                      EXPECT_EQ(f.material(1, 0).specular[3], 0.2f);
                  }},
+                {"shininess of every material, kept within 0..128, NaN ignored",
+                 {{"shininess", 80}},
+                 [](F& f, SceneObject&) {
+                     EXPECT_EQ(f.material(0, 1).shininess, 80.0f);
+                     EXPECT_EQ(f.material(1, 0).shininess, 80.0f);
+                 }},
+                {"shininess out of range",
+                 {{"shininess", 500}, {"shininess", std::nanf("")}},
+                 [](F& f, SceneObject&) { EXPECT_EQ(f.material(0, 0).shininess, 128.0f); }},
+                {"shininess below 0",
+                 {{"shininess", -3}},
+                 [](F& f, SceneObject&) { EXPECT_EQ(f.material(1, 0).shininess, 0.0f); }},
                 {"blend below 1 makes translucent",
                  {{"blend", 0.25f}},
                  [](F& f, SceneObject& o) {
