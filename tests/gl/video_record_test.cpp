@@ -125,8 +125,10 @@ TEST(VideoRecord, TheScriptsExitFinishesTheRecording) {
             EXPECT_TRUE(std::filesystem::exists(data.file("frames/frame000030.png"))) << output;
             EXPECT_FALSE(std::filesystem::exists(data.file("frames/frame000031.png")));
             ASSERT_TRUE(std::filesystem::exists(data.file("frames/soundtrack.wav"))) << output;
+            // Thirty frames of 40 ms of 16-bit stereo after a header of 80 bytes, which keeps
+            // room for the file to become RF64.
             EXPECT_EQ(std::filesystem::file_size(data.file("frames/soundtrack.wav")),
-                      44u + 30 * 1920 * 4);
+                      80u + 30 * 1920 * 4);
             for (const auto& entry : std::filesystem::directory_iterator(data.file("frames"))) {
                 EXPECT_NE(entry.path().extension(), ".part") << entry.path();
             }

@@ -166,7 +166,11 @@ TEST(LuaBinary, CheckVerboseJudgesTheLiteralNamesOfEveryForm) {
     }
     EXPECT_EQ(runCommand(kBinary + " --check " + data.file("fine.lua") + " --verbose", output), 0)
         << output;
-    EXPECT_EQ(runCommand(kBinary + " --check " + data.file("names.lua"), output), 0) << output;
+    // Without --verbose, as for the home language: the names that can never run fail the
+    // check and are said; the names accepted and ignored are not.
+    EXPECT_EQ(runCommand(kBinary + " --check " + data.file("names.lua"), output), 1) << output;
+    EXPECT_NE(output.find("names.lua:6: object 'postion'"), std::string::npos) << output;
+    EXPECT_EQ(output.find("texgfx 'qqq'"), std::string::npos) << output;
 }
 
 // The demo's files but its script.txt.

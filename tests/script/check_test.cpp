@@ -183,9 +183,10 @@ TEST(CheckScript, WarnsAboutLoadsWhoseFilesAreNotInTheDataFolder) {
                  "b = load (\"body2\", 1);\n"
                  "object c active (c + s + m + t + b);\n");
     const std::string warning =
-        "[check] line 5: load 'body2': no body2.gfx, .3ds, .obj, .png, .jpg, .vp, .fp, .txt, "
-        ".ogg, .opus, .flac, .wav or .mp3 in the data folder; unless the file is there when the "
-        "script runs, it stops there with \"unrecognized command\"\n";
+        "[check] line 5: load 'body2': no body2.gfx, .3ds, .obj, .glb, .gltf, .fbx, .dae, .ply, "
+        ".stl, .png, .jpg, .vp, .fp, .txt, .markup, .ogg, .opus, .flac, .wav or .mp3 in the data "
+        "folder; unless the file is there when the script runs, it stops there with "
+        "\"unrecognized command\"\n";
     std::string output;
     EXPECT_EQ(
         runCommand(std::string(VELORIN_BINARY) + " --data " + folder.path() + " --check", output),

@@ -316,12 +316,14 @@ TEST(SoundMemory, TenMinutesLoadInTheirOwnSizeAndNoMemoryAnswersMinusOne) {
         SoundFileWriter writer;
         std::string error;
         ASSERT_TRUE(writer.open(path, error, 8000, 1)) << error;
-        std::vector<float> second(2 * 8000);  // stereo frames, written as mono
-        for (int i = 0; i < 8000; ++i) {
-            second[2 * i] = second[2 * i + 1] = 0.5f * std::sin(2 * kPi * 440.0f * i / 8000);
+        // The writer takes the engine's 48 kHz stereo and writes it at 8 kHz mono.
+        std::vector<float> second(2 * kSoundRate);
+        for (int i = 0; i < kSoundRate; ++i) {
+            second[2 * i] = second[2 * i + 1] =
+                0.5f * std::sin(2 * kPi * 440.0f * i / kSoundRate);
         }
         for (int s = 0; s < kLongestSoundSeconds; ++s) {
-            ASSERT_TRUE(writer.write(second.data(), 8000, error)) << error;
+            ASSERT_TRUE(writer.write(second.data(), kSoundRate, error)) << error;
         }
         ASSERT_TRUE(writer.close(error)) << error;
     }
