@@ -287,14 +287,23 @@ bool loadImagePixels(const Engine& engine, const std::string& name, ImagePixels&
     return pixelsOfBitmap(engine, loaded, path, image);
 }
 
+namespace {
+
+// The lowest free entry for a new texture called `name`; -1, said under --verbose, when the
+// table is full.
+int entryForNewTexture(const Engine& engine, const std::string& name) {
+    int index = firstFreeEntry(engine);
+    if (index < 0) logTexture(name + ": the texture table is full");
+    return index;
+}
+
+}  // namespace
+
 int loadTexture(Engine& engine, const std::string& name, int wrap, Presence presence) {
     int found = findTexture(engine, name);
     if (found >= 0) return found;
-    int index = firstFreeEntry(engine);
-    if (index < 0) {
-        logTexture(name + ": the texture table is full");
-        return 0;
-    }
+    int index = entryForNewTexture(engine, name);
+    if (index < 0) return 0;
     ImagePixels image;
     if (!loadImagePixels(engine, name, image, presence)) return 0;
 
@@ -306,11 +315,8 @@ int loadTexture(Engine& engine, const std::string& name, int wrap, Presence pres
 
 int createNamedTexture(Engine& engine, const std::string& name, const uint8_t* rgba, int width,
                        int height, int wrap) {
-    int index = firstFreeEntry(engine);
-    if (index < 0) {
-        logTexture(name + ": the texture table is full");
-        return 0;
-    }
+    int index = entryForNewTexture(engine, name);
+    if (index < 0) return 0;
     fillEntry(engine, engine.textures[index], rgba, 4, GL_RGBA, width, height, wrap, 4, name);
     return index;
 }
@@ -319,11 +325,8 @@ int loadTextureFromBytes(Engine& engine, const std::string& name, const uint8_t*
                          int wrap) {
     int found = findTexture(engine, name);
     if (found >= 0) return found;
-    int index = firstFreeEntry(engine);
-    if (index < 0) {
-        logTexture(name + ": the texture table is full");
-        return 0;
-    }
+    int index = entryForNewTexture(engine, name);
+    if (index < 0) return 0;
     if (!bytes || size == 0 || size > 0x7fffffff) {
         logTexture(name + ": no image bytes");
         return 0;
