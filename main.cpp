@@ -157,6 +157,8 @@ int main(int argc, char** argv) {
     // Whoever looks after a kiosk reads in its log when and why the show ended.
     if (line.kiosk && theEngine()) {
         std::string why = theEngine()->showEndReason;
+        if (int signal = platform::stopSignalReceived(); why.empty() && signal != 0)
+            why = std::string("the signal ") + platform::stopSignalName(signal);
         if (why.empty() && line.frames > 0 && drawn >= line.frames)
             why = std::to_string(drawn) + " frames were drawn (--frames)";
         std::fprintf(stderr, "velorin: the show ended: %s\n",

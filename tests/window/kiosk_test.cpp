@@ -49,7 +49,7 @@ TEST(Kiosk, StderrSaysWhyTheShowEnded) {
     } cases[] = {
         {"scene stop;\n", "timeout 60 ", "velorin: the show ended: the script said scene stop"},
         {"while (1) { sleep (50); }\n", "timeout --preserve-status -s TERM 2 ",
-         "velorin: the show ended: a quit request (the window closed, a signal or an error)"},
+         "velorin: the show ended: the signal SIGTERM"},
     };
     for (const auto& c : cases) {
         TempFolder data("kiosk_end");
