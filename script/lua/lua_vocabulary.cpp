@@ -23,6 +23,7 @@
 #include "commands/command_dispatch.h"
 #include "commands/command_names.h"
 #include "platform/clock.h"
+#include "platform/key_names.h"
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/report.h"
@@ -288,6 +289,48 @@ int sceneExit(lua_State*) {
     platform::exitProcess(0);
 }
 
+int refuseKeyChange(lua_State* L) {
+    return luaL_error(L, "keys is read-only");
+}
+
+int nextKey(lua_State* L) {
+    lua_settop(L, 2);
+    if (lua_next(L, 1)) return 2;
+    lua_pushnil(L);
+    return 1;
+}
+
+// pairs(keys) walks the hidden table (upvalue 1), whatever the scene did to the global next.
+int pairsOfKeys(lua_State* L) {
+    lua_pushcfunction(L, &nextKey);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushnil(L);
+    return 3;
+}
+
+// keys: the key names of platform/key_names.h and their codes (keys.pagedown, keys["end"]).
+// The names live in a hidden table behind __index, so an assignment reaches __newindex and
+// fails instead of quietly changing a code every later comparison would trust.
+void openKeys(lua_State* L) {
+    lua_createtable(L, 0, 0);
+    lua_createtable(L, 0, 4);
+    lua_createtable(L, 0, static_cast<int>(platform::kKeyNameCount));
+    for (const platform::KeyName& key : platform::kKeyNames) {
+        lua_pushinteger(L, key.code);
+        lua_setfield(L, -2, key.name);
+    }
+    lua_pushvalue(L, -1);
+    lua_pushcclosure(L, &pairsOfKeys, 1);
+    lua_setfield(L, -3, "__pairs");
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, &refuseKeyChange);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "keys");
+}
+
 }  // namespace
 
 bool luaClassTakesTarget(const char* classKeyword) {
@@ -310,4 +353,5 @@ void openLuaVocabulary(lua_State* L) {
         lua_pushcfunction(L, function.func);
         lua_setglobal(L, function.name);
     }
+    openKeys(L);
 }

@@ -2,12 +2,14 @@
 // the same statement, and every keyword of every table is reachable as a method.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "commands/command_dispatch.h"
 #include "commands/command_names.h"
 #include "lua_test_support.h"
+#include "platform/key_names.h"
 #include "platform/random.h"
 
 namespace {
@@ -145,6 +147,34 @@ TEST(LuaBindings, ExpressionsAnswerTheRendererAndTimeRandomPrintAreTheHomeLangua
     EXPECT_EQ(printed[0], "8\t7\t1000");
     EXPECT_EQ(printed[1], "1\t2.5\ttext\tnil\ttrue");
     EXPECT_EQ(printed[2], expected) << "random(a, b) is the home language's, from one seed";
+}
+
+TEST(LuaBindings, KeysNameEveryKeyOfTheTableAndCannotBeChanged) {
+    ReportCapture reports;
+    TempFolder folder("lua_keys");
+    TimedSink sink;
+    ASSERT_TRUE(runLuaScene(folder,
+                            "print(keys.right, keys.pagedown, keys['end'], keys['1'], keys.a,\n"
+                            "      keys.f12, keys.escape, keys.space, keys.nothing)\n"
+                            "local n = 0 for name, code in pairs(keys) do\n"
+                            "  n = n + 1 print(name .. '=' .. code) end\n"
+                            "keys.right = 1\n"
+                            "print('never')\n",
+                            sink.sink()));
+    std::vector<std::string> printed = reports.printed();
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed[0], "39\t34\t35\t49\t65\t123\t27\t32\tnil");
+    std::vector<std::string> listed(printed.begin() + 1, printed.end());
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> expected;
+    for (const platform::KeyName& key : platform::kKeyNames) {
+        expected.push_back(std::string(key.name) + "=" + std::to_string(key.code));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected) << "pairs(keys) walks exactly the key table";
+    std::string errors;
+    for (const CapturedReport& report : reports.all()) errors += report.text + "\n";
+    EXPECT_NE(errors.find("script.lua:5: keys is read-only"), std::string::npos) << errors;
 }
 
 }  // namespace
