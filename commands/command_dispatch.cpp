@@ -70,6 +70,8 @@ constexpr KindVocabulary kVocabularies[] = {
      UnmatchedName::Unrecognised, &executeNew},
     {53, listOf(kStatusKeywords), TargetRule::None, CollectionKind::Unused,
      UnmatchedName::Unrecognised, &executeStatusQuery},
+    {54, KeywordList{nullptr, 0}, TargetRule::None, CollectionKind::Unused, UnmatchedName::PassedOn,
+     &executeCaption},
 };
 
 int findKeyword(const KeywordList& keywords, const char* name) {

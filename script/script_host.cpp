@@ -93,7 +93,13 @@ ServeEnd ScriptHost::poll(ServeLimit limit) {
     const RingSlot* unrecognised = nullptr;
     ServeEnd end = run_->queue.serve(
         [&engine, this](uint8_t kind, const char* name, const float* arguments, int32_t& result) {
-            return execute_(engine, kind, name, arguments, result) == 0;
+            // The slot being executed is the one at the read index.
+            CommandQueue& queue = run_->queue;
+            const std::string& text = queue.textOf(queue.slot(queue.readIndex()));
+            engine.requestText = text.empty() ? nullptr : &text;
+            const int status = execute_(engine, kind, name, arguments, result);
+            engine.requestText = nullptr;
+            return status == 0;
         },
         limit, unrecognised);
     if (unrecognised) {
@@ -106,8 +112,8 @@ ServeEnd ScriptHost::poll(ServeLimit limit) {
         // files it looked for), so the real reason shows without --verbose.
         std::string because =
             engine.unrecognisedBecause.empty() ? std::string() : "\n" + engine.unrecognisedBecause;
-        reportScriptError(place, std::string("unrecognized command: <") + unrecognised->name + ">" +
-                                     because);
+        reportScriptError(
+            place, std::string("unrecognized command: <") + unrecognised->name + ">" + because);
         if (quitOnUnrecognised) platform::postQuit();
     } else if (run_->queue.endOfRunDue()) {
         // The script's exit: the run ends as the scene's stop ends it, nothing drawn after.
