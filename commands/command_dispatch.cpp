@@ -70,9 +70,16 @@ constexpr KindVocabulary kVocabularies[] = {
      UnmatchedName::Unrecognised, &executeNew},
     {53, listOf(kStatusKeywords), TargetRule::None, CollectionKind::Unused,
      UnmatchedName::Unrecognised, &executeStatusQuery},
-    {54, KeywordList{nullptr, 0}, TargetRule::None, CollectionKind::Unused, UnmatchedName::PassedOn,
-     &executeCaption},
 };
+
+// Lua's caption{}: a request of no class of either language (its text travels beside the slot),
+// so outside the list that the tools and the reference walk.
+constexpr KindVocabulary kCaptionVocabulary = {54,
+                                               KeywordList{nullptr, 0},
+                                               TargetRule::None,
+                                               CollectionKind::Unused,
+                                               UnmatchedName::PassedOn,
+                                               &executeCaption};
 
 int findKeyword(const KeywordList& keywords, const char* name) {
     for (int i = 0; i < keywords.size; ++i) {
@@ -103,7 +110,7 @@ const KindVocabulary* vocabularyOf(uint8_t kind) {
     for (const KindVocabulary& vocabulary : kVocabularies) {
         if (vocabulary.kind == kind) return &vocabulary;
     }
-    return nullptr;
+    return kind == kCaptionVocabulary.kind ? &kCaptionVocabulary : nullptr;
 }
 
 VocabularyList allVocabularies() {
