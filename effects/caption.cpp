@@ -190,15 +190,14 @@ bool loadCaption(Engine& engine, const std::string& base, CaptionSource source,
 bool makeCaptionTexture(Engine& engine, const std::string& name, const std::string& place,
                         const std::string& bytes, CaptionSource source, const CaptionStyle& style,
                         CaptionOrientation orientation, int32_t& index, std::string& error) {
-    const std::string& file = place;
     makeContextCurrent(engine);
     int maxEdge = engine.window ? glMaximumTextureSize() : 0;
     maxEdge = maxEdge > 0 ? std::min(maxEdge, kCaptionEdgeLimit) : kCaptionEdgeLimit;
     CaptionRaster raster;
     if (!layoutCaptionBytes(bytes, source, style, engine.dataFolder, maxEdge, raster, error))
         return false;
-    for (const std::string& warning : raster.warnings) warnCaption(file + ": " + warning);
-    for (const std::string& note : raster.notes) logCaption(file + ": " + note);
+    for (const std::string& warning : raster.warnings) warnCaption(place + ": " + warning);
+    for (const std::string& note : raster.notes) logCaption(place + ": " + note);
 
     const int width = engine.npotTextures ? raster.width : powerOfTwoAtLeast(raster.width);
     const int height = engine.npotTextures ? raster.height : powerOfTwoAtLeast(raster.height);

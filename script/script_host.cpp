@@ -112,8 +112,8 @@ ServeEnd ScriptHost::poll(ServeLimit limit) {
         // files it looked for), so the real reason shows without --verbose.
         std::string because =
             engine.unrecognisedBecause.empty() ? std::string() : "\n" + engine.unrecognisedBecause;
-        reportScriptError(
-            place, std::string("unrecognized command: <") + unrecognised->name + ">" + because);
+        reportScriptError(place, std::string("unrecognized command: <") + unrecognised->name + ">" +
+                                     because);
         if (quitOnUnrecognised) platform::postQuit();
     } else if (run_->queue.endOfRunDue()) {
         // The script's exit: the run ends as the scene's stop ends it, nothing drawn after.
