@@ -72,6 +72,15 @@ constexpr KindVocabulary kVocabularies[] = {
      UnmatchedName::Unrecognised, &executeStatusQuery},
 };
 
+// Lua's caption{}: a request of no class of either language (its text travels beside the slot),
+// so outside the list that the tools and the reference walk.
+constexpr KindVocabulary kCaptionVocabulary = {54,
+                                               KeywordList{nullptr, 0},
+                                               TargetRule::None,
+                                               CollectionKind::Unused,
+                                               UnmatchedName::PassedOn,
+                                               &executeCaption};
+
 int findKeyword(const KeywordList& keywords, const char* name) {
     for (int i = 0; i < keywords.size; ++i) {
         if (std::strstr(name, keywords.entries[i].text)) return keywords.entries[i].command;
@@ -101,7 +110,7 @@ const KindVocabulary* vocabularyOf(uint8_t kind) {
     for (const KindVocabulary& vocabulary : kVocabularies) {
         if (vocabulary.kind == kind) return &vocabulary;
     }
-    return nullptr;
+    return kind == kCaptionVocabulary.kind ? &kCaptionVocabulary : nullptr;
 }
 
 VocabularyList allVocabularies() {

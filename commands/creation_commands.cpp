@@ -149,6 +149,24 @@ void executeLoad(CommandCall& call) {
     engine.unrecognisedBecause = missingFiles(base);
 }
 
+void executeCaption(CommandCall& call) {
+    Engine& engine = call.engine;
+    const std::string kind = call.name;
+    if (kind != "text" && kind != "markup") {
+        call.recognised = false;
+        return;
+    }
+    static const std::string kNothing;
+    const std::string& request = engine.requestText ? *engine.requestText : kNothing;
+    const float styleLength = call.a[0];
+    if (!(styleLength >= 0 && styleLength <= float(request.size()))) {
+        call.result = -1;
+        return;
+    }
+    captionFromText(engine, request, kind == "markup" ? CaptionSource::Markup : CaptionSource::Text,
+                    std::size_t(styleLength), call.result);
+}
+
 std::string loadFileWarning(const std::string& folder, const char* name) {
     const std::string base = name;
     for (const LoadCandidate& candidate : kLoadOrder) {

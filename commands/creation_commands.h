@@ -9,6 +9,9 @@ namespace commands {
 struct CommandCall;
 
 void executeLoad(CommandCall& call);
+// A Lua caption{}: "text" or "markup", a0 the length of the style lines that open the
+// request's text, the words after them. Answers the new texture (0 or -1 when none).
+void executeCaption(CommandCall& call);
 void executeNew(CommandCall& call);
 void executeDelete(CommandCall& call);
 

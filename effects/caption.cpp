@@ -181,25 +181,55 @@ bool loadCaption(Engine& engine, const std::string& base, CaptionSource source,
     if (!readCaptionFile(engine, file, bytes, error)) return refuse(error);
     index = findTexture(engine, base);
     if (index >= 0) return true;
+    if (!makeCaptionTexture(engine, base, file, bytes, source, captionStyleFor(engine, base),
+                            orientation, index, error))
+        return refuse(error);
+    return true;
+}
 
+bool makeCaptionTexture(Engine& engine, const std::string& name, const std::string& place,
+                        const std::string& bytes, CaptionSource source, const CaptionStyle& style,
+                        CaptionOrientation orientation, int32_t& index, std::string& error) {
     makeContextCurrent(engine);
     int maxEdge = engine.window ? glMaximumTextureSize() : 0;
     maxEdge = maxEdge > 0 ? std::min(maxEdge, kCaptionEdgeLimit) : kCaptionEdgeLimit;
     CaptionRaster raster;
-    if (!layoutCaptionBytes(bytes, source, captionStyleFor(engine, base), engine.dataFolder,
-                            maxEdge, raster, error))
-        return refuse(error);
-    for (const std::string& warning : raster.warnings) warnCaption(file + ": " + warning);
-    for (const std::string& note : raster.notes) logCaption(file + ": " + note);
+    if (!layoutCaptionBytes(bytes, source, style, engine.dataFolder, maxEdge, raster, error))
+        return false;
+    for (const std::string& warning : raster.warnings) warnCaption(place + ": " + warning);
+    for (const std::string& note : raster.notes) logCaption(place + ": " + note);
 
     const int width = engine.npotTextures ? raster.width : powerOfTwoAtLeast(raster.width);
     const int height = engine.npotTextures ? raster.height : powerOfTwoAtLeast(raster.height);
     const std::vector<uint8_t> rgba =
         textureRows(raster, orientation == CaptionOrientation::Upright, width, height);
-    index = createNamedTexture(engine, base, rgba.data(), width, height, kGlRepeat);
+    index = createNamedTexture(engine, name, rgba.data(), width, height, kGlRepeat);
     if (index > 0) {
         engine.textures[index].captionWidth = int16_t(raster.width);
         engine.textures[index].captionHeight = int16_t(raster.height);
+    }
+    return true;
+}
+
+bool captionFromText(Engine& engine, const std::string& request, CaptionSource source,
+                     std::size_t styleLength, int32_t& index) {
+    const std::string place = "caption{}";
+    index = 0;
+    if (styleLength > request.size()) {
+        warnCaption(place + ": the request lost its text; not laid out");
+        return false;
+    }
+    CaptionStyle style = engine.captionStyle;
+    std::vector<std::string> problems;
+    readCaptionStyle(request.substr(0, styleLength), place, style, problems);
+    for (const std::string& problem : problems) warnCaption(problem);
+    std::string error;
+    // Each call makes a texture of its own, under a name no caption file can have.
+    if (!makeCaptionTexture(engine, place, place, request.substr(styleLength), source, style,
+                            CaptionOrientation::Upright, index, error)) {
+        warnCaption(place + ": " + error + "; not laid out");
+        index = -1;
+        return false;
     }
     return true;
 }

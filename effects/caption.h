@@ -49,6 +49,18 @@ bool layoutCaptionBytes(const std::string& bytes, CaptionSource source, const Ca
 bool loadCaption(Engine& engine, const std::string& base, CaptionSource source,
                  CaptionOrientation orientation, int32_t& index, std::string* reason = nullptr);
 
+// The texture of laid-out `bytes` in `style`, named `name`; `place` names it in warnings.
+// False with `error` set when the text is refused; `index` is 0 when the table is full.
+bool makeCaptionTexture(Engine& engine, const std::string& name, const std::string& place,
+                        const std::string& bytes, CaptionSource source, const CaptionStyle& style,
+                        CaptionOrientation orientation, int32_t& index, std::string& error);
+
+// A Lua caption{}: `request` holds style lines ("setting: value", laid over the scene's
+// current caption settings) in its first `styleLength` bytes, then the text. `index` is the
+// new texture, 0 when the table is full, -1 when the text is refused (said on stderr).
+bool captionFromText(Engine& engine, const std::string& request, CaptionSource source,
+                     std::size_t styleLength, int32_t& index);
+
 // The style a caption named `base` is laid out in: the scene's, with "<base>.style" of the
 // data folder over it (its problems said on stderr).
 CaptionStyle captionStyleFor(const Engine& engine, const std::string& base);

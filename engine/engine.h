@@ -15,9 +15,9 @@
 #include "engine/caption_style.h"
 #include "engine/collections.h"
 #include "engine/input_queue.h"
+#include "engine/texture_entry.h"
 #include "media/sound_player.h"
 #include "media/sound_table.h"
-#include "engine/texture_entry.h"
 
 namespace platform {
 struct PlatformWindow;
@@ -214,6 +214,9 @@ struct Engine : EngineSettings {
     // name (`load`: the files it looked for, or why the one it found cannot be used); the
     // script host adds it to the report. Cleared before every request.
     std::string unrecognisedBecause;
+    // The text that came with the request being executed (a Lua caption's style and words),
+    // null when none did.
+    const std::string* requestText = nullptr;
 };
 
 // Keeps the first reason given for the end of the show.

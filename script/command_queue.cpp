@@ -1,5 +1,6 @@
 #include "script/command_queue.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/fixed_step.h"
@@ -23,7 +24,10 @@ int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait, int32
     RingSlot& slot = slots_[writeIndex_];
     const SlotWait slotWait{&slot, &stop_};
     platform::waitUntil(&isFreeOrStopped, &slotWait, scriptWaits_);
-    if (stop_.raised()) return 0;
+    if (stop_.raised()) {
+        nextText_.clear();
+        return 0;
+    }
     std::memcpy(slot.name, request.name, kCommandNameSize);
     slot.name[kCommandNameSize - 1] = '\0';  // the render thread reads it as a C string
     slot.a0 = request.a0;
@@ -32,6 +36,10 @@ int32_t CommandQueue::submitCommand(const CommandSlot& request, bool wait, int32
     slot.a3 = request.a3;
     slot.a4 = request.a4;
     lines_[writeIndex_] = line;
+    // Moved in while the slot is free: the render thread reads it only once the state says
+    // pending. Every request takes the staged text or none, so a text never lingers.
+    texts_[writeIndex_].swap(nextText_);
+    nextText_.clear();
     slot.state.store(request.state, std::memory_order_release);
     renderWaits_.notify();
 
@@ -59,6 +67,14 @@ void CommandQueue::setPace(Pace pace) {
 void CommandQueue::requestEndOfRun() {
     endOfRun_.store(true, std::memory_order_release);
     renderWaits_.notify();
+}
+
+void CommandQueue::attachText(const char* text, std::size_t length) {
+    nextText_.assign(text, std::min(length, kSlotTextLimit));
+}
+
+void CommandQueue::textThroughSink(void* queue, const char* text, std::size_t length) {
+    static_cast<CommandQueue*>(queue)->attachText(text, length);
 }
 
 void CommandQueue::endThroughSink(void* queue) {

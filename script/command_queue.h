@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/wait_point.h"
 #include "script/command_slot.h"
@@ -68,7 +69,8 @@ class CommandQueue {
 
     // The interpreter's view of submitCommand, with the queue's stop signal.
     CommandSink sink() {
-        return CommandSink(&submitThroughSink, this, &stop_, &restThroughSink, &endThroughSink);
+        return CommandSink(&submitThroughSink, this, &stop_, &restThroughSink, &endThroughSink,
+                           &textThroughSink);
     }
 
     // Any thread: ends the script that uses this queue. Its waits on the ring end at once (a
@@ -109,6 +111,12 @@ class CommandQueue {
     // Render thread: the script line of a pending slot (0: unknown). The line travels beside
     // the 44-byte slot, under the same handshake: written before the state byte, read after.
     int32_t lineOf(const RingSlot& slot) const { return lines_[&slot - slots_]; }
+    // Render thread: the text that came with a pending slot (empty when none did), under the
+    // same handshake as its line.
+    const std::string& textOf(const RingSlot& slot) const { return texts_[&slot - slots_]; }
+    // Script thread: the text of the next submitted request, at most kSlotTextLimit bytes.
+    void attachText(const char* text, std::size_t length);
+    static constexpr std::size_t kSlotTextLimit = 72 * 1024;
     int readIndex() const { return readIndex_; }
 
   private:
@@ -116,6 +124,7 @@ class CommandQueue {
                                      int32_t line);
     static void restThroughSink(void* queue, bool resting);
     static void endThroughSink(void* queue);
+    static void textThroughSink(void* queue, const char* text, std::size_t length);
     static bool hasWorkOrRest(const void* queue);
     bool pendingAtRead() const {
         return slots_[readIndex_].state.load(std::memory_order_acquire) != kSlotFree;
@@ -123,6 +132,8 @@ class CommandQueue {
 
     RingSlot slots_[kSlotCount];
     int32_t lines_[kSlotCount] = {};
+    std::string texts_[kSlotCount];
+    std::string nextText_;  // script thread only
     platform::StopSignal stop_;
     platform::WaitPoint scriptWaits_;  // the script waits here for a free slot or an answer
     platform::WaitPoint renderWaits_;  // the render thread waits here for a request or a rest

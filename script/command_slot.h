@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/stop_signal.h"
 
@@ -30,16 +31,18 @@ static_assert(offsetof(CommandSlot, a4) == 40, "a4 at byte 40");
 // signal: once it is raised the interpreter ends at its next request, sleep or loop turn, and
 // its sleeps end early (the script of a replaced scene). It may also want to know when the
 // script rests in a sleep, so that the render thread stops waiting for requests, and when the
-// script's `exit` asks to end the run.
+// script's `exit` asks to end the run. A sink that carries text beside a request (a caption's
+// words, which 44 bytes cannot hold) takes it just before that request.
 class CommandSink {
   public:
     using SubmitFunction = int32_t (*)(void* context, const CommandSlot& request, bool wait,
                                        int32_t line);
     using RestFunction = void (*)(void* context, bool resting);
     using EndFunction = void (*)(void* context);
+    using TextFunction = void (*)(void* context, const char* text, std::size_t length);
     CommandSink(SubmitFunction submit, void* context, const platform::StopSignal* stop = nullptr,
-                RestFunction rest = nullptr, EndFunction end = nullptr)
-        : submit_(submit), context_(context), stop_(stop), rest_(rest), end_(end) {}
+                RestFunction rest = nullptr, EndFunction end = nullptr, TextFunction text = nullptr)
+        : submit_(submit), context_(context), stop_(stop), rest_(rest), end_(end), text_(text) {}
     int32_t submit(const CommandSlot& request, bool wait, int32_t line = 0) const {
         return submit_(context_, request, wait, line);
     }
@@ -53,6 +56,11 @@ class CommandSink {
     void endRun() const {
         if (end_) end_(context_);
     }
+    // Script thread: whether the sink carries text, and the text of the next submitted request.
+    bool carriesText() const { return text_ != nullptr; }
+    void attachText(const char* text, std::size_t length) const {
+        if (text_) text_(context_, text, length);
+    }
 
   private:
     SubmitFunction submit_;
@@ -60,4 +68,5 @@ class CommandSink {
     const platform::StopSignal* stop_;
     RestFunction rest_;
     EndFunction end_;
+    TextFunction text_;
 };

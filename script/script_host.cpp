@@ -93,7 +93,13 @@ ServeEnd ScriptHost::poll(ServeLimit limit) {
     const RingSlot* unrecognised = nullptr;
     ServeEnd end = run_->queue.serve(
         [&engine, this](uint8_t kind, const char* name, const float* arguments, int32_t& result) {
-            return execute_(engine, kind, name, arguments, result) == 0;
+            // The slot being executed is the one at the read index.
+            CommandQueue& queue = run_->queue;
+            const std::string& text = queue.textOf(queue.slot(queue.readIndex()));
+            engine.requestText = text.empty() ? nullptr : &text;
+            const int status = execute_(engine, kind, name, arguments, result);
+            engine.requestText = nullptr;
+            return status == 0;
         },
         limit, unrecognised);
     if (unrecognised) {

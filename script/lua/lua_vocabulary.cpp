@@ -16,13 +16,20 @@
 // new("cLight" [, a [, b]]), delete("cObject" [, n]) and status("cObjPX" [, n]) send -1 for a
 // number left out, as the home language does. time, random, print and exit are the home
 // language's too.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "commands/command_dispatch.h"
 #include "commands/command_names.h"
+#include "effects/caption.h"
+#include "effects/caption_style.h"
 #include "platform/clock.h"
+#include "platform/key_names.h"
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/report.h"
@@ -33,6 +40,7 @@ namespace {
 
 constexpr int kNumbersPerRequest = 5;
 constexpr int kLoadKind = 50, kDeleteKind = 51, kNewKind = 52, kStatusKind = 53;
+constexpr int kCaptionKind = 54;
 
 void copyName(lua_State* L, int index, CommandSlot& slot) {
     std::size_t length = 0;
@@ -288,6 +296,192 @@ int sceneExit(lua_State*) {
     platform::exitProcess(0);
 }
 
+// caption{...}: what the table asks for, as style lines and the words; false with `problem`
+// set when a field is unknown, of the wrong type or out of range. Calls nothing that raises a
+// Lua error, so the strings are destroyed before the caller raises one.
+bool describeCaption(lua_State* L, std::string& style, std::string& words, bool& markup,
+                     std::string& problem) {
+    static const char* const kNumberFields[] = {"size", "width", "spacing"};
+    static const char* const kListFields[] = {"color", "outline", "shadow"};
+    bool hasWords = false;
+    lua_pushnil(L);
+    while (lua_next(L, 1)) {
+        if (lua_type(L, -2) != LUA_TSTRING) {
+            problem = "caption{} takes named fields only";
+            lua_pop(L, 2);
+            return false;
+        }
+        const std::string key = lua_tostring(L, -2);
+        const int type = lua_type(L, -1);
+        std::string line;
+        if (key == "text" || key == "markup") {
+            if (hasWords) {
+                problem = "caption{} takes text or markup, not both";
+            } else if (type != LUA_TSTRING) {
+                problem = "caption{} " + key + " is a string";
+            } else {
+                std::size_t length = 0;
+                const char* bytes = lua_tolstring(L, -1, &length);
+                if (length > kCaptionFileLimit) {
+                    problem = "caption{} " + key + " is larger than 64 KB";
+                } else {
+                    words.assign(bytes, length);
+                    markup = key == "markup";
+                    hasWords = true;
+                }
+            }
+        } else if (key == "font" || key == "align") {
+            if (type != LUA_TSTRING) {
+                problem = "caption{} " + key + " is a string";
+            } else {
+                std::size_t length = 0;
+                const char* value = lua_tolstring(L, -1, &length);
+                // One setting a line: a line break or a NUL in a name would start another.
+                for (std::size_t i = 0; i < length && problem.empty(); ++i) {
+                    if (static_cast<unsigned char>(value[i]) < 0x20) {
+                        problem = "caption{} " + key + " holds a control character";
+                    }
+                }
+                line = key + ": " + std::string(value, length);
+            }
+        } else if (std::find(std::begin(kNumberFields), std::end(kNumberFields), key) !=
+                   std::end(kNumberFields)) {
+            if (type != LUA_TNUMBER) {
+                problem = "caption{} " + key + " is a number";
+            } else {
+                char number[40];
+                std::snprintf(number, sizeof(number), "%.9g", lua_tonumber(L, -1));
+                line = key + ": " + number;
+            }
+        } else if (std::find(std::begin(kListFields), std::end(kListFields), key) !=
+                   std::end(kListFields)) {
+            if (type != LUA_TTABLE) {
+                problem = "caption{} " + key + " is a table of numbers";
+            } else {
+                line = key + ":";
+                const lua_Integer count = static_cast<lua_Integer>(lua_rawlen(L, -1));
+                for (lua_Integer i = 1; i <= count && i <= 8 && problem.empty(); ++i) {
+                    lua_rawgeti(L, -1, i);
+                    if (lua_type(L, -1) != LUA_TNUMBER) {
+                        problem = "caption{} " + key + " is a table of numbers";
+                    } else {
+                        char number[40];
+                        std::snprintf(number, sizeof(number), " %.9g", lua_tonumber(L, -1));
+                        line += number;
+                    }
+                    lua_pop(L, 1);
+                }
+            }
+        } else {
+            problem = "caption{} has no field '" + key + "'";
+        }
+        if (problem.empty() && !line.empty()) {
+            // The engine's own reading of the setting judges it, with its ranges.
+            CaptionStyle trial;
+            std::vector<std::string> problems;
+            readCaptionStyle(line, "", trial, problems);
+            if (!problems.empty()) {
+                const std::size_t cut = problems[0].find(": ");
+                problem = "caption{} " + key + ": " +
+                          (cut == std::string::npos ? problems[0] : problems[0].substr(cut + 2));
+            }
+            style += line + "\n";
+        }
+        if (!problem.empty()) {
+            lua_pop(L, 2);
+            return false;
+        }
+        lua_pop(L, 1);
+    }
+    if (!hasWords) problem = "caption{} needs text or markup";
+    return problem.empty();
+}
+
+// tex, w, h = caption{ text = "..." or markup = "...", font, size, width, align, spacing,
+// color, outline, shadow }: the style lines and the words travel beside the request, whose a0
+// says where the words start; then the two status queries answer the laid-out size.
+int captionExpression(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    if (lua_gettop(L) > 1) return luaL_error(L, "caption takes one table");
+    const CommandSink* sink = luaContextOf(L).sink;
+    char problemText[256] = {};
+    CommandSlot slot;
+    slot.state = kCaptionKind;
+    {
+        std::string style, words, problem;
+        bool markup = false;
+        if (describeCaption(L, style, words, markup, problem)) {
+            if (!sink || !sink->carriesText()) {
+                problem = "caption{} needs the engine";
+            } else {
+                std::strcpy(slot.name, markup ? "markup" : "text");
+                slot.a0 = static_cast<float>(style.size());
+                const std::string request = style + words;
+                sink->attachText(request.data(), request.size());
+            }
+        }
+        std::snprintf(problemText, sizeof(problemText), "%s", problem.c_str());
+    }
+    if (problemText[0] != '\0') return luaL_error(L, "%s", problemText);
+    const int32_t texture = submitLuaRequest(L, slot, true);
+    lua_pushinteger(L, texture);
+    if (texture <= 0) {
+        lua_pushinteger(L, 0);
+        lua_pushinteger(L, 0);
+        return 3;
+    }
+    for (const char* query : {"captionw", "captionh"}) {
+        CommandSlot status;
+        status.state = kStatusKind;
+        std::strcpy(status.name, query);
+        status.a0 = static_cast<float>(texture);
+        lua_pushinteger(L, submitLuaRequest(L, status, true));
+    }
+    return 3;
+}
+
+int refuseKeyChange(lua_State* L) {
+    return luaL_error(L, "keys is read-only");
+}
+
+int nextKey(lua_State* L) {
+    lua_settop(L, 2);
+    if (lua_next(L, 1)) return 2;
+    lua_pushnil(L);
+    return 1;
+}
+
+// pairs(keys) walks the hidden table (upvalue 1), whatever the scene did to the global next.
+int pairsOfKeys(lua_State* L) {
+    lua_pushcfunction(L, &nextKey);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushnil(L);
+    return 3;
+}
+
+// keys: the key names of platform/key_names.h and their codes (keys.pagedown, keys["end"]).
+// The names live in a hidden table behind __index, so an assignment reaches __newindex and
+// fails instead of quietly changing a code every later comparison would trust.
+void openKeys(lua_State* L) {
+    lua_createtable(L, 0, 0);
+    lua_createtable(L, 0, 4);
+    lua_createtable(L, 0, static_cast<int>(platform::kKeyNameCount));
+    for (const platform::KeyName& key : platform::kKeyNames) {
+        lua_pushinteger(L, key.code);
+        lua_setfield(L, -2, key.name);
+    }
+    lua_pushvalue(L, -1);
+    lua_pushcclosure(L, &pairsOfKeys, 1);
+    lua_setfield(L, -3, "__pairs");
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, &refuseKeyChange);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "keys");
+}
+
 }  // namespace
 
 bool luaClassTakesTarget(const char* classKeyword) {
@@ -302,12 +496,19 @@ void openLuaVocabulary(lua_State* L) {
         if (vocabulary.kind < kLoadKind && classOf(vocabulary.kind)) openClass(L, vocabulary);
     }
     const luaL_Reg functions[] = {
-        {"load", &loadExpression},     {"delete", &deleteExpression}, {"new", &newExpression},
-        {"status", &statusExpression}, {"time", &sceneTime},          {"random", &engineRandom},
-        {"print", &scenePrint},        {"exit", &sceneExit},
+        {"load", &loadExpression},
+        {"delete", &deleteExpression},
+        {"new", &newExpression},
+        {"status", &statusExpression},
+        {"time", &sceneTime},
+        {"random", &engineRandom},
+        {"print", &scenePrint},
+        {"exit", &sceneExit},
+        {"caption", &captionExpression},
     };
     for (const luaL_Reg& function : functions) {
         lua_pushcfunction(L, function.func);
         lua_setglobal(L, function.name);
     }
+    openKeys(L);
 }

@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "commands/command_dispatch.h"
 #include "effects/caption.h"
 #include "effects/pango/caption_layout.h"
 #include "render_fixture.h"
+#include "script/lua/lua_scene.h"
+#include "script/script_host.h"
+#include "script/script_test_support.h"
 
 namespace {
 
@@ -198,6 +204,69 @@ TEST_F(CaptionScene, ACaptionWithAlphaOneLetsObjectsDrawnAfterItThrough) {
         EXPECT_TRUE(sameColour(colourAt({1.7f, 1.7f, -10}), around, 12));
         EXPECT_TRUE(sameColour(colourAt({3.5f, 0, -12}), {255, 0, 0}, 12)) << "the wall";
     }
+}
+
+// Runs `text` as the folder's script.lua on a script thread of its own, serving its requests
+// here, as frames do, until it ends; answers the scene's prints.
+std::vector<std::string> runLuaCaptions(Engine& engine, const std::string& folder,
+                                        const std::string& text) {
+    ReportCapture reports;
+    auto scene = std::make_shared<LuaScene>(folder, "script.lua");
+    scene->quitOnError = false;
+    EXPECT_TRUE(scene->compile(text));
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    ScriptHost host(engine, &commands::executeCommand);
+    host.quitOnUnrecognised = false;
+    EXPECT_TRUE(host.startThread([scene, done](const CommandSink& sink) {
+        scene->run(sink);
+        done->store(true);
+    }));
+    while (!done->load()) {
+        host.nextPoll = engine.frameTime;
+        host.poll(ServeLimit{50, true});
+    }
+    return reports.printed();
+}
+
+// caption{} lays its text out as a caption file with the same settings in its style file is,
+// texel for texel, and answers the texture and its laid-out size; markup too.
+TEST_F(CaptionScene, LuaCaptionIsTheCaptionOfTheSameTextAndSettings) {
+    const std::string text = "Caf\xC3\xA9 \xCE\xB1\xCE\xB2\xCE\xB3 and a longer line that wraps";
+    data.write("title.txt", text);
+    data.write("title.style",
+               "font: DejaVu Serif Bold\nsize: 40\nwidth: 300\nalign: right\nspacing: 1.5\n"
+               "color: 1 0.8 0.2 0.9\noutline: 2 0 0 0.5 1\nshadow: 3 4 2 0 0 0 0.6\n");
+    const CaptionRaster fromFile = expected(text, captionStyleFor(*engine, "title"));
+    const std::string markup = "<b>Bold</b> and <i>italic</i>";
+    const CaptionRaster fromMarkup = expected(markup, CaptionStyle(), CaptionSource::Markup);
+    std::vector<std::string> printed = runLuaCaptions(
+        *engine, data.path(),
+        "local t, w, h = caption{ text = 'Caf\xC3\xA9 \xCE\xB1\xCE\xB2\xCE\xB3 and a longer line "
+        "that wraps', font = 'DejaVu Serif Bold', size = 40, width = 300, align = 'right',\n"
+        "  spacing = 1.5, color = {1, 0.8, 0.2, 0.9}, outline = {2, 0, 0, 0.5, 1},\n"
+        "  shadow = {3, 4, 2, 0, 0, 0, 0.6} }\n"
+        "print(t, w, h)\n"
+        "print(caption{ markup = '<b>Bold</b> and <i>italic</i>' })\n"
+        "print(caption{ markup = '<b>unclosed' })\n");
+    ASSERT_EQ(printed.size(), 3u);
+    int luaText = 0, w = 0, h = 0, luaMarkup = 0, mw = 0, mh = 0, bad = 1;
+    ASSERT_EQ(std::sscanf(printed[0].c_str(), "%d\t%d\t%d", &luaText, &w, &h), 3) << printed[0];
+    ASSERT_EQ(std::sscanf(printed[1].c_str(), "%d\t%d\t%d", &luaMarkup, &mw, &mh), 3);
+    ASSERT_GT(luaText, 0);
+    EXPECT_EQ(w, fromFile.width);
+    EXPECT_EQ(h, fromFile.height);
+    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(luaText, fromFile));
+    ASSERT_GT(luaMarkup, 0);
+    EXPECT_NE(luaMarkup, luaText) << "each caption{} is a texture of its own";
+    EXPECT_EQ(mw, fromMarkup.width);
+    EXPECT_EQ(mh, fromMarkup.height);
+    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(luaMarkup, fromMarkup));
+    ASSERT_EQ(std::sscanf(printed[2].c_str(), "%d", &bad), 1);
+    EXPECT_EQ(bad, -1) << "markup that does not parse makes no texture";
+    const int32_t fileIndex = load("title");
+    ASSERT_GT(fileIndex, 0);
+    EXPECT_NE(fileIndex, luaText);
+    ASSERT_NO_FATAL_FAILURE(expectTextureHolds(fileIndex, fromFile));
 }
 
 }  // namespace

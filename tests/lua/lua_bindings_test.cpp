@@ -2,12 +2,14 @@
 // the same statement, and every keyword of every table is reachable as a method.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "commands/command_dispatch.h"
 #include "commands/command_names.h"
 #include "lua_test_support.h"
+#include "platform/key_names.h"
 #include "platform/random.h"
 
 namespace {
@@ -145,6 +147,76 @@ TEST(LuaBindings, ExpressionsAnswerTheRendererAndTimeRandomPrintAreTheHomeLangua
     EXPECT_EQ(printed[0], "8\t7\t1000");
     EXPECT_EQ(printed[1], "1\t2.5\ttext\tnil\ttrue");
     EXPECT_EQ(printed[2], expected) << "random(a, b) is the home language's, from one seed";
+}
+
+TEST(LuaBindings, KeysNameEveryKeyOfTheTableAndCannotBeChanged) {
+    ReportCapture reports;
+    TempFolder folder("lua_keys");
+    TimedSink sink;
+    ASSERT_TRUE(runLuaScene(folder,
+                            "print(keys.right, keys.pagedown, keys['end'], keys['1'], keys.a,\n"
+                            "      keys.f12, keys.escape, keys.space, keys.nothing)\n"
+                            "local n = 0 for name, code in pairs(keys) do\n"
+                            "  n = n + 1 print(name .. '=' .. code) end\n"
+                            "keys.right = 1\n"
+                            "print('never')\n",
+                            sink.sink()));
+    std::vector<std::string> printed = reports.printed();
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed[0], "39\t34\t35\t49\t65\t123\t27\t32\tnil");
+    std::vector<std::string> listed(printed.begin() + 1, printed.end());
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> expected;
+    for (const platform::KeyName& key : platform::kKeyNames) {
+        expected.push_back(std::string(key.name) + "=" + std::to_string(key.code));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected) << "pairs(keys) walks exactly the key table";
+    std::string errors;
+    for (const CapturedReport& report : reports.all()) errors += report.text + "\n";
+    EXPECT_NE(errors.find("script.lua:5: keys is read-only"), std::string::npos) << errors;
+}
+
+// A caption{} field that is unknown, of the wrong type or out of range stops the script at
+// its line, before anything is sent.
+TEST(LuaBindings, ACaptionWithABadFieldStopsTheScriptAtItsLine) {
+    const struct {
+        const char* fields;
+        const char* said;
+    } cases[] = {
+        {"text = 'a', colour = {1, 1, 1}", "caption{} has no field 'colour'"},
+        {"text = 'a', size = '48'", "caption{} size is a number"},
+        {"text = 'a', size = 0", "caption{} size: size 0 is outside 1..1000"},
+        {"text = 'a', size = 10000", "size 10000 is outside 1..1000"},
+        {"text = 'a', width = -1", "width -1 is outside"},
+        {"text = 'a', spacing = 0 / 0", "caption{} spacing:"},
+        {"text = 'a', align = 'middle'", "align is left, center, right or justify"},
+        {"text = 'a', color = {1, 1}", "a colour is red, green, blue"},
+        {"text = 'a', color = {1, 'x', 1}", "caption{} color is a table of numbers"},
+        {"text = 'a', color = 3", "caption{} color is a table of numbers"},
+        {"text = 'a', shadow = {3, 3}", "shadow takes right, down and blur"},
+        {"text = 'a', outline = {500}", "outline"},
+        {"text = 'a', font = 'Sans\\nsize: 900'", "caption{} font holds a control character"},
+        {"text = 'a', markup = 'b'", "caption{} takes text or markup, not both"},
+        {"text = 42", "caption{} text is a string"},
+        {"size = 30", "caption{} needs text or markup"},
+        {"text = string.rep('x', 64 * 1024 + 1)", "caption{} text is larger than 64 KB"},
+        {"[1] = 'a'", "caption{} takes named fields only"},
+    };
+    for (const auto& c : cases) {
+        ReportCapture reports;
+        TempFolder folder("lua_caption_fields");
+        TimedSink sink;
+        const std::string script =
+            std::string("print('before')\n\nlocal t = caption{ ") + c.fields + " }\nprint(t)\n";
+        ASSERT_TRUE(runLuaScene(folder, script, sink.sink())) << script;
+        std::string errors;
+        for (const CapturedReport& report : reports.all()) errors += report.text + "\n";
+        EXPECT_NE(errors.find("script.lua:3: "), std::string::npos) << c.fields << "\n" << errors;
+        EXPECT_NE(errors.find(c.said), std::string::npos) << c.fields << "\n" << errors;
+        EXPECT_EQ(reports.printed(), std::vector<std::string>{"before"}) << c.fields;
+        EXPECT_TRUE(sink.requests.empty()) << c.fields;
+    }
 }
 
 }  // namespace

@@ -230,7 +230,8 @@ TEST(CommandRing, WaitingRequestGetsTheResultBackThroughA0) {
 TEST(CommandRing, ThousandsOfWaitingRequestsEachGetTheirOwnAnswer) {
     platform::setClockForTesting(nullptr, [](uint32_t) {});
     constexpr int kRequests = 100000;
-    const int rings = std::max(1, std::min(4, static_cast<int>(std::thread::hardware_concurrency()) / 2));
+    const int rings =
+        std::max(1, std::min(4, static_cast<int>(std::thread::hardware_concurrency()) / 2));
     std::vector<std::unique_ptr<CommandQueue>> queues;
     std::vector<std::vector<int>> wrong(rings);
     std::vector<std::thread> threads;
@@ -261,9 +262,9 @@ TEST(CommandRing, ThousandsOfWaitingRequestsEachGetTheirOwnAnswer) {
     for (std::thread& thread : threads) thread.join();
     platform::setClockForTesting(nullptr, nullptr);
     for (int r = 0; r < rings; ++r) {
-        EXPECT_TRUE(wrong[r].empty()) << "ring " << r << ": " << wrong[r].size()
-                                      << " wrong answers, the first for request "
-                                      << wrong[r].front();
+        EXPECT_TRUE(wrong[r].empty())
+            << "ring " << r << ": " << wrong[r].size() << " wrong answers, the first for request "
+            << wrong[r].front();
     }
 }
 
@@ -301,6 +302,43 @@ TEST(CommandRing, OverlongNameIsCutAtTheSlotsEnd) {
     recorder.drain(queue);
     ASSERT_EQ(recorder.names.size(), 1u);
     EXPECT_EQ(recorder.names[0], std::string(kCommandNameSize - 1, 'a'));
+}
+
+// Text attached before a request travels with that request alone, across the ring's wrap,
+// while the script thread keeps submitting; a request without text comes with none, and an
+// oversized text is cut at the ring's bound.
+TEST(CommandRing, TextTravelsWithItsOwnRequestOnly) {
+    ShortSleeps sleeps;
+    CommandQueue queue;
+    constexpr int kCount = 450;
+    auto textOf = [](int i) {
+        return i % 3 == 2 ? std::string() : std::string(i % 50 + 1, char('a' + i % 26));
+    };
+    std::thread script([&] {
+        CommandSink sink = queue.sink();
+        ASSERT_TRUE(sink.carriesText());
+        for (int i = 0; i < kCount; ++i) {
+            const std::string text = textOf(i);
+            if (!text.empty()) sink.attachText(text.data(), text.size());
+            sink.submit(makeRequest(1, "position", static_cast<float>(i)), i % 7 == 0);
+        }
+        const std::string huge(CommandQueue::kSlotTextLimit + 10, 'z');
+        sink.attachText(huge.data(), huge.size());
+        sink.submit(makeRequest(1, "position", kCount), true);
+    });
+    std::vector<std::string> texts;
+    EXPECT_TRUE(keepUntil([&] { return texts.size() == kCount + 1; },
+                          [&] {
+                              queue.executePending(
+                                  [&](uint8_t, const char*, const float*, int32_t&) {
+                                      texts.push_back(queue.textOf(queue.slot(queue.readIndex())));
+                                      return true;
+                                  });
+                          }));
+    script.join();
+    ASSERT_EQ(texts.size(), std::size_t(kCount + 1));
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(texts[i], textOf(i)) << "request " << i;
+    EXPECT_EQ(texts[kCount].size(), CommandQueue::kSlotTextLimit);
 }
 
 }  // namespace
