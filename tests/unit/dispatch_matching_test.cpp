@@ -70,7 +70,8 @@ TEST(DispatchMatching, FirstContainedKeywordInListOrderWins) {
 
 TEST(DispatchMatching, EveryKindOfTheLanguageHasAVocabularyAndNoOther) {
     for (int kind = 0; kind < 256; ++kind) {
-        bool expected = kind <= 16 || (kind >= 50 && kind <= 53);
+        // 54: the caption request a Lua scene's caption{...} sends.
+        bool expected = kind <= 16 || (kind >= 50 && kind <= 54);
         EXPECT_EQ(vocabularyOf(static_cast<uint8_t>(kind)) != nullptr, expected) << kind;
     }
 }
