@@ -1,5 +1,5 @@
 // The fixed-step clock and the lockstep between the script thread and the render thread, for
-// runs that give the same frames every time (--fixed-step, --record).
+// runs that give the same frames every time (--fixed-step, --fps, --record).
 //
 // While a fixed step is set, the tick is virtual: it starts at kFixedStepOrigin and moves only
 // when the render thread calls advanceFixedStep after a drawn frame. A script's sleep blocks
