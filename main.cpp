@@ -75,10 +75,9 @@ int main(int argc, char** argv) {
     }
     if (line.check) {
         // Loads look beside a script named on its own, unless --data names the folder.
-        const std::string checkFolder =
-            line.checkFile.empty() || !line.dataFolder.empty()
-                ? dataFolder
-                : platform::withTrailingSlash(folderOf(line.checkFile));
+        const std::string checkFolder = line.checkFile.empty() || !line.dataFolder.empty()
+                                            ? dataFolder
+                                            : platform::withTrailingSlash(folderOf(line.checkFile));
         if (!line.checkFile.empty())
             return checkSceneScript(line.checkFile, checkFolder, line.verbose);
         std::string path = scene.name.empty() ? dataFolder + "script.txt"
@@ -101,8 +100,12 @@ int main(int argc, char** argv) {
     // The virtual clock starts before anything reads the tick. A recording always runs on it:
     // without a step of its own it takes the scene's frame rate (1000 / 60 ms truncated at
     // most: 62.5 frames a second), a PNG sequence after each frame, a video once at its first.
-    bool stepFollowsWantedFps = line.fixedStep == 0 && !line.recordFolder.empty();
+    bool stepFollowsWantedFps = !fixedClockGiven(line) && !line.recordFolder.empty();
     if (line.fixedStep > 0) platform::startFixedStep(static_cast<uint32_t>(line.fixedStep));
+    if (line.fpsNumerator > 0) {
+        platform::startFixedRate(static_cast<uint32_t>(line.fpsNumerator),
+                                 static_cast<uint32_t>(line.fpsDenominator));
+    }
     if (stepFollowsWantedFps) platform::startFixedStep(1000 / 60);
 
     platform::tuneAllocatorForGlDrivers();
@@ -148,7 +151,8 @@ int main(int argc, char** argv) {
     options.kiosk = line.kiosk;
     options.exitKeys = line.exitKeys;
     // Runs that must give every frame (a count, a recording, the virtual clock) draw them all.
-    options.skipStillFrames = line.frames == 0 && line.recordFolder.empty() && line.fixedStep == 0;
+    options.skipStillFrames =
+        line.frames == 0 && line.recordFolder.empty() && !fixedClockGiven(line);
     bool started = startUp(options);
     if (!started) {
         std::fprintf(stderr, "velorin: cannot open a window with an OpenGL context\n");

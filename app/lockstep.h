@@ -1,5 +1,5 @@
-// The render thread's side of a fixed-step run (--fixed-step, --record): before and after it
-// looks at the command ring, the frame waits until the script thread is quiet (see
+// The render thread's side of a fixed-step run (--fixed-step, --fps, --record): before and
+// after it looks at the command ring, the frame waits until the script thread is quiet (see
 // platform/fixed_step.h), so that the same requests land in the same frames on every run.
 // It also says how long a frame's poll may go on serving a busy script.
 #pragma once

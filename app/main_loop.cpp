@@ -29,9 +29,9 @@
 #include "effects/radiosity.h"
 #include "effects/render_to_texture.h"
 #include "effects/scene_passes.h"
-#include "effects/veil.h"
 #include "effects/text.h"
 #include "effects/texture_effects.h"
+#include "effects/veil.h"
 #include "effects/water.h"
 #include "motion/camera.h"
 #include "motion/deform.h"
@@ -171,15 +171,14 @@ int renderFrame() {
             width = e.viewWidth;
             height = e.viewHeight;
         }
-        // Exactly one step of sound a frame, mixed by scene time, so sound and picture stay
-        // as long as each other.
-        uint32_t step = platform::fixedStepMilliseconds();
-        int audioFrames = static_cast<int>(step) * 48;
+        // Exactly the frame's own span of sound, mixed by scene time, so sound and picture
+        // stay as long as each other at any rate.
+        int audioFrames = static_cast<int>(platform::fixedStepSampleFrames(48000));
         if (e.recordedAudio.size() < std::size_t(audioFrames) * 2) {
             e.recordedAudio.resize(std::size_t(audioFrames) * 2);
         }
         e.music.mix(e.recordedAudio.data(), audioFrames);
-        e.recorder->recordFrame(width, height, step, e.recordedAudio.data(), audioFrames);
+        e.recorder->recordFrame(width, height, e.recordedAudio.data(), audioFrames);
     }
     presentLetterboxed(e);
     platform::swapBuffers(e.window);
@@ -224,10 +223,17 @@ uint32_t stepOfWantedFps(int32_t wantedFps) {
 void startRecordingRate(const Engine& e) {
     // The first frame has run the script until it rested, so its wanted rate is the scene's.
     if (e.stepFixedAtFirstFrame) platform::setFixedStepMilliseconds(stepOfWantedFps(e.wantedFps));
+    uint32_t numerator = platform::fixedRateNumerator();
+    uint32_t denominator = platform::fixedRateDenominator();
+    e.recorder->setFrameRate(numerator, denominator);
     // What a video tool must be told to play the frames at the scene's speed.
-    std::fprintf(stderr, "velorin: recording at %s frames a second (%u ms a frame)\n",
-                 FrameRecorder::frameRateOfStep(platform::fixedStepMilliseconds()).c_str(),
-                 platform::fixedStepMilliseconds());
+    std::string rate = FrameRecorder::frameRateText(numerator, denominator);
+    if (1000 % numerator == 0) {
+        std::fprintf(stderr, "velorin: recording at %s frames a second (%u ms a frame)\n",
+                     rate.c_str(), 1000 / numerator * denominator);
+    } else {
+        std::fprintf(stderr, "velorin: recording at %s frames a second\n", rate.c_str());
+    }
 }
 
 void advanceFrameClock(const Engine& e) {

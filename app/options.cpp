@@ -9,7 +9,8 @@
 
 const char* usageText() {
     return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--samples N] "
-           "[--fixed-step MS] [--seed N] [--record DIR|FILE] [--headless] [--watch] [--verbose] "
+           "[--fixed-step MS] [--fps N[/D]] [--duration S] [--seed N] [--record DIR|FILE] "
+           "[--headless] [--watch] [--verbose] "
            "[--check [FILE]] [--model-info FILE] [--size WxH] [--fullscreen] [--title TEXT] "
            "[--kiosk] [--script NAME] [--exit-keys KEYS] [--help]\n"
            "  --data DIR      play the scene in DIR (default: Data/ beside the program)\n"
@@ -20,18 +21,25 @@ const char* usageText() {
            "                  a software rasteriser)\n"
            "  --fixed-step MS a virtual clock: time moves MS milliseconds per drawn frame and\n"
            "                  the script keeps step, so every run gives the same frames\n"
+           "                  (the same as --fps 1000/MS)\n"
+           "  --fps N[/D]     a virtual clock of exactly N/D frames a second, 1 to 240 (e.g. 24,\n"
+           "                  30, 30000/1001): frame k is at round(k * 1000 * D / N) ms and\n"
+           "                  carries its own share of the sound, so nothing drifts; a\n"
+           "                  recording's rate is exactly N/D (not with --fixed-step)\n"
+           "  --duration S    with --fps or --fixed-step: end after the frames S seconds cover,\n"
+           "                  rounded up (S may have up to 3 decimals; not with --frames)\n"
            "  --seed N        seed the random numbers of the script and the engine (fixed\n"
-           "                  under --fixed-step when not given)\n"
+           "                  under --fixed-step or --fps when not given)\n"
            "  --record DIR    write every drawn frame as DIR/frame000001.png, ... (an existing,\n"
            "                  writable folder) with the sound as DIR/soundtrack.wav; without\n"
-           "                  --fixed-step the step follows the scene's frame rate: 1000/wantfps\n"
-           "                  ms truncated, 16 ms (62.5 frames a second) at most; stderr says\n"
-           "                  the exact rate\n"
+           "                  --fixed-step or --fps the step follows the scene's frame rate:\n"
+           "                  1000/wantfps ms truncated, 16 ms (62.5 frames a second) at most;\n"
+           "                  stderr says the exact rate\n"
            "  --record FILE   write the run as one video file with its sound: .mp4, .mkv or\n"
            "                  .mov (H.264 and AAC) or .webm (VP9 and Opus)\n"
            "  --headless      render off-screen with no window (also when no display is set)\n"
            "  --watch         reload the scene in place when script.txt or a file it read\n"
-           "                  changes (not with --fixed-step or --record)\n"
+           "                  changes (not with --fixed-step, --fps or --record)\n"
            "  --verbose       say which data files could not be used, and why\n"
            "  --check [FILE]  parse a script (default: the data folder's script.txt or\n"
            "                  script.lua) without opening a window; errors go to stderr;\n"
@@ -96,7 +104,67 @@ bool readSize(const std::string& text, int& width, int& height) {
     height = static_cast<int>(edges[1]);
     return true;
 }
+// A whole decimal number of at most `digits` digits, nothing else.
+bool readDigits(const std::string& text, std::size_t digits, long long& value) {
+    if (text.empty() || text.size() > digits ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::strtoll(text.c_str(), nullptr, 10);
+    return true;
+}
+
+// "N" or "N/D", each a whole number from 1 to kMaxFpsTerm, N/D from kMinFps to kMaxFps; the
+// fraction is kept reduced.
+bool readFps(const std::string& text, long& numerator, long& denominator, std::string& error) {
+    std::size_t slash = text.find('/');
+    long long n = 0, d = 1;
+    if (!readDigits(text.substr(0, slash), 7, n) ||
+        (slash != std::string::npos && !readDigits(text.substr(slash + 1), 7, d))) {
+        error = "--fps needs frames a second as N or N/D, e.g. 30 or 30000/1001";
+        return false;
+    }
+    if (d == 0) {
+        error = "--fps " + text + ": the denominator cannot be 0";
+        return false;
+    }
+    if (n > kMaxFpsTerm || d > kMaxFpsTerm) {
+        error = "--fps " + text + ": N and D must each be at most " + std::to_string(kMaxFpsTerm);
+        return false;
+    }
+    if (n < kMinFps * d || n > kMaxFps * d) {
+        error = "--fps " + text + ": the rate must be from " + std::to_string(kMinFps) + " to " +
+                std::to_string(kMaxFps) + " frames a second";
+        return false;
+    }
+    long long a = n, b = d;
+    while (b != 0) {
+        long long rest = a % b;
+        a = b;
+        b = rest;
+    }
+    numerator = static_cast<long>(n / a);
+    denominator = static_cast<long>(d / a);
+    return true;
+}
+
+// Seconds with up to 3 decimals ("90", "2.5", "0.04"), more than 0, as whole milliseconds.
+bool readSeconds(const std::string& text, long long& milliseconds) {
+    std::size_t point = text.find('.');
+    long long whole = 0, fraction = 0;
+    std::string wholeText = text.substr(0, point);
+    std::string fractionText = point == std::string::npos ? "" : text.substr(point + 1);
+    if (wholeText.empty() && fractionText.empty()) return false;
+    if (!wholeText.empty() && !readDigits(wholeText, 7, whole)) return false;
+    if (point != std::string::npos && !readDigits(fractionText, 3, fraction)) return false;
+    for (std::size_t i = fractionText.size(); i < 3; ++i) fraction *= 10;
+    milliseconds = whole * 1000 + fraction;
+    return milliseconds > 0;
+}
 }  // namespace
+
+bool fixedClockGiven(const CommandLine& line) {
+    return line.fixedStep > 0 || line.fpsNumerator > 0;
+}
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
@@ -129,6 +197,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                     "--fixed-step needs milliseconds from 1 to " + std::to_string(kMaxFixedStep);
                 return line;
             }
+        } else if (argument == "--fps") {
+            if (!hasValue) {
+                line.error = "--fps needs frames a second as N or N/D, e.g. 30 or 30000/1001";
+                return line;
+            }
+            if (!readFps(arguments[++i], line.fpsNumerator, line.fpsDenominator, line.error))
+                return line;
+        } else if (argument == "--duration") {
+            long long milliseconds = 0;
+            if (!hasValue || !readSeconds(arguments[i + 1], milliseconds)) {
+                line.error = "--duration needs seconds more than 0, e.g. 90 or 2.5";
+                return line;
+            }
+            line.duration = arguments[++i];
         } else if (argument == "--seed") {
             long long seed = 0;
             if (!readNumber(arguments, i, 0, 4294967295LL, seed)) {
@@ -203,10 +285,33 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             return line;
         }
     }
+    if (line.fixedStep > 0 && line.fpsNumerator > 0) {
+        line.error =
+            "--fps and --fixed-step cannot both be given (--fixed-step MS is --fps 1000/MS)";
+        return line;
+    }
+    if (!line.duration.empty()) {
+        if (!fixedClockGiven(line)) {
+            line.error = "--duration needs --fps or --fixed-step";
+            return line;
+        }
+        if (line.frames > 0) {
+            line.error = "--duration and --frames cannot both be given";
+            return line;
+        }
+        // The frames whose start lies within the span: ceil(seconds * N / D).
+        long long milliseconds = 0;
+        readSeconds(line.duration, milliseconds);
+        long long numerator = line.fixedStep > 0 ? 1000 : line.fpsNumerator;
+        long long denominator = line.fixedStep > 0 ? line.fixedStep : line.fpsDenominator;
+        long long scaled = milliseconds * numerator;
+        long long per = 1000 * denominator;
+        line.frames = static_cast<long>((scaled + per - 1) / per);
+    }
     // A reload restarts the script while the frames go on; a run that must give the same
     // frames every time cannot have that.
-    if (line.watch && (line.fixedStep > 0 || !line.recordFolder.empty())) {
-        line.error = "--watch cannot be combined with --fixed-step or --record";
+    if (line.watch && (fixedClockGiven(line) || !line.recordFolder.empty())) {
+        line.error = "--watch cannot be combined with --fixed-step, --fps or --record";
     }
     return line;
 }

@@ -1,5 +1,7 @@
 // The command line: velorin [--data DIR] [--batch] [--frames N] [--samples N] [--fixed-step MS]
-// [--seed N] [--record DIR|FILE] [--headless] [--watch] [--verbose] [--check [FILE]] [--model-info FILE]
+// [--fps N[/D]] [--duration S]
+// [--seed N] [--record DIR|FILE] [--headless] [--watch] [--verbose] [--check [FILE]] [--model-info
+// FILE]
 // [--size WxH] [--fullscreen] [--title TEXT] [--kiosk] [--script NAME] [--exit-keys KEYS] [--help]
 #pragma once
 #include <string>
@@ -9,6 +11,11 @@
 constexpr int kMaxSamples = 32;
 // A minute per frame is already far beyond any presentation.
 constexpr long kMaxFixedStep = 60000;
+// --fps bounds: from one frame a second to what the fastest screens show; numerator and
+// denominator each at most a million (30000/1001 and its like are far within).
+constexpr long kMinFps = 1;
+constexpr long kMaxFps = 240;
+constexpr long kMaxFpsTerm = 1000000;
 // --size bounds: below 16 pixels nothing is recognisable; 8192 is the largest surface common
 // GL implementations (llvmpipe among them) can render.
 constexpr int kMinFrameEdge = 16;
@@ -25,7 +32,10 @@ struct CommandLine {
     bool screenshot = false;  // with --frames: save the last frame as a screenshot
     int samples = -1;         // --samples N: multisample samples, 0 = off; -1 = not given
     long fixedStep = 0;       // --fixed-step MS: virtual clock step; 0 = real time
-    bool seedGiven = false;   // --seed N: seed of both threads' random numbers
+    long fpsNumerator = 0;    // --fps N/D: virtual clock of N/D frames a second; 0 = not given
+    long fpsDenominator = 1;
+    std::string duration;    // --duration S as given; turned into `frames` once parsed
+    bool seedGiven = false;  // --seed N: seed of both threads' random numbers
     unsigned long seed = 0;
     std::string recordFolder;  // --record DIR|FILE: frames as DIR/frame<n>.png, or one video
     bool watch = false;        // reload the scene when its files change
@@ -44,6 +54,8 @@ struct CommandLine {
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+// Whether the run is on the virtual clock by its own choice (--fixed-step or --fps).
+bool fixedClockGiven(const CommandLine& line);
 // Whether messages may show a dialog, which blocks until dismissed: not in batch or kiosk
 // runs, not for --check, and not when nobody can see one (headless).
 bool dialogsAllowed(const CommandLine& line, bool headless);

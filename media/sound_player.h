@@ -2,9 +2,10 @@
 //
 // Two clocks can drive it. Live (a run at real time), the audio device pulls mix() on its own
 // thread as it needs samples, so the music starts as soon as the command runs and keeps the
-// device's pace. Under a fixed step (--fixed-step, --record) no device is opened: the recorder
-// calls mix() once per drawn frame for exactly one step of samples (step ms * 48 frames), so
-// the music follows scene time and a recording carries it in sync, frame for frame.
+// device's pace. Under a fixed step (--fixed-step, --fps, --record) no device is opened: the
+// recorder calls mix() once per drawn frame for exactly that frame's span of samples (step ms
+// * 48 frames at a whole-millisecond step, the rounded share of the rate otherwise), so the
+// music follows scene time and a recording carries it in sync, frame for frame.
 //
 // The render thread changes what plays; the device thread only mixes. One mutex guards the
 // little state they share (the sound, the position, the volume, the loop flag), held only for

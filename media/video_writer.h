@@ -27,7 +27,7 @@ struct VideoSettings {
     std::string path;
     int width = 0, height = 0;  // yuv420p needs even sizes: an odd edge loses its last pixel
                                 // column (the right one) or row (the bottom one)
-    int rateNumerator = 0;      // frames a second as a fraction: 1000/step ms
+    int rateNumerator = 0;      // frames a second as a fraction: 1000/step ms, 30000/1001
     int rateDenominator = 1;
     bool audio = false;  // an audio stream of stereo float samples
     int sampleRate = 48000;

@@ -17,8 +17,13 @@ namespace {
 enum class Activity { Running, Sleeping, Waiting, Finished };
 
 std::atomic<bool> active{false};
-std::atomic<uint32_t> step{1};
 std::atomic<uint32_t> now{kFixedStepOrigin};
+// The rate and the frames counted at it since `rateOrigin`, the tick where it took effect.
+// Written by the render thread only (and at start-up), under the mutex.
+std::atomic<uint32_t> rateNumerator{1000};
+std::atomic<uint32_t> rateDenominator{1};
+std::atomic<uint32_t> rateOrigin{kFixedStepOrigin};
+std::atomic<uint64_t> framesAtRate{0};
 
 // Never destroyed: the script thread is never joined and may still sleep on them while the
 // process exits, and destroying a condition variable that has a waiter blocks for ever.
@@ -50,11 +55,43 @@ bool quietLocked() {
     return false;
 }
 
+uint32_t greatestCommonDivisor(uint32_t a, uint32_t b) {
+    while (b != 0) {
+        uint32_t rest = a % b;
+        a = b;
+        b = rest;
+    }
+    return a;
+}
+
+// round(frames * unitsPerSecond * denominator / numerator), halves up; exact in 64 bits for
+// any run shorter than centuries.
+uint64_t unitsAtFrame(uint64_t frames, uint32_t unitsPerSecond) {
+    uint64_t scaled = frames * unitsPerSecond * rateDenominator.load();
+    uint64_t numerator = rateNumerator.load();
+    return (2 * scaled + numerator) / (2 * numerator);
+}
+
+void setRate(uint32_t numerator, uint32_t denominator) {
+    numerator = numerator == 0 ? 1 : numerator;
+    denominator = denominator == 0 ? 1 : denominator;
+    uint32_t common = greatestCommonDivisor(numerator, denominator);
+    rateNumerator = numerator / common;
+    rateDenominator = denominator / common;
+    rateOrigin = now.load();
+    framesAtRate = 0;
+}
+
 }  // namespace
 
 void startFixedStep(uint32_t stepMilliseconds) {
-    step = stepMilliseconds == 0 ? 1 : stepMilliseconds;
+    startFixedRate(1000, stepMilliseconds == 0 ? 1 : stepMilliseconds);
+}
+
+void startFixedRate(uint32_t numerator, uint32_t denominator) {
+    std::lock_guard<std::mutex> lock(mutex);
     now = kFixedStepOrigin;
+    setRate(numerator, denominator);
     active = true;
 }
 
@@ -69,7 +106,8 @@ void stopFixedStep() {
 }
 
 void setFixedStepMilliseconds(uint32_t stepMilliseconds) {
-    step = stepMilliseconds == 0 ? 1 : stepMilliseconds;
+    std::lock_guard<std::mutex> lock(mutex);
+    setRate(1000, stepMilliseconds == 0 ? 1 : stepMilliseconds);
 }
 
 bool fixedStepActive() {
@@ -77,7 +115,24 @@ bool fixedStepActive() {
 }
 
 uint32_t fixedStepMilliseconds() {
-    return step.load();
+    std::lock_guard<std::mutex> lock(mutex);
+    uint64_t frames = framesAtRate.load();
+    return static_cast<uint32_t>(unitsAtFrame(frames + 1, 1000) - unitsAtFrame(frames, 1000));
+}
+
+uint32_t fixedRateNumerator() {
+    return rateNumerator.load();
+}
+
+uint32_t fixedRateDenominator() {
+    return rateDenominator.load();
+}
+
+uint32_t fixedStepSampleFrames(uint32_t sampleRate) {
+    std::lock_guard<std::mutex> lock(mutex);
+    uint64_t frames = framesAtRate.load();
+    return static_cast<uint32_t>(unitsAtFrame(frames + 1, sampleRate) -
+                                 unitsAtFrame(frames, sampleRate));
 }
 
 uint32_t fixedStepTick() {
@@ -87,7 +142,8 @@ uint32_t fixedStepTick() {
 void advanceFixedStep() {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        now = now.load() + step.load();
+        framesAtRate = framesAtRate.load() + 1;
+        now = rateOrigin.load() + static_cast<uint32_t>(unitsAtFrame(framesAtRate.load(), 1000));
     }
     tickMoved.notify_all();
 }

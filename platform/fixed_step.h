@@ -1,5 +1,5 @@
 // The fixed-step clock and the lockstep between the script thread and the render thread, for
-// runs that give the same frames every time (--fixed-step, --record).
+// runs that give the same frames every time (--fixed-step, --fps, --record).
 //
 // While a fixed step is set, the tick is virtual: it starts at kFixedStepOrigin and moves only
 // when the render thread calls advanceFixedStep after a drawn frame. A script's sleep blocks
@@ -24,12 +24,25 @@ constexpr uint32_t kFixedStepOrigin = 0;
 // Switches the virtual clock on at kFixedStepOrigin, advancing by `stepMilliseconds` per frame
 // (at least 1). Called once at start-up, before any thread reads the tick.
 void startFixedStep(uint32_t stepMilliseconds);
+// The same at `numerator`/`denominator` frames a second (each at least 1): frame k (from 0) is
+// at round(k * 1000 * denominator / numerator) ms, so the tick stays whole milliseconds and
+// never drifts from the rate, and a step lasts as long as the rounding gives.
+void startFixedRate(uint32_t numerator, uint32_t denominator);
 // Back to the real clock; the script counts as finished (tests).
 void stopFixedStep();
 bool fixedStepActive();
-// Changes the step of the following frames (at least 1).
+// Changes the step of the following frames (at least 1): the rate becomes 1000/step, counted
+// from the tick of now.
 void setFixedStepMilliseconds(uint32_t stepMilliseconds);
+// The step of the frame now being drawn: from its tick to the next frame's.
 uint32_t fixedStepMilliseconds();
+// The rate, reduced: frames a second as numerator / denominator.
+uint32_t fixedRateNumerator();
+uint32_t fixedRateDenominator();
+// The sound of the frame now being drawn at `sampleRate`: frame k carries
+// round((k + 1) * rate * D / N) - round(k * rate * D / N) samples, so any number of frames
+// carries exactly their length in samples, rounded.
+uint32_t fixedStepSampleFrames(uint32_t sampleRate);
 // The virtual tick.
 uint32_t fixedStepTick();
 

@@ -29,14 +29,19 @@ bool FrameRecorder::checkFolder(const std::string& folder, std::string& error) {
 }
 
 std::string FrameRecorder::frameRateOfStep(uint32_t milliseconds) {
-    uint32_t step = milliseconds < 1 ? 1 : milliseconds;
-    uint32_t a = 1000, b = step;
+    return frameRateText(1000, milliseconds < 1 ? 1 : milliseconds);
+}
+
+std::string FrameRecorder::frameRateText(uint32_t numerator, uint32_t denominator) {
+    if (numerator == 0 || denominator == 0) return "0";
+    uint32_t a = numerator, b = denominator;
     while (b != 0) {
         uint32_t rest = a % b;
         a = b;
         b = rest;
     }
-    uint32_t numerator = 1000 / a, denominator = step / a;
+    numerator /= a;
+    denominator /= a;
     return denominator == 1 ? std::to_string(numerator)
                             : std::to_string(numerator) + "/" + std::to_string(denominator);
 }
@@ -133,8 +138,16 @@ void FrameRecorder::noteFailure(long number, const std::string& reason) {
     failure_ = std::string(name) + " " + reason;
 }
 
-bool FrameRecorder::recordFrame(int windowWidth, int windowHeight, uint32_t stepMilliseconds,
-                                const float* audio, int audioFrames) {
+void FrameRecorder::setFrameRate(uint32_t numerator, uint32_t denominator) {
+    if (numerator == 0 || denominator == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queued_ != 0) return;  // a video keeps the rate it was opened at
+    rateNumerator_ = numerator;
+    rateDenominator_ = denominator;
+}
+
+bool FrameRecorder::recordFrame(int windowWidth, int windowHeight, const float* audio,
+                                int audioFrames) {
     std::unique_ptr<FrameImage> image;
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -145,7 +158,6 @@ bool FrameRecorder::recordFrame(int windowWidth, int windowHeight, uint32_t step
         if (queued_ == 0) {
             width_ = windowWidth;
             height_ = windowHeight;
-            videoStep_ = stepMilliseconds > 0 ? stepMilliseconds : 16;
         }
     }
     // A frame's sound reuses the buffer of one already encoded, as its picture does.
@@ -247,8 +259,8 @@ void FrameRecorder::encodeVideoLoop() {
                 settings.path = folder_;
                 settings.width = job.image->width;
                 settings.height = job.image->height;
-                settings.rateNumerator = 1000;
-                settings.rateDenominator = static_cast<int>(videoStep_);
+                settings.rateNumerator = static_cast<int>(rateNumerator_);
+                settings.rateDenominator = static_cast<int>(rateDenominator_);
                 settings.audio = !job.audio.empty();
                 written = writer_.open(settings, error);
             } else {

@@ -17,7 +17,7 @@
 //
 // A target named like a video file (.mp4, .mkv, .mov, .webm) is written as one video instead,
 // by a single encoder thread that takes the frames in order, with the sound of each frame as
-// its audio stream; its rate is fixed by the step of its first frame. A PNG sequence gets the
+// its audio stream; its rate is the one set before its first frame. A PNG sequence gets the
 // sound as soundtrack.wav beside its frames (RF64 past 4 GiB); a soundtrack that cannot be
 // written keeps the sound written before and fails the recording as a frame would.
 #pragma once
@@ -42,6 +42,8 @@ class FrameRecorder {
     // The frame rate of a step of `milliseconds`, exactly, as a video tool takes it: "125/2"
     // for 16, "25" for 40.
     static std::string frameRateOfStep(uint32_t milliseconds);
+    // The same of `numerator`/`denominator` frames a second, reduced: "30000/1001", "24".
+    static std::string frameRateText(uint32_t numerator, uint32_t denominator);
     // Name of frame `number` (from 1) in `folder`.
     static std::string frameFileName(const std::string& folder, long number);
 
@@ -64,13 +66,15 @@ class FrameRecorder {
     // Starts `encoders` threads with `buffers` frames in flight at most (one encoder for a
     // video). `target` is a folder, or a video file.
     void start(const std::string& target, int encoders = 2, int buffers = 4);
+    // Render thread, before the first frame: the video's rate, `numerator`/`denominator`
+    // frames a second (125/2 when never set). A PNG sequence has no rate of its own.
+    void setFrameRate(uint32_t numerator, uint32_t denominator);
     // Render thread, the context current, before the swap: queues the back buffer of a window
-    // whose drawable area is `windowWidth` x `windowHeight` as the next frame, drawn for
-    // `stepMilliseconds`, with its sound: `audioFrames` interleaved stereo frames at 48 kHz
-    // (none: no sound is kept). False, and nothing queued, once a frame has failed (see
-    // failure()).
-    bool recordFrame(int windowWidth, int windowHeight, uint32_t stepMilliseconds = 16,
-                     const float* audio = nullptr, int audioFrames = 0);
+    // whose drawable area is `windowWidth` x `windowHeight` as the next frame, with its sound:
+    // `audioFrames` interleaved stereo frames at 48 kHz (none: no sound is kept). False, and
+    // nothing queued, once a frame has failed (see failure()).
+    bool recordFrame(int windowWidth, int windowHeight, const float* audio = nullptr,
+                     int audioFrames = 0);
     // Waits until every queued frame is written or dropped and stops the encoders. A recording
     // that took no frame at all fails (see failure()).
     void finish();
@@ -109,7 +113,8 @@ class FrameRecorder {
     long failedFrame_ = 0;        // the first frame that failed; 0 while none has
     std::string failure_;
     bool video_ = false;
-    uint32_t videoStep_ = 0;      // the step of the first frame: the video's rate
+    uint32_t rateNumerator_ = 125;  // the video's rate, frames a second
+    uint32_t rateDenominator_ = 2;
     VideoWriter writer_;          // encoder thread only
     SoundFileWriter soundtrack_;  // render thread only, for a PNG sequence
 };

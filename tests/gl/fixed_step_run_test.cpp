@@ -53,6 +53,32 @@ TEST(FixedStepRun, TheScriptClockMovesInExactStepsAndSleepsLastExactly) {
         << output;
 }
 
+// Under --fps N/D frame k is at round(k * 1000 * D / N) ms: whole milliseconds, no drift. A
+// sleep of 1 ends at the next frame.
+TEST(FixedStepRun, FpsPutsEachFrameAtItsRoundedMillisecond) {
+    struct Case {
+        const char* options;
+        std::vector<std::string> times;
+    } cases[] = {
+        {"--fps 30", {"0.000000", "33.000000", "67.000000", "100.000000", "133.000000"}},
+        {"--fps 24", {"0.000000", "42.000000", "83.000000", "125.000000", "167.000000"}},
+        {"--fps 30000/1001", {"0.000000", "33.000000", "67.000000", "100.000000", "133.000000"}},
+        {"--fixed-step 40", {"0.000000", "40.000000", "80.000000", "120.000000", "160.000000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        TempFolder data("fps_time");
+        std::string output;
+        ASSERT_EQ(runScript(data,
+                            "i = 0; while (i < 5) { print time; sleep (1); i = i + 1; }\n"
+                            "scene stop;\n",
+                            std::string(c.options) + " --size 64x48 --frames 50", output),
+                  0)
+            << output;
+        EXPECT_EQ(printedValues(output), c.times) << output;
+    }
+}
+
 TEST(FixedStepRun, RandomNumbersRepeatUnderAFixedStepAndFollowTheSeed) {
     TempFolder data("fixed_random");
     const std::string script =
@@ -154,10 +180,10 @@ TEST(FixedStepRun, AScriptThatFillsTheRingRepeatsExactly) {
         TempFolder frames("fixed_full_ring_frames");
         data.write("tri.obj", kTriangleObj);
         std::string output;
-        ASSERT_EQ(runScript(data, script,
-                            "--fixed-step 16 --seed 1 --frames 80 --record " + frames.path(),
-                            output),
-                  0)
+        ASSERT_EQ(
+            runScript(data, script,
+                      "--fixed-step 16 --seed 1 --frames 80 --record " + frames.path(), output),
+            0)
             << output;
         printed[run] = printedValues(output);
         ASSERT_EQ(printed[run].size(), 1u) << output;
@@ -361,8 +387,10 @@ TEST(FixedStepRun, AScriptThatSendsWithoutEverRestingDoesNotHangTheRun) {
 }
 
 TEST(FixedStepRun, BadValuesAreRefusedWithTheUsage) {
-    for (const char* options : {"--fixed-step 0", "--fixed-step x", "--fixed-step", "--seed -1",
-                                "--seed 4294967296", "--record"}) {
+    for (const char* options :
+         {"--fixed-step 0", "--fixed-step x", "--fixed-step", "--seed -1", "--seed 4294967296",
+          "--record", "--fps 0", "--fps 30/0", "--fps abc", "--fps 241", "--fps",
+          "--fps 30 --fixed-step 33", "--duration 2", "--fps 30 --duration 2 --frames 9"}) {
         std::string output;
         EXPECT_EQ(runCommand(kBinary + " " + options, output), 2) << options;
         EXPECT_NE(output.find("usage: velorin"), std::string::npos) << options;

@@ -13,6 +13,7 @@
 #include "media/sound_file_writer.h"
 #include "support/temp_folder.h"
 #include "support/video_facts.h"
+#include "textures/frame_recorder.h"
 
 namespace {
 const std::string kBinary = VELORIN_BINARY;
@@ -190,6 +191,65 @@ TEST(VideoRecord, APngRecordingGetsItsSoundBesideItsFrames) {
     std::string error;
     ASSERT_TRUE(decodeSoundFile(frames.file("soundtrack.wav"), sound, error)) << error << output;
     EXPECT_EQ(sound.frames(), 10 * 1920);
+}
+
+// --fps N/D: the video's rate is exactly N/D, and each frame carries its own rounded span of
+// sound, so K frames carry exactly round(K * 48000 * D / N) samples (exact in a PNG
+// recording's soundtrack; a video's encoder pads its last packet).
+TEST(VideoRecord, FpsGivesAnExactRateAndExactlyTheFramesSpanOfSound) {
+    struct Case {
+        const char* fps;
+        const char* length;  // --frames or --duration
+        long frames;
+        AVRational rate;
+        long samples;
+        const char* said;
+    } cases[] = {
+        {"30", "--duration 3", 90, {30, 1}, 144000, "recording at 30 frames a second\n"},
+        {"30000/1001",
+         "--frames 20",
+         20,
+         {30000, 1001},
+         32032,
+         "recording at 30000/1001 frames a second\n"},
+        {"24", "--frames 17", 17, {24, 1}, 34000, "recording at 24 frames a second\n"},
+        {"24000/1001", "--duration 0.5", 12, {24000, 1001}, 24024, "at 24000/1001 frames"},
+        {"25", "--frames 5", 5, {25, 1}, 9600, "recording at 25 frames a second (40 ms a frame)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        TempFolder data("video_fps");
+        TempFolder frames("video_fps_frames");
+        writeToneScene(data);
+        const std::string options =
+            std::string(" --batch --size 64x48 --fps ") + c.fps + " " + c.length + " --record ";
+        const std::string path = data.file("scene.mp4");
+        std::string output;
+        ASSERT_EQ(runCommand("timeout 120 " + kBinary + " --data " + data.path() + options + path,
+                             output),
+                  0)
+            << output;
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        FileFacts facts;
+        ASSERT_TRUE(readFacts(path, facts)) << output;
+        EXPECT_EQ(facts.rate.num, c.rate.num);
+        EXPECT_EQ(facts.rate.den, c.rate.den);
+        expectRecording(facts, AV_CODEC_ID_H264, AV_CODEC_ID_AAC, c.rate, 64, 48, c.frames);
+
+        ASSERT_EQ(runCommand(
+                      "timeout 120 " + kBinary + " --data " + data.path() + options + frames.path(),
+                      output),
+                  0)
+            << output;
+        EXPECT_TRUE(
+            std::filesystem::exists(frames.file(FrameRecorder::frameFileName("", c.frames))));
+        EXPECT_FALSE(
+            std::filesystem::exists(frames.file(FrameRecorder::frameFileName("", c.frames + 1))));
+        Sound sound;
+        std::string error;
+        ASSERT_TRUE(decodeSoundFile(frames.file("soundtrack.wav"), sound, error)) << error;
+        EXPECT_EQ(sound.frames(), c.samples);
+    }
 }
 
 TEST(VideoRecord, AVideoThatCannotBeMadeOrWrittenFailsAndKeepsWhatWasWritten) {

@@ -48,6 +48,63 @@ TEST_F(FixedStep, TickStartsAtTheOriginAndMovesOneStepPerFrame) {
     EXPECT_EQ(platform::fixedStepMilliseconds(), 1u);
 }
 
+// Frame k of a rate N/D is at round(k * 1000 * D / N) ms and carries
+// round((k + 1) * 48000 * D / N) - round(k * 48000 * D / N) samples, so neither drifts.
+TEST_F(FixedStep, ARationalRateKeepsWholeMillisecondsAndExactSound) {
+    struct Case {
+        uint32_t numerator, denominator;
+        std::vector<uint32_t> ticks;  // frames 0, 1, 2, ...
+        uint32_t frames;              // after this many frames ...
+        uint32_t tick;                // ... the tick
+        uint64_t samples;             // and the samples of all of them
+    } cases[] = {
+        {30, 1, {0, 33, 67, 100, 133, 167, 200}, 90, 3000, 144000},
+        {24, 1, {0, 42, 83, 125, 167}, 240, 10000, 480000},
+        {30000, 1001, {0, 33, 67, 100, 133, 167, 200}, 30000, 1001000, 48048000},
+        {24000, 1001, {0, 42, 83, 125}, 7, 292, 14014},
+        {60, 2, {0, 33, 67, 100}, 90, 3000, 144000},  // reduced to 30
+        {1000, 16, {0, 16, 32, 48}, 125, 2000, 96000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.numerator) + "/" + std::to_string(c.denominator));
+        platform::startFixedRate(c.numerator, c.denominator);
+        std::vector<uint32_t> ticks;
+        for (std::size_t k = 0; k < c.ticks.size(); ++k) {
+            ticks.push_back(platform::fixedStepTick());
+            platform::advanceFixedStep();
+        }
+        EXPECT_EQ(ticks, c.ticks);
+        platform::startFixedRate(c.numerator, c.denominator);
+        uint64_t samples = 0;
+        for (uint32_t k = 0; k < c.frames; ++k) {
+            uint32_t before = platform::fixedStepTick();
+            EXPECT_LE(platform::fixedStepSampleFrames(48000),
+                      48000u * c.denominator / c.numerator + 1);
+            samples += platform::fixedStepSampleFrames(48000);
+            uint32_t step = platform::fixedStepMilliseconds();
+            platform::advanceFixedStep();
+            ASSERT_EQ(platform::fixedStepTick() - before, step) << "frame " << k;
+        }
+        EXPECT_EQ(platform::fixedStepTick(), c.tick);
+        EXPECT_EQ(samples, c.samples);
+    }
+    platform::startFixedRate(60, 2);
+    EXPECT_EQ(platform::fixedRateNumerator(), 30u);
+    EXPECT_EQ(platform::fixedRateDenominator(), 1u);
+}
+
+// A new step counts from the tick where it takes effect: whole steps from there.
+TEST_F(FixedStep, ANewStepCountsFromTheTickOfNow) {
+    platform::startFixedRate(30, 1);
+    for (int k = 0; k < 4; ++k) platform::advanceFixedStep();  // 133
+    platform::setFixedStepMilliseconds(40);
+    EXPECT_EQ(platform::fixedRateNumerator(), 25u);
+    EXPECT_EQ(platform::fixedStepSampleFrames(48000), 1920u);
+    platform::advanceFixedStep();
+    platform::advanceFixedStep();
+    EXPECT_EQ(platform::fixedStepTick(), 213u);
+}
+
 TEST_F(FixedStep, SleepsEndOnExactTicksWhateverTheThreadsSpeed) {
     platform::startFixedStep(10);
     platform::noteScriptStarted();

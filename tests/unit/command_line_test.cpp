@@ -115,11 +115,84 @@ TEST(CommandLine, BadLinesAreErrors) {
         {"--size", "+640x480"},
         {"--size", "99999999999x480"},
         {"--title"},
+        {"--fps"},
+        {"--fps", "0"},
+        {"--fps", "30/0"},
+        {"--fps", "abc"},
+        {"--fps", "241"},
+        {"--fps", "1/2"},  // below one frame a second
+        {"--fps", "30/"},
+        {"--fps", "/30"},
+        {"--fps", "-30"},
+        {"--fps", "30.5"},
+        {"--fps", "30/1/1"},
+        {"--fps", "99999999999"},
+        {"--fps", "30", "--fixed-step", "33"},
+        {"--watch", "--fps", "30"},
+        {"--duration", "2"},  // no fixed clock
+        {"--duration", "2", "--fps", "30", "--frames", "10"},
+        {"--fps", "30", "--duration"},
+        {"--fps", "30", "--duration", "0"},
+        {"--fps", "30", "--duration", "-1"},
+        {"--fps", "30", "--duration", "1.2345"},
+        {"--fps", "30", "--duration", "x"},
+        {"--fps", "30", "--duration", "."},
     };
     for (const auto& arguments : bad) {
         std::string shown;
         for (const std::string& argument : arguments) shown += "[" + argument + "]";
         EXPECT_FALSE(parseCommandLine(arguments).error.empty()) << shown;
+    }
+}
+
+TEST(CommandLine, FpsTakesWholeOrRationalRatesKeptReduced) {
+    struct Case {
+        std::vector<std::string> arguments;
+        long numerator, denominator;
+    } cases[] = {
+        {{"--fps", "30"}, 30, 1},
+        {{"--fps", "24"}, 24, 1},
+        {{"--fps", "1"}, 1, 1},
+        {{"--fps", "240"}, 240, 1},
+        {{"--fps", "30000/1001"}, 30000, 1001},
+        {{"--fps", "24000/1001"}, 24000, 1001},
+        {{"--fps", "60/2"}, 30, 1},
+        {{"--fps", "480/2"}, 240, 1},
+    };
+    for (const Case& c : cases) {
+        CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_TRUE(line.error.empty()) << c.arguments[1] << ": " << line.error;
+        EXPECT_EQ(line.fpsNumerator, c.numerator) << c.arguments[1];
+        EXPECT_EQ(line.fpsDenominator, c.denominator) << c.arguments[1];
+        EXPECT_TRUE(fixedClockGiven(line));
+    }
+    EXPECT_FALSE(fixedClockGiven(parseCommandLine({"--record", "/tmp"})));
+    EXPECT_TRUE(fixedClockGiven(parseCommandLine({"--fixed-step", "40"})));
+}
+
+// --duration S is the frames whose start lies within S seconds: ceil(S * rate).
+TEST(CommandLine, DurationIsTheFramesItCoversRoundedUp) {
+    struct Case {
+        std::vector<std::string> arguments;
+        long frames;
+    } cases[] = {
+        {{"--fps", "30", "--duration", "3"}, 90},
+        {{"--duration", "3", "--fps", "30"}, 90},  // in either order
+        {{"--fps", "30", "--duration", "0.1"}, 3},
+        {{"--fps", "30", "--duration", "0.101"}, 4},
+        {{"--fps", "30", "--duration", ".5"}, 15},
+        {{"--fps", "24", "--duration", "2.5"}, 60},
+        {{"--fps", "30000/1001", "--duration", "10"}, 300},  // 299.7
+        {{"--fps", "24000/1001", "--duration", "1"}, 24},    // 23.98
+        {{"--fixed-step", "40", "--duration", "1"}, 25},
+        {{"--fixed-step", "33", "--duration", "1"}, 31},  // 30.3
+        {{"--fixed-step", "60000", "--duration", "0.001"}, 1},
+    };
+    for (const Case& c : cases) {
+        CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_TRUE(line.error.empty())
+            << c.arguments[1] << " " << c.arguments[3] << ": " << line.error;
+        EXPECT_EQ(line.frames, c.frames) << c.arguments[1] << " " << c.arguments[3];
     }
 }
 
