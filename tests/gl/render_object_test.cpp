@@ -15,6 +15,7 @@
 #include "motion/view.h"
 #include "objects/object_renderer.h"
 #include "render_fixture.h"
+#include "support/image_files.h"
 #include "support/temp_folder.h"
 #include "textures/screenshot.h"
 #include "unit/gltf_fixtures.h"
@@ -253,21 +254,17 @@ INSTANTIATE_TEST_SUITE_P(Rendering, RenderPlainObj,
                                            PlainObjCase{"Lit", true, {255, 255, 255}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An 8 x 8 RGB image of pure green.
+std::vector<uint8_t> solidGreen() {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 8 * 8; ++i) pixels.insert(pixels.end(), {0, 255, 0});
+    return pixels;
+}
+
 // An OBJ with its material library draws in the library's colours and textures: one half of
 // the square in the blue of its Kd, the other in the green of its map_Kd image.
 TEST_F(RenderObject, ObjWithItsLibraryDrawsInTheFilesColoursAndTextures) {
-    FIBITMAP* image = FreeImage_Allocate(8, 8, 24);
-    ASSERT_NE(image, nullptr);
-    for (unsigned y = 0; y < 8; ++y) {
-        BYTE* row = FreeImage_GetScanLine(image, y);
-        for (unsigned x = 0; x < 8; ++x) {
-            row[x * 3 + FI_RGBA_RED] = 0;
-            row[x * 3 + FI_RGBA_GREEN] = 255;
-            row[x * 3 + FI_RGBA_BLUE] = 0;
-        }
-    }
-    ASSERT_TRUE(FreeImage_Save(FIF_PNG, image, data.file("leaf.png").c_str(), 0));
-    FreeImage_Unload(image);
+    ASSERT_NO_FATAL_FAILURE(writeImage(data, "leaf.png", 8, 8, 3, solidGreen()));
     data.write("halves.mtl",
                "newmtl paint\nKd 0 0 1\nnewmtl leaf\nKd 1 1 1\nmap_Kd textures\\leaf.png\n");
     data.write("halves.obj",
@@ -286,19 +283,8 @@ TEST_F(RenderObject, ObjWithItsLibraryDrawsInTheFilesColoursAndTextures) {
 // A .glb's own image is decoded from memory into the texture table and drawn; an embedded
 // "image" that is no image leaves the material its colour, and the model still loads.
 TEST_F(RenderObject, GlbDrawsItsEmbeddedTextureOrItsColourWithoutOne) {
-    FIBITMAP* image = FreeImage_Allocate(8, 8, 24);
-    ASSERT_NE(image, nullptr);
-    for (unsigned y = 0; y < 8; ++y) {
-        BYTE* row = FreeImage_GetScanLine(image, y);
-        for (unsigned x = 0; x < 8; ++x) {
-            row[x * 3 + FI_RGBA_RED] = 0;
-            row[x * 3 + FI_RGBA_GREEN] = 255;
-            row[x * 3 + FI_RGBA_BLUE] = 0;
-        }
-    }
     TempFolder images("gl_images");
-    ASSERT_TRUE(FreeImage_Save(FIF_PNG, image, images.file("green.png").c_str(), 0));
-    FreeImage_Unload(image);
+    ASSERT_NO_FATAL_FAILURE(writeImage(images, "green.png", 8, 8, 3, solidGreen()));
     struct Case {
         const char* name;
         std::string imageBytes;
