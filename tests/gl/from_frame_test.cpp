@@ -108,7 +108,7 @@ TEST(FromFrame, WhatFramesReadBackOfEarlierOnesIsDrawnForThem) {
     ASSERT_TRUE(std::filesystem::exists(data.file("screen1.png"))) << output;
     std::filesystem::remove(data.file("screen1.png"));
     // From inside the blur's run, and from after it, with the flare and the picks undrawn.
-    for (int first : {31, 46}) {
+    for (int first : {31, 41, 46}) {
         SCOPED_TRACE("--from " + std::to_string(first));
         TempFolder part("from_feedback_part");
         ASSERT_EQ(runEngine(data.path(),
