@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -257,6 +258,8 @@ void paceShownFrame(Engine& e) {
 }
 
 namespace {
+constexpr std::size_t kReadBackPasses = 4;
+
 // The main pass of a frame drawn only for what later frames read back. The frame's scissor
 // keeps the pixel a pick reads; each pixel a flare's depth test reads gets a main pass of its
 // own, scissored to it and cleared first as the frame clears, so that its depth is the one the
@@ -264,14 +267,28 @@ namespace {
 void mainPassForReadBacks(Engine& e) {
     std::vector<std::array<int, 2>> pixels;
     flareDepthPixels(e, pixels);
-    for (const std::array<int, 2>& pixel : pixels) {
+    std::sort(pixels.begin(), pixels.end());
+    pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+    // Past a few pixels, one pass over the box that holds them all costs less than a pass each.
+    std::vector<std::array<int, 4>> boxes;
+    if (pixels.size() <= kReadBackPasses) {
+        for (const std::array<int, 2>& pixel : pixels) boxes.push_back({pixel[0], pixel[1], 1, 1});
+    } else {
+        std::array<int, 4> box = {pixels[0][0], pixels[0][1], pixels[0][0], pixels[0][1]};
+        for (const std::array<int, 2>& pixel : pixels) {
+            box = {std::min(box[0], pixel[0]), std::min(box[1], pixel[1]),
+                   std::max(box[2], pixel[0]), std::max(box[3], pixel[1])};
+        }
+        boxes.push_back({box[0], box[1], box[2] - box[0] + 1, box[3] - box[1] + 1});
+    }
+    for (const std::array<int, 4>& box : boxes) {
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
-        glScissor(pixel[0], pixel[1], 1, 1);
+        glScissor(box[0], box[1], box[2], box[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         mainPass(e);
         glMatrixMode(GL_PROJECTION);

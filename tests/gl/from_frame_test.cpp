@@ -73,12 +73,17 @@ TEST(FromFrame, TheDemosFramesFromFAreTheWholeRunsByteForByte) {
 // reads the depth under the centre) turn the orb for good, a slow flare off the centre fades by
 // the depth of its point as the orb crosses it, particles live on, seeded random numbers
 // colour the sky, and a motion blur runs from frame 26 to 40, each of its frames showing the
-// last one's picture. A screenshot is asked for in frame 16.
+// last one's picture. A screenshot is asked for in frame 16. The script begins by setting
+// `flares`, how many flares stand in a row behind the orb's path.
 const char* const kFeedbackScene =
     "o = load (\"orb\"); object o active (1); object o position (0, 0, 14);\n"
     "halo = load (\"halo\"); spark = load (\"spark\");\n"
-    "f = new cFlare; flare f texture (halo); flare f size (1.5); flare f speed (200);\n"
-    "flare f position (2.5, 0, 26); flare f active (1);\n"
+    "k = 0;\n"
+    "while (k < flares) {\n"
+    "  f = new cFlare; flare f texture (halo); flare f size (1.5); flare f speed (200);\n"
+    "  flare f position (2.5 - k * 0.9, k * 0.3, 26); flare f active (1);\n"
+    "  k = k + 1;\n"
+    "}\n"
     "s = new cParticle; particle s texture (spark); particle s total (60);\n"
     "particle s life (30); particle s size (0.3); particle s radius (0.05);\n"
     "particle s position (0, 0, 12); particle s active (1);\n"
@@ -97,30 +102,40 @@ const char* const kFeedbackScene =
     "}\n";
 
 TEST(FromFrame, WhatFramesReadBackOfEarlierOnesIsDrawnForThem) {
-    TempFolder data("from_feedback");
-    for (const char* file : {"orb.gfx", "chrome.png", "chrome_ENV.png", "halo.png", "spark.png"})
-        data.write(file, fileContents(kDemo + file));
-    data.write("script.txt", kFeedbackScene);
-    TempFolder whole("from_feedback_whole");
-    std::string output;
-    const std::string common = "--size 160x120 --fps 25 --seed 7 --record ";
-    ASSERT_EQ(runEngine(data.path(), common + whole.path() + " --frames 60", output), 0) << output;
-    ASSERT_TRUE(std::filesystem::exists(data.file("screen1.png"))) << output;
-    std::filesystem::remove(data.file("screen1.png"));
-    // From inside the blur's run, and from after it, with the flare and the picks undrawn.
-    for (int first : {31, 41, 46}) {
-        SCOPED_TRACE("--from " + std::to_string(first));
-        TempFolder part("from_feedback_part");
-        ASSERT_EQ(runEngine(data.path(),
-                            common + part.path() + " --from " + std::to_string(first) +
-                                " --frames " + std::to_string(61 - first),
-                            output),
-                  0)
+    // One flare's point gets a pass of its own; six share one over the box that holds them.
+    const struct {
+        int flares;
+        std::vector<int> firsts;  // from inside the blur's run, and from after it
+    } cases[] = {{1, {31, 41, 46}}, {6, {46}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.flares) + " flares");
+        TempFolder data("from_feedback");
+        for (const char* file :
+             {"orb.gfx", "chrome.png", "chrome_ENV.png", "halo.png", "spark.png"})
+            data.write(file, fileContents(kDemo + file));
+        data.write("script.txt",
+                   "flares = " + std::to_string(c.flares) + ";\n" + std::string(kFeedbackScene));
+        TempFolder whole("from_feedback_whole");
+        std::string output;
+        const std::string common = "--size 160x120 --fps 25 --seed 7 --record ";
+        ASSERT_EQ(runEngine(data.path(), common + whole.path() + " --frames 60", output), 0)
             << output;
-        expectSameRange(whole, part, first, 60, 1920);
+        ASSERT_TRUE(std::filesystem::exists(data.file("screen1.png"))) << output;
+        std::filesystem::remove(data.file("screen1.png"));
+        for (int first : c.firsts) {
+            SCOPED_TRACE("--from " + std::to_string(first));
+            TempFolder part("from_feedback_part");
+            ASSERT_EQ(runEngine(data.path(),
+                                common + part.path() + " --from " + std::to_string(first) +
+                                    " --frames " + std::to_string(61 - first),
+                                output),
+                      0)
+                << output;
+            expectSameRange(whole, part, first, 60, 1920);
+        }
+        // The screenshot was asked for in a frame that was not shown.
+        EXPECT_FALSE(std::filesystem::exists(data.file("screen1.png")));
     }
-    // The screenshot was asked for in a frame that was not shown.
-    EXPECT_FALSE(std::filesystem::exists(data.file("screen1.png")));
 }
 
 TEST(FromFrame, AVideoOfARangeHoldsExactlyItsFramesAndTheirSound) {
