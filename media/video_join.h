@@ -16,8 +16,9 @@
 // difference is cut off or made up with silence at the end.
 //
 // The video is written under a temporary name beside the output and takes the output's name
-// only when it is whole: a join that fails leaves no file under that name, and an older file
-// there stays as it was.
+// only when it is whole: a join that fails (also one that SIGINT or SIGTERM ends, once
+// catchStopSignals is on) leaves no file under that name, and an older file there stays as
+// it was.
 #pragma once
 #include <string>
 #include <vector>

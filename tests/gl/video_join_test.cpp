@@ -165,7 +165,7 @@ TEST(VideoJoin, ChunksJoinIntoTheVideoOfOneRecording) {
 
 // The soundtrack may differ from the frames' span by up to one frame's share (cut off, or made
 // up with silence, and said); 16-bit and float soundtracks of the same samples give the same
-// sound; without --sound the video has no sound stream.
+// sound; without --sound the video has no sound stream. MP4 chunks join into an MKV.
 TEST(VideoJoin, TheSoundtrackFitsTheFramesToWithinAFrame) {
     TempFolder data("video_join_sound");
     writeToneScene(data, "1, 1, 0");
