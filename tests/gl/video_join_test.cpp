@@ -14,26 +14,12 @@
 #include "media/sound_decoder.h"
 #include "media/sound_file_writer.h"
 #include "support/temp_folder.h"
+#include "support/tone_scene.h"
 #include "support/video_facts.h"
 #include "support/video_frames.h"
 
 namespace {
 const std::string kBinary = VELORIN_BINARY;
-
-// A second of a 440 Hz tone as tone.wav, played in a loop over a background of `colour`
-// ("1, 0, 0"), as the scene of `data`.
-void writeToneScene(const TempFolder& data, const std::string& colour) {
-    std::vector<float> tone(48000 * 2);
-    for (int i = 0; i < 48000; ++i) {
-        tone[2 * i] = tone[2 * i + 1] = 0.4f * std::sin(float(i) * 2 * 3.14159265f * 440 / 48000);
-    }
-    std::string error;
-    ASSERT_TRUE(writeSoundFile(data.file("tone.wav"), tone.data(), 48000, error)) << error;
-    data.write("script.txt",
-               "m = load (\"tone\");\nscene musicloop (1);\nscene music (m);\n"
-               "scene color (" +
-                   colour + ");\nsleep (100000);\n");
-}
 
 // Records `frames` frames of the scene in `data` into `target` (a video file or a folder).
 void record(const TempFolder& data, const std::string& options, int frames,
