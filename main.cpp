@@ -21,6 +21,7 @@
 #include "app/main_loop.h"
 #include "app/options.h"
 #include "app/scene_script.h"
+#include "media/ffmpeg_support.h"
 #include "media/video_join.h"
 #include "objects/model_info.h"
 #include "platform/data_files.h"
@@ -124,6 +125,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (line.floatSound &&
+        (line.recordFolder.empty() || FrameRecorder::isVideoTarget(line.recordFolder) ||
+         (FrameRecorder::isSoundTarget(line.recordFolder) &&
+          lowerExtension(line.recordFolder) != "wav"))) {
+        std::fprintf(stderr, "velorin: --float-sound needs --record with a folder or a .wav file\n%s",
+                     usageText());
+        return 2;
+    }
     if (line.seedGiven) platform::setStartingSeed(static_cast<uint32_t>(line.seed));
     // The virtual clock starts before anything reads the tick. A recording always runs on it:
     // without a step of its own it takes the scene's frame rate (1000 / 60 ms truncated at
@@ -181,6 +190,10 @@ int main(int argc, char** argv) {
     // Runs that must give every frame (a count, a recording, the virtual clock) draw them all.
     options.skipStillFrames =
         line.frames == 0 && line.recordFolder.empty() && !fixedClockGiven(line);
+    if (line.fromFrame > 0) options.firstShownFrame = line.fromFrame;
+    // An author jumping to a moment watches it at the scene's speed; a batch run goes flat out.
+    options.floatSound = line.floatSound;
+    options.paceShownFrames = line.fromFrame > 1 && !line.batch && !platform::isHeadless();
     bool started = startUp(options);
     if (!started) {
         std::fprintf(stderr, "velorin: cannot open a window with an OpenGL context\n");
@@ -196,8 +209,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velorin: the show ended: %s\n",
                      why.empty() ? "the engine stopped" : why.c_str());
     }
+    // A scene that ends before --from's frame drew nothing that was asked for.
+    bool endedBeforeFrom = false;
+    if (started && line.fromFrame > 1 && theEngine() &&
+        theEngine()->framesDrawn + 1 < static_cast<uint32_t>(line.fromFrame) &&
+        platform::stopSignalReceived() == 0) {
+        std::fprintf(stderr, "velorin: the scene ended after frame %u, before frame %ld (--from)\n",
+                     theEngine()->framesDrawn, line.fromFrame);
+        endedBeforeFrom = true;
+    }
     bool recorded = shutDown();
-    if (!started || !recorded) return 1;
+    if (!started || !recorded || endedBeforeFrom) return 1;
     // A recording cut short is not the video that was asked for; shells and job schedulers
     // know the status of an interrupted program.
     int signal = platform::stopSignalReceived();
