@@ -3,6 +3,7 @@
 // recording of the whole run (sound, times, layout) with FFmpeg's own libraries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -99,8 +100,8 @@ TEST(VideoJoin, ChunksJoinIntoTheVideoOfOneRecording) {
             VideoContents contents;
             ASSERT_TRUE(readContents(chunk, contents));
             ASSERT_EQ(contents.pictures.size(), std::size_t(lengths[i]));
-            expected.pictures.insert(expected.pictures.end(), contents.pictures.begin(),
-                                     contents.pictures.end());
+            expected.planes.insert(expected.planes.end(), contents.planes.begin(),
+                                   contents.planes.end());
             expected.keyPictures.insert(expected.keyPictures.end(), contents.keyPictures.begin(),
                                         contents.keyPictures.end());
         }
@@ -125,7 +126,7 @@ TEST(VideoJoin, ChunksJoinIntoTheVideoOfOneRecording) {
         ASSERT_TRUE(readContents(out, joined));
         ASSERT_TRUE(readContents(data.file("whole" + extension), whole));
         ASSERT_EQ(joined.pictures.size(), 25u);
-        EXPECT_TRUE(joined.pictures == expected.pictures) << "a picture changed in the copy";
+        EXPECT_TRUE(joined.planes == expected.planes) << "a picture changed in the copy";
         EXPECT_GT(joined.pictures[9][0], 200);
         EXPECT_GT(joined.pictures[10][1], 200);
         EXPECT_GT(joined.pictures[17][2], 200);
@@ -147,6 +148,58 @@ TEST(VideoJoin, ChunksJoinIntoTheVideoOfOneRecording) {
         EXPECT_EQ(facts.audioEnd, wholeFacts.audioEnd);
         EXPECT_FALSE(holdsPartFile(data));
     }
+}
+
+// The demo (music, and effects that carry over from frame to frame) rendered whole and as
+// three --from ranges, its sound recorded alone in float: the join of the ranges has the
+// whole recording's sound sample for sample, and its pictures differ from the whole's only by
+// where keyframes fall.
+TEST(VideoJoin, RangesOfTheDemoJoinIntoItsWholeRecording) {
+    TempFolder out("video_join_demo");
+    const std::string run = "timeout 300 " + kBinary + " --data " +
+                            std::string(VELORIN_SOURCE_DIR) +
+                            "/demo/Data --batch --headless --size 160x120 --fps 30 ";
+    std::string output;
+    ASSERT_EQ(runCommand(run + "--frames 60 --record " + out.file("whole.mp4"), output), 0)
+        << output;
+    ASSERT_EQ(
+        runCommand(run + "--frames 60 --float-sound --record " + out.file("sound.wav"), output), 0)
+        << output;
+    std::string chunks;
+    VideoContents expected;
+    for (int first : {1, 21, 41}) {
+        const std::string chunk = out.file("from" + std::to_string(first) + ".mp4");
+        ASSERT_EQ(
+            runCommand(run + "--from " + std::to_string(first) + " --frames 20 --record " + chunk,
+                       output),
+            0)
+            << output;
+        chunks += " " + chunk;
+        VideoContents contents;
+        ASSERT_TRUE(readContents(chunk, contents));
+        expected.planes.insert(expected.planes.end(), contents.planes.begin(),
+                               contents.planes.end());
+    }
+    const std::string joined = out.file("joined.mp4");
+    ASSERT_EQ(join(joined + " --sound " + out.file("sound.wav") + chunks, output), 0) << output;
+    EXPECT_EQ(output.find("samples"), std::string::npos) << "the sound is not the frames' span";
+
+    VideoContents result, whole;
+    ASSERT_TRUE(readContents(joined, result));
+    ASSERT_TRUE(readContents(out.file("whole.mp4"), whole));
+    ASSERT_EQ(result.pictures.size(), 60u);
+    ASSERT_EQ(whole.pictures.size(), 60u);
+    EXPECT_TRUE(result.planes == expected.planes);
+    EXPECT_TRUE(result.keyPictures[0] && result.keyPictures[20] && result.keyPictures[40]);
+    EXPECT_EQ(result.pictureTimes, whole.pictureTimes);
+    ASSERT_EQ(result.sound.size(), whole.sound.size());
+    EXPECT_TRUE(result.sound == whole.sound) << "the sound differs from the recording's";
+    double quiet = 0;  // the largest sample: the demo's music is playing
+    for (float v : whole.sound) quiet = std::max(quiet, double(std::fabs(v)));
+    EXPECT_GT(quiet, 0.05);
+    EXPECT_TRUE(result.planes[0] == whole.planes[0]) << "the first keyframe is the same";
+    for (std::size_t k = 0; k < 60; ++k)
+        EXPECT_GE(psnr(result.planes[k], whole.planes[k]), 40.0) << "frame " << k + 1;
 }
 
 // The soundtrack may differ from the frames' span by up to one frame's share (cut off, or made
