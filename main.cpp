@@ -10,7 +10,8 @@
 // bad command line, a --record target that cannot be made (tried before the window opens), a
 // data folder holding both script.txt and script.lua without --script to say which plays, and
 // under --kiosk for a data folder or scene script that is missing or cannot be read. 128 + the
-// signal (130 for SIGINT, 143 for SIGTERM) when a signal ended a recording.
+// signal (130 for SIGINT, 143 for SIGTERM) when a signal ended a recording. --join: 0 when the
+// video is written, 1 when it cannot be, 2 for a bad command line.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "app/main_loop.h"
 #include "app/options.h"
 #include "app/scene_script.h"
+#include "media/video_join.h"
 #include "objects/model_info.h"
 #include "platform/data_files.h"
 #include "platform/fixed_step.h"
@@ -42,6 +44,27 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
+// --join: the chunks into one video. 0 when it is written, 1 (and no file under its name)
+// when it cannot be.
+int joinChunks(const CommandLine& line) {
+    VideoJoin join;
+    join.output = line.joinOutput;
+    join.sound = line.joinSound;
+    join.chunks = line.joinChunks;
+    JoinedVideo joined;
+    std::string error;
+    if (!joinVideo(join, joined, error)) {
+        std::fprintf(stderr, "velorin: --join: %s\n", error.c_str());
+        return 1;
+    }
+    if (!joined.note.empty()) std::fprintf(stderr, "velorin: --join: %s\n", joined.note.c_str());
+    std::string rate = std::to_string(joined.rateNumerator);
+    if (joined.rateDenominator != 1) rate += "/" + std::to_string(joined.rateDenominator);
+    std::fprintf(stderr, "velorin: joined %zu chunks, %ld frames at %s frames a second, into %s\n",
+                 join.chunks.size(), joined.frames, rate.c_str(), join.output.c_str());
+    return 0;
+}
+
 std::string dataFolderOf(const CommandLine& line) {
     return line.dataFolder.empty() ? platform::programFolder() + "Data/"
                                    : platform::withTrailingSlash(line.dataFolder);
@@ -59,6 +82,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     platform::setVerbose(line.verbose);
+    if (!line.joinOutput.empty()) return joinChunks(line);
     platform::requestHeadless(line.headless);
     platform::setInteractive(dialogsAllowed(line, platform::isHeadless()));
     platform::setCaption(line.title);

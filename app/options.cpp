@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/exit_keys.h"
+#include "media/video_writer.h"
 #include "platform/data_files.h"
 
 const char* usageText() {
@@ -13,6 +14,7 @@ const char* usageText() {
            "[--headless] [--watch] [--verbose] "
            "[--check [FILE]] [--model-info FILE] [--size WxH] [--fullscreen] [--title TEXT] "
            "[--kiosk] [--script NAME] [--exit-keys KEYS] [--help]\n"
+           "       velorin --join OUT [--sound WAV] CHUNK... [--verbose]\n"
            "  --data DIR      play the scene in DIR (default: Data/ beside the program)\n"
            "  --batch         never show a dialog: messages go to stderr only\n"
            "  --frames N      end normally after N drawn frames\n"
@@ -66,6 +68,15 @@ const char* usageText() {
            "  --exit-keys KEYS  end the show when these keys are held together for 2\n"
            "                  seconds, e.g. ctrl+alt+q (key names as in the script\n"
            "                  reference; at most 4); meant for --kiosk\n"
+           "  --join OUT      join video chunks the engine recorded (frame ranges of one run,\n"
+           "                  in order, each starting with a keyframe, all of one codec, size\n"
+           "                  and rate) into the video OUT without re-encoding them, and exit;\n"
+           "                  OUT's name says its kind as for --record FILE; exit 1 when a\n"
+           "                  chunk or the sound cannot be used (OUT is then left as it was)\n"
+           "  --sound WAV     with --join: the whole run's sound (stereo 48 kHz, 16-bit as a\n"
+           "                  PNG recording's soundtrack.wav, or float), encoded once as a\n"
+           "                  recording does; it must last as long as the frames, to within a\n"
+           "                  frame\n"
            "  --help          show this text\n";
 }
 
@@ -168,10 +179,32 @@ bool fixedClockGiven(const CommandLine& line) {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
+    std::string otherOption;  // the first option that does not go with --join
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         bool hasValue = i + 1 < arguments.size();
-        if (argument == "--data") {
+        if (otherOption.empty() && argument.rfind("-", 0) == 0 && argument != "--join" &&
+            argument != "--sound" && argument != "--verbose" && argument != "--help" &&
+            argument != "-h")
+            otherOption = argument;
+        if (argument == "--join") {
+            if (!hasValue || arguments[i + 1].empty() || !line.joinOutput.empty()) {
+                line.error = "--join needs one output video file";
+                return line;
+            }
+            line.joinOutput = arguments[++i];
+            if (!VideoWriter::isVideoFile(line.joinOutput)) {
+                line.error = "--join " + line.joinOutput + ": the output's name must end in " +
+                             VideoWriter::videoExtensions();
+                return line;
+            }
+        } else if (argument == "--sound") {
+            if (!hasValue || arguments[i + 1].empty()) {
+                line.error = "--sound needs a WAV file";
+                return line;
+            }
+            line.joinSound = arguments[++i];
+        } else if (argument == "--data") {
             if (!hasValue) {
                 line.error = "--data needs a folder";
                 return line;
@@ -280,8 +313,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (argument == "--check") {
             line.check = true;
             if (hasValue && arguments[i + 1].rfind("--", 0) != 0) line.checkFile = arguments[++i];
+        } else if (!argument.empty() && argument[0] != '-') {
+            line.joinChunks.push_back(argument);
         } else {
             line.error = "unknown option " + argument;
+            return line;
+        }
+    }
+    if (line.joinOutput.empty()) {
+        if (!line.joinChunks.empty()) {
+            line.error = "unknown option " + line.joinChunks.front();
+            return line;
+        }
+        if (!line.joinSound.empty()) {
+            line.error = "--sound goes with --join";
+            return line;
+        }
+    } else {
+        if (!otherOption.empty()) {
+            line.error = "--join takes only --sound and --verbose, not " + otherOption;
+            return line;
+        }
+        if (line.joinChunks.empty()) {
+            line.error = "--join needs the chunks to join after its output file";
             return line;
         }
     }

@@ -3,6 +3,7 @@
 // [--seed N] [--record DIR|FILE] [--headless] [--watch] [--verbose] [--check [FILE]] [--model-info
 // FILE]
 // [--size WxH] [--fullscreen] [--title TEXT] [--kiosk] [--script NAME] [--exit-keys KEYS] [--help]
+// or: velorin --join OUT [--sound WAV] CHUNK... [--verbose]
 #pragma once
 #include <string>
 #include <vector>
@@ -50,7 +51,10 @@ struct CommandLine {
     std::string title;          // --title TEXT: window and dialog caption; empty = default
     bool kiosk = false;         // no quit or screenshot key, no blocking dialog, no close
     std::string exitKeys;       // --exit-keys KEYS: held together 2 s, they end the show
-    std::string error;          // set when the line cannot be used
+    std::string joinOutput;     // --join OUT: join the chunks into OUT and exit
+    std::string joinSound;      // --sound WAV: the joined video's soundtrack
+    std::vector<std::string> joinChunks;  // the words after the options: the chunks, in order
+    std::string error;                    // set when the line cannot be used
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

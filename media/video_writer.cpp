@@ -202,6 +202,44 @@ struct VideoWriter::State {
         return true;
     }
 
+    // The codec parameters of pictures encoded elsewhere, as they are, at the writer's rate.
+    bool copyVideo(const AVCodecParameters* copied, std::string& error) {
+        const AVCodecID wanted = container->vp9 ? AV_CODEC_ID_VP9 : AV_CODEC_ID_H264;
+        if (copied->codec_type != AVMEDIA_TYPE_VIDEO || copied->codec_id != wanted) {
+            error = std::string("the pictures are ") + avcodec_get_name(copied->codec_id) +
+                    ", and a ." + container->extension + " video holds " +
+                    (container->vp9 ? "VP9" : "H.264");
+            return false;
+        }
+        videoStream = avformat_new_stream(format, nullptr);
+        if (!videoStream || avcodec_parameters_copy(videoStream->codecpar, copied) < 0) {
+            error = "out of memory";
+            return false;
+        }
+        // The tag is the source container's word for the codec; the muxer picks its own.
+        videoStream->codecpar->codec_tag = 0;
+        videoStream->time_base = AVRational{settings.rateDenominator, settings.rateNumerator};
+        videoStream->avg_frame_rate = AVRational{settings.rateNumerator, settings.rateDenominator};
+        return true;
+    }
+
+    // After a frame's picture went out (`result`, 0 or an FFmpeg error code): its sound, the
+    // check of the file's buffer, and the fragment's cut once it holds enough frames.
+    bool finishFrame(int result, const float* audio, int audioFrames, std::string& error) {
+        if (result >= 0 && sound && audio && audioFrames > 0)
+            result = sound->write(audio, audioFrames);
+        if (result < 0) return fail(error, "cannot encode or write: " + ffmpegError(result));
+        // Writes are buffered: a full disk shows in the buffer's error once it is flushed.
+        if (format->pb->error < 0) {
+            return fail(error,
+                        "cannot write " + settings.path + ": " + ffmpegError(format->pb->error));
+        }
+        ++frames;
+        if (container->fragmented && ++framesInFragment >= framesPerFragment && !cutFragment(error))
+            return false;
+        return true;
+    }
+
     // Muxer options: MP4 and MOV in fragments that the writer cuts itself, behind an index
     // written with the first fragment (so that it knows where each stream starts and can
     // write their edit lists).
@@ -275,6 +313,16 @@ VideoWriter::~VideoWriter() {
 }
 
 bool VideoWriter::open(const VideoSettings& settings, std::string& error) {
+    return openStreams(settings, nullptr, error);
+}
+
+bool VideoWriter::openForPackets(const VideoSettings& settings, const AVCodecParameters* video,
+                                 std::string& error) {
+    return openStreams(settings, video, error);
+}
+
+bool VideoWriter::openStreams(const VideoSettings& settings, const AVCodecParameters* copied,
+                              std::string& error) {
     state_.reset();
     useFfmpegLogLevel();
     auto state = std::make_unique<State>();
@@ -290,7 +338,8 @@ bool VideoWriter::open(const VideoSettings& settings, std::string& error) {
         error = "bad frame rate";
         return false;
     }
-    if (!checkFrameSize(settings.path, settings.width, settings.height, error)) return false;
+    if (!copied && !checkFrameSize(settings.path, settings.width, settings.height, error))
+        return false;
     s.framesPerFragment = std::max(1, settings.rateNumerator / settings.rateDenominator);
     int result = avformat_alloc_output_context2(&s.format, nullptr, nullptr, settings.path.c_str());
     if (result < 0 || !s.format) {
@@ -302,7 +351,9 @@ bool VideoWriter::open(const VideoSettings& settings, std::string& error) {
         error = "out of memory";
         return false;
     }
-    if (!s.openVideo(error) || (settings.audio && !s.openAudio(error))) return false;
+    if (!(copied ? s.copyVideo(copied, error) : s.openVideo(error)) ||
+        (settings.audio && !s.openAudio(error)))
+        return false;
     result = avio_open(&s.format->pb, settings.path.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) {
         error = "cannot create " + settings.path + ": " + ffmpegError(result);
@@ -326,7 +377,7 @@ bool VideoWriter::open(const VideoSettings& settings, std::string& error) {
 
 bool VideoWriter::writeFrame(const uint8_t* bgr, int pitch, const float* audio, int audioFrames,
                              std::string& error) {
-    if (!state_ || state_->failed || state_->closed) {
+    if (!state_ || state_->failed || state_->closed || !state_->video) {
         error = "the video is not open";
         return false;
     }
@@ -340,21 +391,25 @@ bool VideoWriter::writeFrame(const uint8_t* bgr, int pitch, const float* audio, 
               s.picture->linesize);
     s.picture->pts = s.nextPts++;
     int result = encodeIntoFile(s.video, s.picture, s.videoStream, s.format, s.packet);
-    if (result >= 0 && s.sound && audio && audioFrames > 0) {
-        result = s.sound->write(audio, audioFrames);
-    }
-    if (result < 0) return s.fail(error, "cannot encode or write: " + ffmpegError(result));
-    // Writes are buffered: a full disk shows in the buffer's error once it is flushed.
-    if (s.format->pb->error < 0) {
-        return s.fail(error,
-                      "cannot write " + s.settings.path + ": " + ffmpegError(s.format->pb->error));
-    }
-    ++s.frames;
-    if (s.container->fragmented && ++s.framesInFragment >= s.framesPerFragment &&
-        !s.cutFragment(error)) {
+    return s.finishFrame(result, audio, audioFrames, error);
+}
+
+bool VideoWriter::writePacket(AVPacket* picture, const float* audio, int audioFrames,
+                              std::string& error) {
+    if (!state_ || state_->failed || state_->closed || state_->video) {
+        error = "the video is not open";
         return false;
     }
-    return true;
+    State& s = *state_;
+    // No B-frames: every picture is shown as it is decoded, one frame after the one before.
+    picture->pts = picture->dts = s.nextPts++;
+    picture->duration = 1;
+    picture->pos = -1;
+    picture->stream_index = s.videoStream->index;
+    av_packet_rescale_ts(picture, AVRational{s.settings.rateDenominator, s.settings.rateNumerator},
+                         s.videoStream->time_base);
+    int result = av_interleaved_write_frame(s.format, picture);
+    return s.finishFrame(result, audio, audioFrames, error);
 }
 
 bool VideoWriter::close(std::string& error) {
@@ -366,7 +421,8 @@ bool VideoWriter::close(std::string& error) {
     bool ok = !s.failed;
     if (!ok) first = "a frame before the end could not be written";
     if (ok) {
-        int result = encodeIntoFile(s.video, nullptr, s.videoStream, s.format, s.packet);
+        int result =
+            s.video ? encodeIntoFile(s.video, nullptr, s.videoStream, s.format, s.packet) : 0;
         if (result >= 0 && s.sound) result = s.sound->finish();
         if (result < 0) {
             ok = false;

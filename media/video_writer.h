@@ -16,12 +16,20 @@
 // cut back to the end of its last complete fragment and plays up to it. Matroska and WebM are
 // laid out in clusters already.
 //
+// A video can also be made of pictures encoded already (the join of chunks recorded apart):
+// the picture stream then takes the codec parameters of the file they come from as they are,
+// each packet is one frame, stamped with its place in the whole, and the sound is encoded as in
+// a recording.
+//
 // The writer is synchronous and single-threaded; the recorder runs it on a thread of its own.
 // The encoder's threads are bounded by the frame size, so a recording's memory is predictable.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
+
+struct AVCodecParameters;
+struct AVPacket;
 
 struct VideoSettings {
     std::string path;
@@ -56,6 +64,15 @@ class VideoWriter {
     // audio stream). False with a sentence in `error`; the file then takes no more frames.
     bool writeFrame(const uint8_t* bgr, int pitch, const float* audio, int audioFrames,
                     std::string& error);
+    // Creates the file for pictures encoded already: the picture stream takes `video` (its
+    // codec, which must be the one the container's recordings hold, size, colour tags and
+    // extradata) and the rate of `settings`, whose size is not used. False with a sentence.
+    bool openForPackets(const VideoSettings& settings, const AVCodecParameters* video,
+                        std::string& error);
+    // The next frame as an encoded picture (its data and key flag are kept, its times are the
+    // frame's place in the whole) and the sound that plays during it, as in writeFrame. The
+    // packet is left empty.
+    bool writePacket(AVPacket* picture, const float* audio, int audioFrames, std::string& error);
     // Flushes the encoders and writes the trailer; safe to call twice. False when the end of
     // the file could not be written.
     bool close(std::string& error);
@@ -63,6 +80,10 @@ class VideoWriter {
     long framesWritten() const;
 
   private:
+    // Opens the file with an encoder for the pictures, or with `copied`'s parameters.
+    bool openStreams(const VideoSettings& settings, const AVCodecParameters* copied,
+                     std::string& error);
+
     struct State;
     std::unique_ptr<State> state_;
 };

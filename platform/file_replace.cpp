@@ -57,4 +57,28 @@ bool canCreateFile(const std::string& path, std::string& reason) {
     return true;
 }
 
+std::string createFileBeside(const std::string& path, std::string& reason) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string extension = hasExtension ? path.substr(dot) : "";
+    std::string name =
+        path.substr(0, hasExtension ? dot : path.size()) + ".part-XXXXXX" + extension;
+    int descriptor = mkstemps(&name[0], static_cast<int>(extension.size()));
+    if (descriptor < 0) {
+        reason = std::strerror(errno);
+        return "";
+    }
+    fchmod(descriptor, 0644);
+    ::close(descriptor);
+    return name;
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 }  // namespace platform

@@ -19,4 +19,12 @@ bool truncateFile(const std::string& path, int64_t size);
 // there is removed again, one that was is left as it was. False with the system's reason.
 bool canCreateFile(const std::string& path, std::string& reason);
 
+// Creates a new, empty file (mode 0644) beside `path`, named after it and keeping its
+// extension ("clip.mp4": "clip.part-Xa3k9Q.mp4"), for a file that is written whole before it
+// takes `path`'s name. Its name, or empty with the system's reason.
+std::string createFileBeside(const std::string& path, std::string& reason);
+
+// Whether `a` and `b` name one existing file (also through links or other spellings).
+bool isSameFile(const std::string& a, const std::string& b);
+
 }  // namespace platform
