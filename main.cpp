@@ -177,6 +177,9 @@ int main(int argc, char** argv) {
     // Runs that must give every frame (a count, a recording, the virtual clock) draw them all.
     options.skipStillFrames =
         line.frames == 0 && line.recordFolder.empty() && !fixedClockGiven(line);
+    if (line.fromFrame > 0) options.firstShownFrame = line.fromFrame;
+    // An author jumping to a moment watches it at the scene's speed; a batch run goes flat out.
+    options.paceShownFrames = line.fromFrame > 1 && !line.batch && !platform::isHeadless();
     bool started = startUp(options);
     if (!started) {
         std::fprintf(stderr, "velorin: cannot open a window with an OpenGL context\n");
@@ -192,8 +195,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velorin: the show ended: %s\n",
                      why.empty() ? "the engine stopped" : why.c_str());
     }
+    // A scene that ends before --from's frame drew nothing that was asked for.
+    bool endedBeforeFrom = false;
+    if (started && line.fromFrame > 1 && theEngine() &&
+        theEngine()->framesDrawn + 1 < static_cast<uint32_t>(line.fromFrame) &&
+        platform::stopSignalReceived() == 0) {
+        std::fprintf(stderr, "velorin: the scene ended after frame %u, before frame %ld (--from)\n",
+                     theEngine()->framesDrawn, line.fromFrame);
+        endedBeforeFrom = true;
+    }
     bool recorded = shutDown();
-    if (!started || !recorded) return 1;
+    if (!started || !recorded || endedBeforeFrom) return 1;
     // A recording cut short is not the video that was asked for; shells and job schedulers
     // know the status of an interrupted program.
     int signal = platform::stopSignalReceived();

@@ -11,7 +11,9 @@
 #include <GL/gl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
+#include <vector>
 
 #include "app/exit_keys.h"
 #include "app/input.h"
@@ -22,6 +24,8 @@
 #include "app/window_context.h"
 #include "commands/command_dispatch.h"
 #include "commands/scene_commands.h"
+#include "effects/blur.h"
+#include "effects/flare.h"
 #include "effects/fluid.h"
 #include "effects/pango/caption_layout.h"
 #include "effects/post_effects.h"
@@ -97,6 +101,8 @@ bool startUp(const StartOptions& options) {
     e.kiosk = options.kiosk;
     e.letterboxed = options.fullscreen && options.width > 0;
     e.skipStillFrames = options.skipStillFrames;
+    e.firstShownFrame = static_cast<uint32_t>(options.firstShownFrame);
+    e.paceShownFrames = options.paceShownFrames;
     if (!options.exitKeys.empty()) {
         std::string unused;
         setExitKeys(e, options.exitKeys, unused);  // checked with the command line
@@ -117,6 +123,7 @@ bool startUp(const StartOptions& options) {
         options.stepFollowsWantedFps && FrameRecorder::isVideoTarget(options.recordFolder);
     if (!options.recordFolder.empty()) {
         e.recorder = new FrameRecorder;
+        e.recorder->setFirstFrameNumber(options.firstShownFrame);
         e.recorder->start(options.recordFolder);
     }
 
@@ -157,6 +164,9 @@ int renderFrame() {
         waitWhileStill(e);
         return 0;
     }
+    const bool soundOnly = e.recorder && e.recorder->soundOnly();
+    if (soundOnly || e.framesDrawn + 1 < e.firstShownFrame) return runUnshownFrame(e, soundOnly);
+    if (e.paceShownFrames) paceShownFrame(e);
 
     // Off-screen views are drawn into the back buffer before the frame clears it.
     renderTextureEffects(e);
@@ -164,20 +174,14 @@ int renderFrame() {
     // The back buffer holds exactly the frame about to be presented.
     savePendingScreenshot(e);
     if (e.recorder) {
-        if (e.framesDrawn == 0) startRecordingRate(e);
+        if (!e.recordingStarted) startRecordingRate(e);
         int width = 0, height = 0;
         platform::clientSize(e.window, width, height);
         if (e.letterboxed) {  // the scene's own size, not the screen's
             width = e.viewWidth;
             height = e.viewHeight;
         }
-        // Exactly the frame's own span of sound, mixed by scene time, so sound and picture
-        // stay as long as each other at any rate.
-        int audioFrames = static_cast<int>(platform::fixedStepSampleFrames(48000));
-        if (e.recordedAudio.size() < std::size_t(audioFrames) * 2) {
-            e.recordedAudio.resize(std::size_t(audioFrames) * 2);
-        }
-        e.music.mix(e.recordedAudio.data(), audioFrames);
+        int audioFrames = mixFrameSound(e);
         e.recorder->recordFrame(width, height, e.recordedAudio.data(), audioFrames);
     }
     presentLetterboxed(e);
@@ -190,6 +194,96 @@ int renderFrame() {
     return 1;
 }
 
+int mixFrameSound(Engine& e) {
+    // Exactly the frame's own span of sound, mixed by scene time, so sound and picture stay as
+    // long as each other at any rate.
+    int audioFrames = static_cast<int>(platform::fixedStepSampleFrames(48000));
+    if (e.recordedAudio.size() < std::size_t(audioFrames) * 2) {
+        e.recordedAudio.resize(std::size_t(audioFrames) * 2);
+    }
+    e.music.mix(e.recordedAudio.data(), audioFrames);
+    return audioFrames;
+}
+
+int runUnshownFrame(Engine& e, bool soundOnly) {
+    const uint32_t number = e.framesDrawn + 1;
+    const bool recorded = soundOnly && number >= e.firstShownFrame;
+    // A screenshot asked for in a frame that is not shown is taken by it, unwritten, as the
+    // whole run's frame takes it.
+    if (e.screenshotPending > 0) e.screenshotPending -= 1;
+    // Views into textures are drawn whole: a later frame may show them. So is a frame whose
+    // picture a shown frame builds on: every frame while a blur runs (each shows the picture
+    // the last one kept), and the one before the first shown (the pass after the swap of a
+    // full-screen bloom works on it).
+    renderTextureEffects(e);
+    const bool whole = !soundOnly && (blurRunning(e) || number + 1 == e.firstShownFrame);
+    if (!whole) {
+        glEnable(GL_SCISSOR_TEST);
+        // The pixel a pick reads in the next frame; the main pass adds the flares' pixels.
+        glScissor(e.viewport[0] + e.viewport[2] / 2, e.viewport[1] + e.viewport[3] / 2, 1, 1);
+        e.undrawnFrame = true;
+    }
+    drawFrameContents(e);
+    // What the passes after the swap make is for the next frame's picture alone.
+    if (whole) runPostSwapPasses(e);
+    e.undrawnFrame = false;
+    glDisable(GL_SCISSOR_TEST);
+    if (e.recorder) {
+        if (recorded && !e.recordingStarted) startRecordingRate(e);
+        int audioFrames = mixFrameSound(e);
+        if (recorded) e.recorder->recordSound(e.recordedAudio.data(), audioFrames);
+    }
+    clearDirtyFlags(e);
+    updateFrameCounters(e);
+    advanceFrameClock(e);
+    return recorded ? 1 : 2;
+}
+
+uint32_t paceDelay(uint32_t wallStart, uint32_t tickStart, uint32_t wallNow, uint32_t tickNow) {
+    const int32_t ahead = static_cast<int32_t>((tickNow - tickStart) - (wallNow - wallStart));
+    return ahead > 0 ? static_cast<uint32_t>(ahead) : 0;
+}
+
+void paceShownFrame(Engine& e) {
+    const uint32_t tick = platform::fixedStepTick();
+    if (e.framesDrawn + 1 == e.firstShownFrame) {
+        e.paceWallStart = platform::wallMilliseconds();
+        e.paceTickStart = tick;
+        return;
+    }
+    uint32_t wait = paceDelay(e.paceWallStart, e.paceTickStart, platform::wallMilliseconds(), tick);
+    if (wait > 0) platform::sleepWallMilliseconds(wait);
+}
+
+namespace {
+// The main pass of a frame drawn only for what later frames read back. The frame's scissor
+// keeps the pixel a pick reads; each pixel a flare's depth test reads gets a main pass of its
+// own, scissored to it and cleared first as the frame clears, so that its depth is the one the
+// whole frame would have.
+void mainPassForReadBacks(Engine& e) {
+    std::vector<std::array<int, 2>> pixels;
+    flareDepthPixels(e, pixels);
+    for (const std::array<int, 2>& pixel : pixels) {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glScissor(pixel[0], pixel[1], 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        mainPass(e);
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glPopClientAttrib();
+        glPopAttrib();
+    }
+    mainPass(e);
+}
+}  // namespace
+
 void drawFrameContents(Engine& e) {
     runPostEffectPrePasses(e);
     glDrawBuffer(GL_BACK);
@@ -198,7 +292,10 @@ void drawFrameContents(Engine& e) {
 
     applyCameraTransform(e);
     keepPickingView(e);
-    mainPass(e);
+    if (e.undrawnFrame)
+        mainPassForReadBacks(e);
+    else
+        mainPass(e);
     additivePass(e);
     finishPostEffects(e);
     overlayPass(e);
@@ -220,13 +317,14 @@ uint32_t stepOfWantedFps(int32_t wantedFps) {
     return static_cast<uint32_t>(1000 / fps);
 }
 
-void startRecordingRate(const Engine& e) {
+void startRecordingRate(Engine& e) {
     // The first frame has run the script until it rested, so its wanted rate is the scene's.
     if (e.stepFixedAtFirstFrame) platform::setFixedStepMilliseconds(stepOfWantedFps(e.wantedFps));
     uint32_t numerator = platform::fixedRateNumerator();
     uint32_t denominator = platform::fixedRateDenominator();
     e.recorder->setFrameRate(numerator, denominator);
     // What a video tool must be told to play the frames at the scene's speed.
+    e.recordingStarted = true;
     std::string rate = FrameRecorder::frameRateText(numerator, denominator);
     if (1000 % numerator == 0) {
         std::fprintf(stderr, "velorin: recording at %s frames a second (%u ms a frame)\n",
@@ -327,11 +425,34 @@ namespace {
 // frames and at the end, so logs stay short.
 void showRecordingProgress(long frames, long maxFrames) {
     static const bool terminal = isatty(STDERR_FILENO);
+    if (maxFrames <= 0) {
+        // No end to count towards: the frames and the scene's seconds so far.
+        const double seconds = platform::fixedStepTick() / 1000.0;
+        if (terminal) {
+            std::fprintf(stderr, "\rframe %ld (%.1f s)", frames, seconds);
+        } else if (frames % 60 == 0) {
+            std::fprintf(stderr, "frame %ld (%.1f s)\n", frames, seconds);
+        }
+        return;
+    }
     if (terminal) {
         std::fprintf(stderr, "\rframe %ld/%ld%s", frames, maxFrames,
                      frames == maxFrames ? "\n" : "");
     } else if (frames % 60 == 0 || frames == maxFrames) {
         std::fprintf(stderr, "frame %ld/%ld\n", frames, maxFrames);
+    }
+}
+
+// The frames run before --from's: said once, then as they go on a terminal.
+void showReachingProgress(uint32_t frame, uint32_t firstShown) {
+    static const bool terminal = isatty(STDERR_FILENO);
+    if (frame == 1) {
+        std::fprintf(stderr, "velorin: running frames 1 to %u without drawing them\n",
+                     firstShown - 1);
+    }
+    if (terminal && (frame % 30 == 0 || frame + 1 == firstShown)) {
+        std::fprintf(stderr, "\rframe %u/%u run%s", frame, firstShown - 1,
+                     frame + 1 == firstShown ? "\n" : "");
     }
 }
 }  // namespace
@@ -350,15 +471,22 @@ long runMainLoop(long maxFrames, bool screenshotLast) {
             saveScreenshot(*instance);
             lastFrameRequested = true;
         }
-        if (renderFrame() == 1) {
+        const int result = renderFrame();
+        if (result == 2 && instance && instance->firstShownFrame > 1 &&
+            instance->framesDrawn < instance->firstShownFrame) {
+            showReachingProgress(instance->framesDrawn, instance->firstShownFrame);
+        }
+        if (result == 1) {
             ++frames;
             // A frame missing from a recording spoils everything after it: stop at once.
             if (instance->recorder && instance->recorder->failed()) break;
-            if (instance->recorder && maxFrames > 0) showRecordingProgress(frames, maxFrames);
+            if (instance->recorder) showRecordingProgress(frames, maxFrames);
             if (maxFrames > 0 && frames >= maxFrames) break;
         }
     }
     if (!instance) return frames;
+    if (instance->recorder && maxFrames <= 0 && frames > 0 && isatty(STDERR_FILENO))
+        std::fputc('\n', stderr);  // ends the progress line
     // A run that ends early (an error, "stop", the window closed) still leaves its picture.
     if (screenshotLast && !lastFrameRequested && maxFrames > 0) saveScreenshot(*instance);
     writeScreenshotsAtLoopEnd(*instance);

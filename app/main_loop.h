@@ -25,11 +25,14 @@ struct StartOptions {
     SceneScript script;         // the scene script to play; none named: script.txt
     std::string exitKeys;       // --exit-keys: held together, they end the show
     bool skipStillFrames = false;  // calls that can show nothing new draw nothing
+    long firstShownFrame = 1;      // --from: the frames before it run without being shown
+    bool paceShownFrames = false;  // --from in a window: the shown frames keep real time
 };
 
 // Builds everything; false when an Engine exists already or the window or context fails.
 bool startUp(const StartOptions& options = {});
-// One call of the main loop: 1 when a frame was drawn, 0 when the call returned early.
+// One call of the main loop: 1 when a frame was drawn (or, recording the sound alone, run and
+// recorded), 2 when it ran without being shown (before --from), 0 when the call returned early.
 int renderFrame();
 // Releases everything and destroys the Engine; safe after a half-failed start-up. False when
 // a recording lost a frame (said on stderr with the frame and the reason); a recording that a
@@ -44,7 +47,22 @@ bool frameDue(const Engine& engine);
 uint32_t stepOfWantedFps(int32_t wantedFps);
 // Before the first frame of a recording is taken: a video whose step follows the scene takes
 // the step of `wantedFps` for good (`stepFixedAtFirstFrame`), and stderr says the rate.
-void startRecordingRate(const Engine& engine);
+void startRecordingRate(Engine& engine);
+// Mixes the sound of the frame now running into `recordedAudio`: exactly its own span of
+// samples at 48 kHz. Returns the number of stereo frames.
+int mixFrameSound(Engine& engine);
+// A frame before `firstShownFrame`, or any frame of a recording of the sound alone: it runs as
+// a shown frame does (views into textures, the passes' own work such as particles, the sound,
+// the clock) but draws only what later frames read back, and is neither presented nor
+// recorded, except for its sound in a sound recording from `firstShownFrame` on. Returns 1
+// when it was recorded, 2 otherwise.
+int runUnshownFrame(Engine& engine, bool soundOnly);
+// How long to wait before showing the frame at virtual tick `tickNow` so that the frames
+// shown since (`wallStart`, `tickStart`) keep real time: 0 when it is due already.
+uint32_t paceDelay(uint32_t wallStart, uint32_t tickStart, uint32_t wallNow, uint32_t tickNow);
+// Before a shown frame when `paceShownFrames`: the first one shown starts the pacing, each
+// later one waits until its time has come.
+void paceShownFrame(Engine& engine);
 // Under a fixed step, moves the virtual clock one step after a drawn frame (the step follows
 // `wantedFps` after every frame when `stepFollowsWantedFps` and not `stepFixedAtFirstFrame`;
 // a recording says so on stderr when the step changes).

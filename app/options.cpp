@@ -10,7 +10,8 @@
 
 const char* usageText() {
     return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--samples N] "
-           "[--fixed-step MS] [--fps N[/D]] [--duration S] [--seed N] [--record DIR|FILE] "
+           "[--fixed-step MS] [--fps N[/D]] [--duration S] [--from F] [--seed N] "
+           "[--record DIR|FILE] "
            "[--headless] [--watch] [--verbose] "
            "[--check [FILE]] [--model-info FILE] [--size WxH] [--fullscreen] [--title TEXT] "
            "[--kiosk] [--script NAME] [--exit-keys KEYS] [--help]\n"
@@ -30,6 +31,10 @@ const char* usageText() {
            "                  recording's rate is exactly N/D (not with --fixed-step)\n"
            "  --duration S    with --fps or --fixed-step: end after the frames S seconds cover,\n"
            "                  rounded up (S may have up to 3 decimals; not with --frames)\n"
+           "  --from F        with --fps or --fixed-step: frame F (from 1) is the first drawn\n"
+           "                  and recorded, exactly as a whole run draws it; the frames before\n"
+           "                  it run without being drawn; --frames and --duration count from F;\n"
+           "                  a window (without --batch) plays on from F at real speed\n"
            "  --seed N        seed the random numbers of the script and the engine (fixed\n"
            "                  under --fixed-step or --fps when not given)\n"
            "  --record DIR    write every drawn frame as DIR/frame000001.png, ... (an existing,\n"
@@ -38,7 +43,9 @@ const char* usageText() {
            "                  1000/wantfps ms truncated, 16 ms (62.5 frames a second) at most;\n"
            "                  stderr says the exact rate\n"
            "  --record FILE   write the run as one video file with its sound: .mp4, .mkv or\n"
-           "                  .mov (H.264 and AAC) or .webm (VP9 and Opus)\n"
+           "                  .mov (H.264 and AAC) or .webm (VP9 and Opus); or the sound\n"
+           "                  alone into a .wav (as a folder's soundtrack.wav), .flac, .ogg,\n"
+           "                  .opus or .mp3 file, running the frames without drawing them\n"
            "  --headless      render off-screen with no window (also when no display is set)\n"
            "  --watch         reload the scene in place when script.txt or a file it read\n"
            "                  changes (not with --fixed-step, --fps or --record)\n"
@@ -244,6 +251,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             }
             line.duration = arguments[++i];
+        } else if (argument == "--from") {
+            if (!readNumber(arguments, i, 1, kMaxFromFrame, line.fromFrame)) {
+                line.error = "--from needs a frame number from 1 to " +
+                             std::to_string(kMaxFromFrame) + " (frames count from 1)";
+                return line;
+            }
         } else if (argument == "--seed") {
             long long seed = 0;
             if (!readNumber(arguments, i, 0, 4294967295LL, seed)) {
@@ -361,6 +374,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         long long scaled = milliseconds * numerator;
         long long per = 1000 * denominator;
         line.frames = static_cast<long>((scaled + per - 1) / per);
+    }
+    // Frames before F are run, not drawn, and are the same only on the virtual clock.
+    if (line.fromFrame > 0 && !fixedClockGiven(line)) {
+        line.error = "--from needs --fps or --fixed-step: only the virtual clock gives the "
+                     "frames before it exactly";
+        return line;
     }
     // A reload restarts the script while the frames go on; a run that must give the same
     // frames every time cannot have that.

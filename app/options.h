@@ -1,5 +1,5 @@
 // The command line: velorin [--data DIR] [--batch] [--frames N] [--samples N] [--fixed-step MS]
-// [--fps N[/D]] [--duration S]
+// [--fps N[/D]] [--duration S] [--from F]
 // [--seed N] [--record DIR|FILE] [--headless] [--watch] [--verbose] [--check [FILE]] [--model-info
 // FILE]
 // [--size WxH] [--fullscreen] [--title TEXT] [--kiosk] [--script NAME] [--exit-keys KEYS] [--help]
@@ -17,6 +17,8 @@ constexpr long kMaxFixedStep = 60000;
 constexpr long kMinFps = 1;
 constexpr long kMaxFps = 240;
 constexpr long kMaxFpsTerm = 1000000;
+// --from: frames are counted in 32 bits, as the script's frame count is.
+constexpr long kMaxFromFrame = 2147483647;
 // --size bounds: below 16 pixels nothing is recognisable; 8192 is the largest surface common
 // GL implementations (llvmpipe among them) can render.
 constexpr int kMinFrameEdge = 16;
@@ -36,6 +38,7 @@ struct CommandLine {
     long fpsNumerator = 0;    // --fps N/D: virtual clock of N/D frames a second; 0 = not given
     long fpsDenominator = 1;
     std::string duration;    // --duration S as given; turned into `frames` once parsed
+    long fromFrame = 0;      // --from F: the first frame drawn (from 1); 0 = not given
     bool seedGiven = false;  // --seed N: seed of both threads' random numbers
     unsigned long seed = 0;
     std::string recordFolder;  // --record DIR|FILE: frames as DIR/frame<n>.png, or one video

@@ -116,10 +116,13 @@ void compositeBloom(Bloom& bloom) {
         }
         if (screen > 0 || !ensureSquareTexture(engine, bloom.bloomTexture, bloom.textureSize))
             return;
-        // The frame without bloom, for the pass after the swap.
-        ScreenPass pass;
-        copyIntoTexture(*effectTexture(engine, bloom.screenTexture), engine.viewWidth,
-                        engine.viewHeight);
+        // The frame without bloom, for the pass after the swap (which a frame drawn only for
+        // what later frames read back does not run).
+        if (!engine.undrawnFrame) {
+            ScreenPass pass;
+            copyIntoTexture(*effectTexture(engine, bloom.screenTexture), engine.viewWidth,
+                            engine.viewHeight);
+        }
     }
     if (const TextureEntry* texture = effectTexture(engine, bloom.bloomTexture))
         compositeAdditive(*texture);

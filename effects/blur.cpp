@@ -19,6 +19,11 @@ Blur* blurOf(Engine& engine) {
     return engine.collections.get<Blur>(CollectionKind::Blur, 0);
 }
 
+bool blurRunning(Engine& engine) {
+    const Blur* blur = blurOf(engine);
+    return blur && runs(*blur);
+}
+
 int createBlur(Engine& engine) {
     if (blurOf(engine)) return 0;
     auto* blur = new Blur;

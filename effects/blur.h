@@ -27,6 +27,8 @@ struct Blur {
 
 // The Blur, null when there is none.
 Blur* blurOf(Engine& engine);
+// Whether a blur runs now: each frame it runs shows the picture the last one kept.
+bool blurRunning(Engine& engine);
 // `new cBlur`: 1 when created, 0 when one exists already.
 int createBlur(Engine& engine);
 // The release function kept in the collection table: frees the texture.

@@ -103,12 +103,13 @@ SceneObject* followedObject(Flare& flare) {
 
 // Attach point i of the flare on its object, in object space; false when the point names a
 // group or vertex the object does not have (any more) or its group is not in view.
-bool attachPoint(const SceneObject& object, const Flare& flare, int i, float point[3]) {
+bool attachPoint(const SceneObject& object, const Flare& flare, int i, float point[3],
+                 bool inViewOnly = true) {
     int group = flare.attachPoints[i][0];
     int vertex = flare.attachPoints[i][1];
     if (group < 0 || group >= static_cast<int>(object.groups.size())) return false;
     const MeshGroup& mesh = object.groups[group];
-    if (!mesh.inView || vertex < 0 || vertex >= mesh.vertexCount ||
+    if ((inViewOnly && !mesh.inView) || vertex < 0 || vertex >= mesh.vertexCount ||
         static_cast<std::size_t>(vertex) * 3 + 2 >= mesh.vertices.size())
         return false;
     for (int axis = 0; axis < 3; ++axis)
@@ -313,6 +314,41 @@ bool projectToWindow(const float modelview[16], const float projection[16],
     window[1] = float(viewport[1]) + float(viewport[3]) * (clip[1] / clip[3] + 1) / 2;
     window[2] = (clip[2] / clip[3] + 1) / 2;
     return true;
+}
+
+void flareDepthPixels(Engine& engine, std::vector<std::array<int, 2>>& pixels) {
+    pixels.clear();
+    float modelview[16], projection[16], placed[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    auto add = [&](const float matrix[16], const float point[3]) {
+        float window[3];
+        if (!projectToWindow(matrix, projection, engine.viewport, point, window) ||
+            !insideViewport(engine.viewport, window))
+            return;
+        pixels.push_back({static_cast<int>(window[0]), static_cast<int>(window[1])});
+    };
+    int count = flareCount(engine);
+    for (int slot = 0; slot < count; ++slot) {
+        Flare* flare = flareAt(engine, slot);
+        if (!flare || !flare->active || effectiveTest(*flare) != 2) continue;
+        if (flare->object == -1) {
+            add(modelview, flare->position);
+            continue;
+        }
+        // Whether the object and its groups are in view is known only once the frame has
+        // culled them: every point counts.
+        SceneObject* object = objectAt(engine, flare->object);
+        if (!object || !object->active) continue;
+        applyPlacement(*object);
+        glGetFloatv(GL_MODELVIEW_MATRIX, placed);
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        for (int i = 0; i < flare->attachCount; ++i) {
+            float point[3];
+            if (attachPoint(*object, *flare, i, point, false)) add(placed, point);
+        }
+    }
 }
 
 void readFlareDepths(Engine& engine) {

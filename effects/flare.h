@@ -16,7 +16,9 @@
 //
 // Drawn in the additive pass (effects/scene_passes.h). Render thread.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <vector>
 
 struct Engine;
 
@@ -78,6 +80,10 @@ bool projectToWindow(const float modelview[16], const float projection[16],
 // The additive pass's flare step: reads the depth of every point that draws with test 2 in
 // one batch, then draws every flare in slot order.
 void drawFlares(Engine& engine);
+// The window pixels whose depth readFlareDepths may read this frame, as the main pass is about
+// to draw them (the camera's modelview current): a frame drawn only for what later frames
+// read back draws these pixels' depth, and only these.
+void flareDepthPixels(Engine& engine, std::vector<std::array<int, 2>>& pixels);
 // Reads this frame's depth answers of every flare (first half of drawFlares).
 void readFlareDepths(Engine& engine);
 // Draws one flare with the depth answers already read.

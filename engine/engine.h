@@ -180,6 +180,15 @@ struct Engine : EngineSettings {
     bool stepFollowsWantedFps = false;
     bool stepFixedAtFirstFrame = false;
     std::vector<float> recordedAudio;  // the sound of the frame being recorded, kept between frames
+    bool recordingStarted = false;     // its rate is set and said
+    // --from: the frames before `firstShownFrame` (counted from 1) run but are not shown, and
+    // are drawn only for what a later frame reads back (app/main_loop.cpp); while one of them
+    // draws, `undrawnFrame` is set. A window paces the frames shown from there at real speed,
+    // from the wall time and tick of the first of them.
+    uint32_t firstShownFrame = 1;
+    bool undrawnFrame = false;
+    bool paceShownFrames = false;
+    uint32_t paceWallStart = 0, paceTickStart = 0;
     // --kiosk: the quit and screenshot keys do nothing and close requests are ignored.
     bool kiosk = false;
     // --exit-keys: keys that end the show when held together for kExitKeysHoldMilliseconds

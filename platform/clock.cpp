@@ -35,6 +35,10 @@ uint32_t wallMilliseconds() {
     return realMilliseconds();
 }
 
+void sleepWallMilliseconds(uint32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
 void setWallClockForTesting(TickSource wall) {
     fakeWall = wall;
 }

@@ -30,6 +30,9 @@ void setClockForTesting(TickSource tick, SleepSink sleep);
 // that blocks the frame loop, such as a radiosity bake, whose progress and responsiveness are
 // about the user's time while the tick stands still (--fixed-step, a fake clock).
 uint32_t wallMilliseconds();
+// Sleeps `milliseconds` of real time whatever the scene's clock does (pacing a window that runs
+// on the virtual clock).
+void sleepWallMilliseconds(uint32_t milliseconds);
 // Test seam for wallMilliseconds; null restores the real time.
 void setWallClockForTesting(TickSource wall);
 

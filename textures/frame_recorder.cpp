@@ -62,6 +62,12 @@ bool FrameRecorder::isVideoTarget(const std::string& target) {
     return VideoWriter::isVideoFile(target);
 }
 
+bool FrameRecorder::isSoundTarget(const std::string& target) {
+    struct stat info;
+    if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+    return canWriteSoundFile(target);
+}
+
 bool FrameRecorder::checkVideoFile(const std::string& path, std::string& error) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -81,6 +87,7 @@ bool FrameRecorder::checkVideoFile(const std::string& path, std::string& error) 
 
 bool FrameRecorder::checkTarget(const std::string& target, int width, int height,
                                 std::string& error) {
+    if (isSoundTarget(target)) return checkVideoFile(target, error);
     if (isVideoTarget(target)) {
         return checkVideoFile(target, error) &&
                (width <= 0 || height <= 0 ||
@@ -95,7 +102,8 @@ bool FrameRecorder::checkTarget(const std::string& target, int width, int height
         error = target +
                 " is neither a folder nor a video file of a kind that can be made: "
                 "a video file's name ends in " +
-                std::string(VideoWriter::videoExtensions());
+                std::string(VideoWriter::videoExtensions()) +
+                ", a sound file's in .wav, .flac, .ogg, .opus or .mp3";
         return false;
     }
     return checkFolder(target, error);
@@ -104,6 +112,9 @@ bool FrameRecorder::checkTarget(const std::string& target, int width, int height
 void FrameRecorder::start(const std::string& target, int encoders, int buffers) {
     folder_ = target;
     video_ = isVideoTarget(target);
+    sound_ = isSoundTarget(target);
+    // No encoder thread for a sound file: the render thread writes the sound as it comes.
+    if (sound_) return;
     for (int i = 0; i < (buffers < 1 ? 1 : buffers); ++i) {
         free_.push_back(std::make_unique<FrameImage>());
     }
@@ -129,13 +140,40 @@ std::string FrameRecorder::failure() const {
 void FrameRecorder::noteFailure(long number, const std::string& reason) {
     if (failedFrame_ != 0 && failedFrame_ < number) return;
     failedFrame_ = number;
+    if (sound_) {
+        failure_ = reason;
+        return;
+    }
     char name[32];
+    long whole = number + firstNumber_ - 1;
     if (video_) {
-        std::snprintf(name, sizeof name, "frame %ld", number);
+        std::snprintf(name, sizeof name, "frame %ld", whole);
     } else {
-        std::snprintf(name, sizeof name, "frame%06ld.png", number);
+        std::snprintf(name, sizeof name, "frame%06ld.png", whole);
     }
     failure_ = std::string(name) + " " + reason;
+}
+
+void FrameRecorder::setFirstFrameNumber(long number) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queued_ == 0 && number >= 1) firstNumber_ = number;
+}
+
+bool FrameRecorder::recordSound(const float* audio, int audioFrames) {
+    std::string error;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!sound_ || failedFrame_ != 0) return false;
+        ++queued_;
+    }
+    // Opened with the first frame, so a run that records nothing leaves no file.
+    bool open = soundtrack_.isOpen() || soundtrack_.open(folder_, error);
+    if (open && (audioFrames <= 0 || soundtrack_.write(audio, audioFrames, error))) return true;
+    std::string ignored;
+    soundtrack_.close(ignored);
+    std::lock_guard<std::mutex> lock(mutex_);
+    noteFailure(queued_, error);
+    return false;
 }
 
 void FrameRecorder::setFrameRate(uint32_t numerator, uint32_t denominator) {
@@ -212,7 +250,7 @@ void FrameRecorder::finish() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         // A recording that ends before its first frame made nothing: that is no success.
-        if (!encoders_.empty() && queued_ == 0 && failedFrame_ == 0) {
+        if ((!encoders_.empty() || sound_) && queued_ == 0 && failedFrame_ == 0) {
             failedFrame_ = 1;
             failure_ = "nothing was recorded: the run ended before its first frame";
         }
@@ -302,7 +340,7 @@ void FrameRecorder::encodeLoop() {
             jobs_.pop_front();
             dropped = failedFrame_ != 0;
         }
-        std::string path = frameFileName(folder_, job.number);
+        std::string path = frameFileName(folder_, job.number + firstNumber_ - 1);
         std::string temporary = path + ".part";
         errno = 0;
         bool encoded = !dropped && writeFastPng(job.image->pixels.data(), job.image->width,

@@ -20,6 +20,10 @@
 // its audio stream; its rate is the one set before its first frame. A PNG sequence gets the
 // sound as soundtrack.wav beside its frames (RF64 past 4 GiB); a soundtrack that cannot be
 // written keeps the sound written before and fails the recording as a frame would.
+//
+// A target named like a sound file (.wav, .flac, .ogg, .opus, .mp3) takes the sound alone:
+// the frames are run but not drawn, and the file gets what a PNG sequence's soundtrack.wav
+// would hold.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -54,6 +58,8 @@ class FrameRecorder {
 
     // Whether --record TARGET names a video file rather than a folder.
     static bool isVideoTarget(const std::string& target);
+    // Whether --record TARGET names a sound file: the recording is its sound alone.
+    static bool isSoundTarget(const std::string& target);
     // Whether a video file can be made at `path`: it is no folder and a file can be created
     // there (tried). False with a sentence saying why in `error`.
     static bool checkVideoFile(const std::string& path, std::string& error);
@@ -66,6 +72,9 @@ class FrameRecorder {
     // Starts `encoders` threads with `buffers` frames in flight at most (one encoder for a
     // video). `target` is a folder, or a video file.
     void start(const std::string& target, int encoders = 2, int buffers = 4);
+    // Render thread, before the first frame: the number the first frame has in the whole run
+    // (--from), which PNG files and messages use; 1 when never set.
+    void setFirstFrameNumber(long number);
     // Render thread, before the first frame: the video's rate, `numerator`/`denominator`
     // frames a second (125/2 when never set). A PNG sequence has no rate of its own.
     void setFrameRate(uint32_t numerator, uint32_t denominator);
@@ -75,6 +84,10 @@ class FrameRecorder {
     // nothing queued, once a frame has failed (see failure()).
     bool recordFrame(int windowWidth, int windowHeight, const float* audio = nullptr,
                      int audioFrames = 0);
+    // Render thread, for a sound target: the sound of the next frame, as recordFrame takes it.
+    // False once the file has failed (see failure()).
+    bool recordSound(const float* audio, int audioFrames);
+    bool soundOnly() const { return sound_; }
     // Waits until every queued frame is written or dropped and stops the encoders. A recording
     // that took no frame at all fails (see failure()).
     void finish();
@@ -113,6 +126,8 @@ class FrameRecorder {
     long failedFrame_ = 0;        // the first frame that failed; 0 while none has
     std::string failure_;
     bool video_ = false;
+    bool sound_ = false;
+    long firstNumber_ = 1;  // the whole run's number of frame 1 of this recording
     uint32_t rateNumerator_ = 125;  // the video's rate, frames a second
     uint32_t rateDenominator_ = 2;
     VideoWriter writer_;          // encoder thread only
