@@ -60,8 +60,9 @@ int joinChunks(const CommandLine& line) {
     if (!joined.note.empty()) std::fprintf(stderr, "velorin: --join: %s\n", joined.note.c_str());
     std::string rate = std::to_string(joined.rateNumerator);
     if (joined.rateDenominator != 1) rate += "/" + std::to_string(joined.rateDenominator);
-    std::fprintf(stderr, "velorin: joined %zu chunks, %ld frames at %s frames a second, into %s\n",
-                 join.chunks.size(), joined.frames, rate.c_str(), join.output.c_str());
+    std::fprintf(stderr, "velorin: joined %zu chunk%s, %ld frames at %s frames a second, into %s\n",
+                 join.chunks.size(), join.chunks.size() == 1 ? "" : "s", joined.frames,
+                 rate.c_str(), join.output.c_str());
     return 0;
 }
 

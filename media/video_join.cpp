@@ -39,6 +39,62 @@ int64_t soundFrameAt(int64_t frame, AVRational rate) {
     return static_cast<int64_t>((2 * scaled + uint64_t(rate.num)) / (2 * uint64_t(rate.num)));
 }
 
+// An EBML variable-length number (1 to 8 bytes); false at the end of the file. `unknown`: all
+// its value bits are set, Matroska's "size not known".
+bool readEbmlNumber(AVIOContext* io, uint64_t& value, bool& unknown) {
+    const int first = avio_r8(io);
+    int length = 1;
+    while (length <= 8 && !(first & (0x80 >> (length - 1)))) ++length;
+    if (length > 8 || avio_feof(io)) return false;
+    const uint64_t mask = (0x80u >> (length - 1)) - 1;
+    value = uint64_t(first) & mask;
+    bool allSet = value == mask;
+    for (int i = 1; i < length; ++i) {
+        const int next = avio_r8(io);
+        allSet = allSet && next == 0xFF;
+        value = (value << 8) | uint64_t(next);
+    }
+    unknown = allSet;
+    return !avio_feof(io);
+}
+
+// Why the recorded file `path` is not whole, or empty when it is. A cut file can still be read
+// to its cut, so only the container's own end says it: Matroska's segment, whose size the
+// muxer writes when it finishes the file, and the random-access index (mfra) that ends MP4
+// and MOV fragments, found from the box (mfro) in the file's last 16 bytes.
+std::string whyNotWhole(const std::string& path, bool matroska) {
+    AVIOContext* io = nullptr;
+    int result = avio_open(&io, path.c_str(), AVIO_FLAG_READ);
+    if (result < 0) return "it cannot be read: " + ffmpegError(result);
+    const int64_t size = avio_size(io);
+    std::string why;
+    if (matroska) {
+        uint64_t headerSize = 0, segmentSize = 0;
+        bool unknown = false;
+        if (avio_rb32(io) != 0x1A45DFA3 || !readEbmlNumber(io, headerSize, unknown) ||
+            avio_skip(io, int64_t(headerSize)) < 0 || avio_rb32(io) != 0x18538067 ||
+            !readEbmlNumber(io, segmentSize, unknown)) {
+            why = "it does not begin as a Matroska file";
+        } else if (unknown) {
+            why = "its recording was never finished";
+        } else if (avio_tell(io) + int64_t(segmentSize) > size) {
+            why = "it is cut short: it holds " + std::to_string(size) + " of its " +
+                  std::to_string(avio_tell(io) + int64_t(segmentSize)) + " bytes";
+        }
+    } else {
+        bool found = size >= 16 && avio_seek(io, size - 16, SEEK_SET) >= 0 && avio_rb32(io) == 16 &&
+                     avio_rl32(io) == MKTAG('m', 'f', 'r', 'o');
+        avio_skip(io, 4);
+        const int64_t indexSize = found ? avio_rb32(io) : 0;
+        found = found && indexSize >= 16 && indexSize <= size &&
+                avio_seek(io, size - indexSize, SEEK_SET) >= 0 && avio_rb32(io) == indexSize &&
+                avio_rl32(io) == MKTAG('m', 'f', 'r', 'a');
+        if (!found) why = "it is cut short: it does not end with the index of its fragments";
+    }
+    avio_closep(&io);
+    return why;
+}
+
 // One chunk: its file and its picture stream.
 struct Chunk {
     std::string path;
@@ -52,7 +108,21 @@ struct Chunk {
     bool open(std::string& error) {
         int result = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
         if (result < 0) {
-            error = "cannot open the chunk " + path + ": " + ffmpegError(result);
+            error = "cannot open the chunk " + path + ": " +
+                    (result == AVERROR_INVALIDDATA ? "it is not a video file, or it is damaged"
+                                                   : ffmpegError(result));
+            return false;
+        }
+        const std::string kind = format->iformat->name;
+        const bool matroska = kind.find("matroska") != std::string::npos;
+        if (!matroska && kind.find("mp4") == std::string::npos) {
+            error = "the chunk " + path + " is not a video the engine records (it is " +
+                    format->iformat->long_name + ")";
+            return false;
+        }
+        const std::string why = whyNotWhole(path, matroska);
+        if (!why.empty()) {
+            error = "the chunk " + path + " cannot be joined: " + why;
             return false;
         }
         result = avformat_find_stream_info(format, nullptr);
@@ -272,6 +342,12 @@ struct Join {
         int result = 0;
         while (ok && (result = av_read_frame(chunk.format, packet)) >= 0) {
             if (packet->stream_index != chunk.stream->index) {
+                // The chunk's own sound is left out, but a damaged part of it is a damaged file.
+                if (packet->flags & AV_PKT_FLAG_CORRUPT) {
+                    error = "the chunk " + chunk.path +
+                            " is damaged: a packet of its sound is cut short";
+                    ok = false;
+                }
                 av_packet_unref(packet);
                 continue;
             }

@@ -78,6 +78,18 @@ TEST(CommandLine, CheckTakesAnOptionalFile) {
     EXPECT_EQ(bare.dataFolder, "d");
 }
 
+TEST(CommandLine, JoinTakesItsOutputTheChunksInOrderAndASound) {
+    CommandLine line = parseCommandLine(
+        {"--join", "out.MKV", "c1.mkv", "--sound", "all.wav", "c2.mkv", "--verbose", "c3.mkv"});
+    EXPECT_TRUE(line.error.empty()) << line.error;
+    EXPECT_EQ(line.joinOutput, "out.MKV");
+    EXPECT_EQ(line.joinSound, "all.wav");
+    EXPECT_EQ(line.joinChunks, (std::vector<std::string>{"c1.mkv", "c2.mkv", "c3.mkv"}));
+    EXPECT_TRUE(line.verbose);
+    EXPECT_EQ(parseCommandLine({"--join", "o.mp4", "--frames", "5", "a.mp4"}).error,
+              "--join takes only --sound and --verbose, not --frames");
+}
+
 TEST(CommandLine, BadLinesAreErrors) {
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"},
@@ -137,6 +149,14 @@ TEST(CommandLine, BadLinesAreErrors) {
         {"--fps", "30", "--duration", "1.2345"},
         {"--fps", "30", "--duration", "x"},
         {"--fps", "30", "--duration", "."},
+        {"--join"},
+        {"--join", "out.avi", "a.mp4"},
+        {"--join", "out.mp4"},  // no chunk
+        {"--join", "out.mp4", "--frames", "5", "a.mp4"},
+        {"--join", "out.mp4", "a.mp4", "--record", "b.mp4"},
+        {"--join", "out.mp4", "--join", "b.mp4", "a.mp4"},
+        {"--join", "out.mp4", "--sound"},
+        {"--sound", "s.wav"},  // no --join
     };
     for (const auto& arguments : bad) {
         std::string shown;

@@ -1,0 +1,130 @@
+// A video file's streams read back in full with FFmpeg's own libraries, to compare files with
+// each other: every decoded picture (as the player shows it), every decoded sound sample, and
+// the times and key flags of the picture packets. Also a remuxer that leaves picture packets
+// out, to make damaged chunks.
+#pragma once
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/video_facts.h"
+
+struct VideoContents {
+    std::vector<std::vector<uint8_t>> pictures;  // RGB, in showing order
+    std::vector<float> sound;                    // every decoded sample, channels interleaved
+    std::vector<double> pictureTimes;            // seconds, per picture packet in file order
+    std::vector<bool> keyPictures;               // per picture packet
+    std::vector<int64_t> soundPacketTimes;       // in the sound stream's time base
+};
+
+// False when the file cannot be opened.
+inline bool readContents(const std::string& path, VideoContents& contents) {
+    av_log_set_level(AV_LOG_QUIET);
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
+    avformat_find_stream_info(format, nullptr);
+    AVCodecContext* decoders[2] = {nullptr, nullptr};
+    int indices[2] = {-1, -1};
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVCodecParameters* p = format->streams[i]->codecpar;
+        int slot = p->codec_type == AVMEDIA_TYPE_VIDEO   ? 0
+                   : p->codec_type == AVMEDIA_TYPE_AUDIO ? 1
+                                                         : -1;
+        if (slot < 0 || decoders[slot]) continue;
+        const AVCodec* codec = avcodec_find_decoder(p->codec_id);
+        decoders[slot] = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoders[slot], p);
+        decoders[slot]->pkt_timebase = format->streams[i]->time_base;
+        avcodec_open2(decoders[slot], codec, nullptr);
+        indices[slot] = static_cast<int>(i);
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto drain = [&](int slot) {
+        while (avcodec_receive_frame(decoders[slot], frame) == 0) {
+            if (slot == 0) {
+                contents.pictures.push_back(pictureAsPlayed(frame));
+                continue;
+            }
+            const int channels = frame->ch_layout.nb_channels;
+            const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
+            for (int i = 0; i < frame->nb_samples; ++i) {
+                for (int c = 0; c < channels; ++c) {
+                    const float* data =
+                        reinterpret_cast<const float*>(frame->extended_data[planar ? c : 0]);
+                    contents.sound.push_back(data[planar ? i : i * channels + c]);
+                }
+            }
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        const int slot = packet->stream_index == indices[0]   ? 0
+                         : packet->stream_index == indices[1] ? 1
+                                                              : -1;
+        if (slot == 0) {
+            contents.pictureTimes.push_back(packet->pts *
+                                            av_q2d(format->streams[indices[0]]->time_base));
+            contents.keyPictures.push_back(packet->flags & AV_PKT_FLAG_KEY);
+        }
+        if (slot == 1) contents.soundPacketTimes.push_back(packet->pts);
+        if (slot >= 0) {
+            avcodec_send_packet(decoders[slot], packet);
+            drain(slot);
+        }
+        av_packet_unref(packet);
+    }
+    for (int slot = 0; slot < 2; ++slot) {
+        if (!decoders[slot]) continue;
+        avcodec_send_packet(decoders[slot], nullptr);
+        drain(slot);
+        avcodec_free_context(&decoders[slot]);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return true;
+}
+
+// Copies the file `from` into `to` (same container), stream for stream, leaving out the picture
+// packets numbered (from 0) in `dropped`. False when a step fails.
+inline bool copyWithoutPictures(const std::string& from, const std::string& to,
+                                const std::set<int>& dropped) {
+    AVFormatContext* in = nullptr;
+    AVFormatContext* out = nullptr;
+    if (avformat_open_input(&in, from.c_str(), nullptr, nullptr) < 0) return false;
+    bool ok = avformat_find_stream_info(in, nullptr) >= 0 &&
+              avformat_alloc_output_context2(&out, nullptr, nullptr, to.c_str()) >= 0;
+    for (unsigned i = 0; ok && i < in->nb_streams; ++i) {
+        AVStream* stream = avformat_new_stream(out, nullptr);
+        ok = stream && avcodec_parameters_copy(stream->codecpar, in->streams[i]->codecpar) >= 0;
+        if (ok) stream->time_base = in->streams[i]->time_base;
+    }
+    ok = ok && avio_open(&out->pb, to.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0;
+    AVPacket* packet = av_packet_alloc();
+    int picture = 0;
+    while (ok && av_read_frame(in, packet) >= 0) {
+        const bool isPicture =
+            in->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        const bool keep = !isPicture || dropped.count(picture) == 0;
+        if (isPicture) ++picture;
+        if (keep) {
+            av_packet_rescale_ts(packet, in->streams[packet->stream_index]->time_base,
+                                 out->streams[packet->stream_index]->time_base);
+            ok = av_interleaved_write_frame(out, packet) >= 0;
+        }
+        av_packet_unref(packet);
+    }
+    ok = ok && av_write_trailer(out) >= 0;
+    av_packet_free(&packet);
+    if (out && out->pb) avio_closep(&out->pb);
+    avformat_free_context(out);
+    avformat_close_input(&in);
+    return ok;
+}
