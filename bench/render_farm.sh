@@ -6,7 +6,10 @@
 # late frame with --from, the cost of a frame, and the join of 10 chunks.
 #
 #   bench/render_farm.sh [--binary PATH] [--data DIR] [--frames N] [--size WxH] [--fps R] [--jobs J]
+#                        [--late F]
 #
+# --late F times reaching frame F (default: the last frame, N), to see what a late chunk of a
+# long video pays before its first frame.
 # Prints each timing and the ratio. A run that failed ends the script with status 1 and no figure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +21,7 @@ size=1280x720
 fps=30
 cores=$(nproc)
 jobs=$((cores / 4 > 1 ? cores / 4 : 1))
+late=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --binary) binary=$2; shift 2 ;;
@@ -26,7 +30,8 @@ while [ $# -gt 0 ]; do
         --size) size=$2; shift 2 ;;
         --fps) fps=$2; shift 2 ;;
         --jobs) jobs=$2; shift 2 ;;
-        *) echo "usage: $0 [--binary PATH] [--data DIR] [--frames N] [--size WxH] [--fps R] [--jobs J]" >&2
+        --late) late=$2; shift 2 ;;
+        *) echo "usage: $0 [--binary PATH] [--data DIR] [--frames N] [--size WxH] [--fps R] [--jobs J] [--late F]" >&2
            exit 2 ;;
     esac
 done
@@ -35,6 +40,7 @@ source bench/engine_run.sh
 binary=$(realpath "$binary")
 data=$(realpath "$data")
 
+late=${late:-$frames}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 scene=(--batch --headless --data "$data" --fps "$fps" --size "$size")
@@ -63,11 +69,12 @@ start=$(now)
 run_engine "$binary" "${scene[@]}" --frames 1 --record "$scratch/first.mp4"
 startup=$(since "$start")
 start=$(now)
-run_engine "$binary" "${scene[@]}" --from "$frames" --frames 1 --record "$scratch/last.mp4"
-late=$(since "$start")
+run_engine "$binary" "${scene[@]}" --from "$late" --frames 1 --record "$scratch/last.mp4"
+reach=$(since "$start")
 printf 'start-up:           %6.2f s (a run of frame 1 alone)\n' "$startup"
-printf 'reaching --from %d: %6.2f s more than frame 1 (a run of frame %d alone: %.2f s)\n' "$frames" \
-    "$(awk -v a="$late" -v b="$startup" 'BEGIN { print a - b }')" "$frames" "$late"
+printf 'reaching --from %d: %6.2f s more than frame 1 (%.2f ms a frame not drawn)\n' "$late" \
+    "$(awk -v a="$reach" -v b="$startup" 'BEGIN { print a - b }')" \
+    "$(awk -v a="$reach" -v b="$startup" -v f="$late" 'BEGIN { print 1000 * (a - b) / (f - 1) }')"
 printf 'a frame:            %6.4f s of one process with every core\n' \
     "$(awk -v s="$one" -v a="$startup" -v f="$frames" 'BEGIN { print (s - a) / f }')"
 
@@ -79,7 +86,9 @@ for k in $(seq 0 9); do
     run_engine "$binary" "${scene[@]}" --from "$first" --frames "$count" --record "$scratch/chunk$k.mp4"
     chunks+=("$scratch/chunk$k.mp4")
 done
+start=$(now)
 run_engine "$binary" "${scene[@]}" --frames "$frames" --record "$scratch/sound.wav"
+printf 'sound-only run:     %6.2f s for %d frames\n' "$(since "$start")" "$frames"
 start=$(now)
 run_engine "$binary" --join "$scratch/joined.mp4" --sound "$scratch/sound.wav" "${chunks[@]}"
 join=$(since "$start")
