@@ -90,7 +90,9 @@ start=$(now)
 run_engine "$binary" "${scene[@]}" --frames "$frames" --record "$scratch/sound.wav"
 printf 'sound-only run:     %6.2f s for %d frames\n' "$(since "$start")" "$frames"
 start=$(now)
-run_engine "$binary" --join "$scratch/joined.mp4" --sound "$scratch/sound.wav" "${chunks[@]}"
+# The join says what it made on stderr: only its status tells a failure here.
+"$binary" --join "$scratch/joined.mp4" --sound "$scratch/sound.wav" "${chunks[@]}" 2>"$scratch/join.log" ||
+    { cat "$scratch/join.log" >&2; fail "the join failed: no figure"; }
 join=$(since "$start")
 printf 'join of 10 chunks:  %6.2f s for %d frames (%.2f%% of the single render)\n' "$join" "$frames" \
     "$(awk -v a="$join" -v b="$one" 'BEGIN { print 100 * a / b }')"
