@@ -21,6 +21,7 @@
 #include "app/main_loop.h"
 #include "app/options.h"
 #include "app/scene_script.h"
+#include "media/ffmpeg_support.h"
 #include "media/video_join.h"
 #include "objects/model_info.h"
 #include "platform/data_files.h"
@@ -121,6 +122,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (line.floatSound &&
+        (line.recordFolder.empty() || FrameRecorder::isVideoTarget(line.recordFolder) ||
+         (FrameRecorder::isSoundTarget(line.recordFolder) &&
+          lowerExtension(line.recordFolder) != "wav"))) {
+        std::fprintf(stderr, "velorin: --float-sound needs --record with a folder or a .wav file\n%s",
+                     usageText());
+        return 2;
+    }
     if (line.seedGiven) platform::setStartingSeed(static_cast<uint32_t>(line.seed));
     // The virtual clock starts before anything reads the tick. A recording always runs on it:
     // without a step of its own it takes the scene's frame rate (1000 / 60 ms truncated at
@@ -180,6 +189,7 @@ int main(int argc, char** argv) {
         line.frames == 0 && line.recordFolder.empty() && !fixedClockGiven(line);
     if (line.fromFrame > 0) options.firstShownFrame = line.fromFrame;
     // An author jumping to a moment watches it at the scene's speed; a batch run goes flat out.
+    options.floatSound = line.floatSound;
     options.paceShownFrames = line.fromFrame > 1 && !line.batch && !platform::isHeadless();
     bool started = startUp(options);
     if (!started) {

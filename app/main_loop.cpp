@@ -124,6 +124,7 @@ bool startUp(const StartOptions& options) {
     if (!options.recordFolder.empty()) {
         e.recorder = new FrameRecorder;
         e.recorder->setFirstFrameNumber(options.firstShownFrame);
+        e.recorder->setFloatSound(options.floatSound);
         e.recorder->start(options.recordFolder);
     }
 

@@ -26,6 +26,7 @@ struct StartOptions {
     std::string exitKeys;       // --exit-keys: held together, they end the show
     bool skipStillFrames = false;  // calls that can show nothing new draw nothing
     long firstShownFrame = 1;      // --from: the frames before it run without being shown
+    bool floatSound = false;       // --float-sound: a recorded WAV keeps float samples
     bool paceShownFrames = false;  // --from in a window: the shown frames keep real time
 };
 

@@ -11,7 +11,7 @@
 const char* usageText() {
     return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--samples N] "
            "[--fixed-step MS] [--fps N[/D]] [--duration S] [--from F] [--seed N] "
-           "[--record DIR|FILE] "
+           "[--record DIR|FILE] [--float-sound] "
            "[--headless] [--watch] [--verbose] "
            "[--check [FILE]] [--model-info FILE] [--size WxH] [--fullscreen] [--title TEXT] "
            "[--kiosk] [--script NAME] [--exit-keys KEYS] [--help]\n"
@@ -46,6 +46,8 @@ const char* usageText() {
            "                  .mov (H.264 and AAC) or .webm (VP9 and Opus); or the sound\n"
            "                  alone into a .wav (as a folder's soundtrack.wav), .flac, .ogg,\n"
            "                  .opus or .mp3 file, running the frames without drawing them\n"
+           "  --float-sound   with --record DIR or a .wav: the WAV keeps the mix's 32-bit float\n"
+           "                  samples (16-bit without it)\n"
            "  --headless      render off-screen with no window (also when no display is set)\n"
            "  --watch         reload the scene in place when script.txt or a file it read\n"
            "                  changes (not with --fixed-step, --fps or --record)\n"
@@ -271,6 +273,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             }
             line.recordFolder = arguments[++i];
+        } else if (argument == "--float-sound") {
+            line.floatSound = true;
         } else if (argument == "--headless") {
             line.headless = true;
         } else if (argument == "--watch") {

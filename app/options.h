@@ -39,6 +39,7 @@ struct CommandLine {
     long fpsDenominator = 1;
     std::string duration;    // --duration S as given; turned into `frames` once parsed
     long fromFrame = 0;      // --from F: the first frame drawn (from 1); 0 = not given
+    bool floatSound = false;  // --float-sound: a recorded WAV keeps 32-bit float samples
     bool seedGiven = false;  // --seed N: seed of both threads' random numbers
     unsigned long seed = 0;
     std::string recordFolder;  // --record DIR|FILE: frames as DIR/frame<n>.png, or one video

@@ -4,14 +4,15 @@
 # run_engine runs COMMAND with its output dropped and ends the script with a message naming the
 # run when it failed: a non-zero exit status, or a line of the engine's own on stderr that says
 # the scene did not play as asked ("velorin: ..." but for the rate a recording announces and the
-# frames that --from runs without drawing: a data folder or script.txt not found, so an empty
-# scene was played instead; frames a recording could not write). In a command substitution the
-# substitution fails, and with `set -e` the calling script stops there.
+# frames a --from run runs undrawn: a data
+# folder or script.txt not found, so an empty scene was played instead; frames a recording could
+# not write). In a command substitution the substitution fails, and with
+# `set -e` the calling script stops there.
 run_engine() {
     local errors status=0
     errors=$(mktemp)
     "$@" >/dev/null 2>"$errors" || status=$?
-    if [ "$status" -ne 0 ] || grep -Ev '^velorin: (recording at |running frames [0-9]+ to [0-9]+ without drawing)' "$errors" | grep -q '^velorin: '; then
+    if [ "$status" -ne 0 ] || grep -v -e '^velorin: recording at ' -e '^velorin: running frames ' "$errors" | grep -q '^velorin: '; then
         echo "$(basename "$0"): the engine run failed (exit status $status), no figure: $*" >&2
         head -n 20 "$errors" | sed 's/^/    /' >&2
         rm -f "$errors"

@@ -109,11 +109,13 @@ bool SoundFileWriter::isOpen() const {
 }
 
 bool SoundFileWriter::open(const std::string& path, std::string& error, int outputRate,
-                           int outputChannels) {
+                           int outputChannels, bool floatSamples) {
     std::string ignored;
     close(ignored);
     useFfmpegLogLevel();
-    const AVCodec* encoder = encoderFor(path);
+    const AVCodec* encoder = floatSamples && lowerExtension(path) == "wav"
+                                 ? avcodec_find_encoder_by_name("pcm_f32le")
+                                 : encoderFor(path);
     if (!encoder) {
         error = "no encoder for " + path;
         return false;

@@ -24,9 +24,10 @@ class SoundFileWriter {
     SoundFileWriter& operator=(const SoundFileWriter&) = delete;
 
     // Creates "<path>.part" for sound at `outputRate` frames a second and `outputChannels`
-    // channels (1 mixes down). False with a sentence in `error`.
+    // channels (1 mixes down); a .wav with `floatSamples` keeps 32-bit float samples, as mixed.
+    // False with a sentence in `error`.
     bool open(const std::string& path, std::string& error, int outputRate = 48000,
-              int outputChannels = 2);
+              int outputChannels = 2, bool floatSamples = false);
     // Encodes `frames` interleaved stereo float frames at 48 kHz (beyond -1..1 clipped in
     // integer formats). False with a sentence in `error`; the file then takes no more.
     bool write(const float* stereo, int64_t frames, std::string& error);

@@ -167,7 +167,7 @@ bool FrameRecorder::recordSound(const float* audio, int audioFrames) {
         ++queued_;
     }
     // Opened with the first frame, so a run that records nothing leaves no file.
-    bool open = soundtrack_.isOpen() || soundtrack_.open(folder_, error);
+    bool open = soundtrack_.isOpen() || soundtrack_.open(folder_, error, 48000, 2, floatSound_);
     if (open && (audioFrames <= 0 || soundtrack_.write(audio, audioFrames, error))) return true;
     std::string ignored;
     soundtrack_.close(ignored);
@@ -215,7 +215,7 @@ bool FrameRecorder::recordFrame(int windowWidth, int windowHeight, const float* 
             if (!soundtrack_.isOpen()) {
                 std::string path = folder_;
                 if (!path.empty() && path.back() != '/') path += '/';
-                soundtrack_.open(path + "soundtrack.wav", error);
+                soundtrack_.open(path + "soundtrack.wav", error, 48000, 2, floatSound_);
             }
             // The sound is part of the recording: without it the recording fails.
             if (!error.empty() || !soundtrack_.write(audio, audioFrames, error)) {

@@ -75,6 +75,9 @@ class FrameRecorder {
     // Render thread, before the first frame: the number the first frame has in the whole run
     // (--from), which PNG files and messages use; 1 when never set.
     void setFirstFrameNumber(long number);
+    // Before start: sound written into a WAV (a .wav target, a folder's soundtrack.wav) keeps
+    // the mix's 32-bit float samples instead of 16-bit ones.
+    void setFloatSound(bool on) { floatSound_ = on; }
     // Render thread, before the first frame: the video's rate, `numerator`/`denominator`
     // frames a second (125/2 when never set). A PNG sequence has no rate of its own.
     void setFrameRate(uint32_t numerator, uint32_t denominator);
@@ -127,6 +130,7 @@ class FrameRecorder {
     std::string failure_;
     bool video_ = false;
     bool sound_ = false;
+    bool floatSound_ = false;
     long firstNumber_ = 1;  // the whole run's number of frame 1 of this recording
     uint32_t rateNumerator_ = 125;  // the video's rate, frames a second
     uint32_t rateDenominator_ = 2;

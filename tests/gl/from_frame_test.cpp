@@ -108,7 +108,7 @@ TEST(FromFrame, WhatFramesReadBackOfEarlierOnesIsDrawnForThem) {
     ASSERT_TRUE(std::filesystem::exists(data.file("screen1.png"))) << output;
     std::filesystem::remove(data.file("screen1.png"));
     // From inside the blur's run, and from after it, with the flare and the picks undrawn.
-    for (int first : {31, 46}) {
+    for (int first : {31, 41, 46}) {
         SCOPED_TRACE("--from " + std::to_string(first));
         TempFolder part("from_feedback_part");
         ASSERT_EQ(runEngine(data.path(),
@@ -158,6 +158,15 @@ TEST(FromFrame, TheSoundAloneIsTheSoundtrackOfTheFrames) {
         << output;
     EXPECT_TRUE(wavSamples(out.file("tail.wav")) ==
                 wavSamples(whole.file("soundtrack.wav")).substr(30 * 1600 * 4));
+    // Float samples, as mixed: twice the bytes, the same in both kinds of recording.
+    TempFolder wholeFloat("sound_whole_float");
+    ASSERT_EQ(runEngine(kDemo, common + wholeFloat.path() + " --float-sound", output), 0) << output;
+    ASSERT_EQ(runEngine(kDemo, common + out.file("float.wav") + " --float-sound", output), 0)
+        << output;
+    const std::string floats = wavSamples(out.file("float.wav"));
+    EXPECT_EQ(floats.size(), 45u * 1600 * 2 * 4);
+    EXPECT_TRUE(floats == wavSamples(wholeFloat.file("soundtrack.wav")));
+    EXPECT_TRUE(floats != wavSamples(out.file("sound.wav")));
 }
 
 TEST(FromFrame, ASceneThatEndsBeforeFSaysSoAndLeavesNoFile) {
@@ -177,7 +186,9 @@ TEST(FromFrame, ASceneThatEndsBeforeFSaysSoAndLeavesNoFile) {
 
 TEST(FromFrame, BadValuesAreRefusedWithTheUsage) {
     for (const char* options : {"--from 0", "--from x", "--from", "--from -3", "--from 10",
-                                "--record x --from 10", "--from 2147483648 --fps 30"}) {
+                                "--record x --from 10", "--from 2147483648 --fps 30",
+                                "--float-sound", "--fps 30 --float-sound --record x.mp4",
+                                "--fps 30 --float-sound --record x.flac"}) {
         std::string output;
         EXPECT_EQ(runCommand(kBinary + " --headless " + options, output), 2) << options;
         EXPECT_NE(output.find("usage: velorin"), std::string::npos) << options;
