@@ -11,7 +11,7 @@
 // data folder holding both script.txt and script.lua without --script to say which plays, and
 // under --kiosk for a data folder or scene script that is missing or cannot be read. 128 + the
 // signal (130 for SIGINT, 143 for SIGTERM) when a signal ended a recording. --join: 0 when the
-// video is written, 1 when it cannot be, 2 for a bad command line.
+// video is written, 1 when it cannot be, 2 for a bad command line, 128 + the signal.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -46,7 +46,7 @@ std::string folderOf(const std::string& path) {
 }
 
 // --join: the chunks into one video. 0 when it is written, 1 (and no file under its name)
-// when it cannot be.
+// when it cannot be, 128 + the signal when one ended it.
 int joinChunks(const CommandLine& line) {
     VideoJoin join;
     join.output = line.joinOutput;
@@ -54,9 +54,12 @@ int joinChunks(const CommandLine& line) {
     join.chunks = line.joinChunks;
     JoinedVideo joined;
     std::string error;
+    // A signal ends the join through its clean-up: no temporary file is left behind.
+    platform::catchStopSignals();
     if (!joinVideo(join, joined, error)) {
         std::fprintf(stderr, "velorin: --join: %s\n", error.c_str());
-        return 1;
+        int signal = platform::stopSignalReceived();
+        return signal != 0 ? 128 + signal : 1;
     }
     if (!joined.note.empty()) std::fprintf(stderr, "velorin: --join: %s\n", joined.note.c_str());
     std::string rate = std::to_string(joined.rateNumerator);

@@ -82,8 +82,8 @@ const char* usageText() {
            "                  and rate) into the video OUT without re-encoding them, and exit;\n"
            "                  OUT's name says its kind as for --record FILE; exit 1 when a\n"
            "                  chunk or the sound cannot be used (OUT is then left as it was)\n"
-           "  --sound WAV     with --join: the whole run's sound (stereo 48 kHz, 16-bit as a\n"
-           "                  PNG recording's soundtrack.wav, or float), encoded once as a\n"
+           "  --sound WAV     with --join: the whole run's sound (a .wav recorded with\n"
+           "                  --float-sound, or a 16-bit soundtrack.wav), encoded once as a\n"
            "                  recording does; it must last as long as the frames, to within a\n"
            "                  frame\n"
            "  --help          show this text\n";

@@ -17,6 +17,7 @@ extern "C" {
 #include "media/sound.h"
 #include "media/video_writer.h"
 #include "platform/file_replace.h"
+#include "platform/process.h"
 #include "platform/report.h"
 
 namespace {
@@ -341,6 +342,12 @@ struct Join {
         bool ok = true;
         int result = 0;
         while (ok && (result = av_read_frame(chunk.format, packet)) >= 0) {
+            if (int signal = platform::stopSignalReceived(); signal != 0) {
+                error = std::string("interrupted by ") + platform::stopSignalName(signal);
+                ok = false;
+                av_packet_unref(packet);
+                break;
+            }
             if (packet->stream_index != chunk.stream->index) {
                 // The chunk's own sound is left out, but a damaged part of it is a damaged file.
                 if (packet->flags & AV_PKT_FLAG_CORRUPT) {

@@ -10,14 +10,15 @@
 //
 // The sound is encoded once for the whole video, fed to the same encoder as a recording feeds
 // it, one frame's share at a time, so the joined file's sound decodes to the same samples as
-// the sound of one recording of those frames. The soundtrack is stereo 48 kHz, 16-bit or
-// float (only float keeps every sample of the engine's mix; 16-bit is what a PNG sequence's
-// soundtrack.wav holds), as long as the frames give to within one frame's share; a small
-// difference is cut off or made up with silence at the end.
+// the sound of one recording of those frames. The soundtrack is a WAV file, stereo 48 kHz,
+// float (--float-sound: every sample of the engine's mix) or 16-bit (a PNG sequence's
+// soundtrack.wav), as long as the frames give to within one frame's share; a small difference
+// is cut off or made up with silence at the end.
 //
 // The video is written under a temporary name beside the output and takes the output's name
-// only when it is whole: a join that fails leaves no file under that name, and an older file
-// there stays as it was.
+// only when it is whole: a join that fails (also one that SIGINT or SIGTERM ends, once
+// catchStopSignals is on) leaves no file under that name, and an older file there stays as
+// it was.
 #pragma once
 #include <string>
 #include <vector>

@@ -35,6 +35,7 @@ TEST(BenchScripts, StopWithoutAFigureWhenTheEngineRunFailed) {
         {script("demo_fps.sh") + " --frames 5 -- --frobnicate", "frames per second"},
         {script("record_cost.sh") + " --data /nonexistent/velorin --frames 5 --runs 1", "ratio"},
         {script("record_cost.sh") + " --data " + broken.path() + " --frames 5 --runs 1", "ratio"},
+        {script("join_cost.sh") + " --data /nonexistent/velorin --frames 4 --chunks 2", "render:"},
     };
     for (const Case& c : cases) {
         std::string output;
@@ -51,6 +52,9 @@ TEST(BenchScripts, GiveTheFigureOfARunThatPlayedTheScene) {
     EXPECT_NE(output.find("frames per second"), std::string::npos) << output;
     EXPECT_EQ(runCommand(script("record_cost.sh") + " --frames 5 --runs 1", output), 0) << output;
     EXPECT_NE(output.find("median ratio"), std::string::npos) << output;
+    EXPECT_EQ(runCommand(script("join_cost.sh") + " --frames 6 --chunks 2 --size 64x48", output), 0)
+        << output;
+    EXPECT_NE(output.find("join / render"), std::string::npos) << output;
 }
 
 // The model readers' comparison with a velorin that cannot read the large model.
@@ -66,7 +70,8 @@ TEST(BenchScripts, ModelReadingStopsWhenTheEngineCannotReadTheModel) {
     ASSERT_EQ(mkdir(fake.file("bench").c_str(), 0755), 0);
     ASSERT_EQ(symlink(writer.c_str(), fake.file("bench/model_loading_bench").c_str()), 0);
     std::string output;
-    EXPECT_EQ(runCommand(kSource + "/bench/model_info_vs_peers.sh " + fake.path() + " 3", output), 1)
+    EXPECT_EQ(runCommand(kSource + "/bench/model_info_vs_peers.sh " + fake.path() + " 3", output),
+              1)
         << output;
     EXPECT_NE(output.find("no figure"), std::string::npos) << output;
     EXPECT_NE(output.find("cannot read"), std::string::npos) << output;

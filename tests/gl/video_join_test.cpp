@@ -3,6 +3,7 @@
 // recording of the whole run (sound, times, layout) with FFmpeg's own libraries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,26 +15,12 @@
 #include "media/sound_decoder.h"
 #include "media/sound_file_writer.h"
 #include "support/temp_folder.h"
+#include "support/tone_scene.h"
 #include "support/video_facts.h"
 #include "support/video_frames.h"
 
 namespace {
 const std::string kBinary = VELORIN_BINARY;
-
-// A second of a 440 Hz tone as tone.wav, played in a loop over a background of `colour`
-// ("1, 0, 0"), as the scene of `data`.
-void writeToneScene(const TempFolder& data, const std::string& colour) {
-    std::vector<float> tone(48000 * 2);
-    for (int i = 0; i < 48000; ++i) {
-        tone[2 * i] = tone[2 * i + 1] = 0.4f * std::sin(float(i) * 2 * 3.14159265f * 440 / 48000);
-    }
-    std::string error;
-    ASSERT_TRUE(writeSoundFile(data.file("tone.wav"), tone.data(), 48000, error)) << error;
-    data.write("script.txt",
-               "m = load (\"tone\");\nscene musicloop (1);\nscene music (m);\n"
-               "scene color (" +
-                   colour + ");\nsleep (100000);\n");
-}
 
 // Records `frames` frames of the scene in `data` into `target` (a video file or a folder).
 void record(const TempFolder& data, const std::string& options, int frames,
@@ -113,8 +100,8 @@ TEST(VideoJoin, ChunksJoinIntoTheVideoOfOneRecording) {
             VideoContents contents;
             ASSERT_TRUE(readContents(chunk, contents));
             ASSERT_EQ(contents.pictures.size(), std::size_t(lengths[i]));
-            expected.pictures.insert(expected.pictures.end(), contents.pictures.begin(),
-                                     contents.pictures.end());
+            expected.planes.insert(expected.planes.end(), contents.planes.begin(),
+                                   contents.planes.end());
             expected.keyPictures.insert(expected.keyPictures.end(), contents.keyPictures.begin(),
                                         contents.keyPictures.end());
         }
@@ -139,7 +126,7 @@ TEST(VideoJoin, ChunksJoinIntoTheVideoOfOneRecording) {
         ASSERT_TRUE(readContents(out, joined));
         ASSERT_TRUE(readContents(data.file("whole" + extension), whole));
         ASSERT_EQ(joined.pictures.size(), 25u);
-        EXPECT_TRUE(joined.pictures == expected.pictures) << "a picture changed in the copy";
+        EXPECT_TRUE(joined.planes == expected.planes) << "a picture changed in the copy";
         EXPECT_GT(joined.pictures[9][0], 200);
         EXPECT_GT(joined.pictures[10][1], 200);
         EXPECT_GT(joined.pictures[17][2], 200);
@@ -163,9 +150,61 @@ TEST(VideoJoin, ChunksJoinIntoTheVideoOfOneRecording) {
     }
 }
 
+// The demo (music, and effects that carry over from frame to frame) rendered whole and as
+// three --from ranges, its sound recorded alone in float: the join of the ranges has the
+// whole recording's sound sample for sample, and its pictures differ from the whole's only by
+// where keyframes fall.
+TEST(VideoJoin, RangesOfTheDemoJoinIntoItsWholeRecording) {
+    TempFolder out("video_join_demo");
+    const std::string run = "timeout 300 " + kBinary + " --data " +
+                            std::string(VELORIN_SOURCE_DIR) +
+                            "/demo/Data --batch --headless --size 160x120 --fps 30 ";
+    std::string output;
+    ASSERT_EQ(runCommand(run + "--frames 60 --record " + out.file("whole.mp4"), output), 0)
+        << output;
+    ASSERT_EQ(
+        runCommand(run + "--frames 60 --float-sound --record " + out.file("sound.wav"), output), 0)
+        << output;
+    std::string chunks;
+    VideoContents expected;
+    for (int first : {1, 21, 41}) {
+        const std::string chunk = out.file("from" + std::to_string(first) + ".mp4");
+        ASSERT_EQ(
+            runCommand(run + "--from " + std::to_string(first) + " --frames 20 --record " + chunk,
+                       output),
+            0)
+            << output;
+        chunks += " " + chunk;
+        VideoContents contents;
+        ASSERT_TRUE(readContents(chunk, contents));
+        expected.planes.insert(expected.planes.end(), contents.planes.begin(),
+                               contents.planes.end());
+    }
+    const std::string joined = out.file("joined.mp4");
+    ASSERT_EQ(join(joined + " --sound " + out.file("sound.wav") + chunks, output), 0) << output;
+    EXPECT_EQ(output.find("samples"), std::string::npos) << "the sound is not the frames' span";
+
+    VideoContents result, whole;
+    ASSERT_TRUE(readContents(joined, result));
+    ASSERT_TRUE(readContents(out.file("whole.mp4"), whole));
+    ASSERT_EQ(result.pictures.size(), 60u);
+    ASSERT_EQ(whole.pictures.size(), 60u);
+    EXPECT_TRUE(result.planes == expected.planes);
+    EXPECT_TRUE(result.keyPictures[0] && result.keyPictures[20] && result.keyPictures[40]);
+    EXPECT_EQ(result.pictureTimes, whole.pictureTimes);
+    ASSERT_EQ(result.sound.size(), whole.sound.size());
+    EXPECT_TRUE(result.sound == whole.sound) << "the sound differs from the recording's";
+    double quiet = 0;  // the largest sample: the demo's music is playing
+    for (float v : whole.sound) quiet = std::max(quiet, double(std::fabs(v)));
+    EXPECT_GT(quiet, 0.05);
+    EXPECT_TRUE(result.planes[0] == whole.planes[0]) << "the first keyframe is the same";
+    for (std::size_t k = 0; k < 60; ++k)
+        EXPECT_GE(psnr(result.planes[k], whole.planes[k]), 40.0) << "frame " << k + 1;
+}
+
 // The soundtrack may differ from the frames' span by up to one frame's share (cut off, or made
 // up with silence, and said); 16-bit and float soundtracks of the same samples give the same
-// sound; without --sound the video has no sound stream.
+// sound; without --sound the video has no sound stream. MP4 chunks join into an MKV.
 TEST(VideoJoin, TheSoundtrackFitsTheFramesToWithinAFrame) {
     TempFolder data("video_join_sound");
     writeToneScene(data, "1, 1, 0");

@@ -12,24 +12,12 @@
 #include "media/sound_decoder.h"
 #include "media/sound_file_writer.h"
 #include "support/temp_folder.h"
+#include "support/tone_scene.h"
 #include "support/video_facts.h"
 #include "textures/frame_recorder.h"
 
 namespace {
 const std::string kBinary = VELORIN_BINARY;
-
-// A second of a 440 Hz tone as tone.wav, and a script that plays it over a red background.
-void writeToneScene(const TempFolder& data) {
-    std::vector<float> tone(48000 * 2);
-    for (int i = 0; i < 48000; ++i) {
-        tone[2 * i] = tone[2 * i + 1] = 0.4f * std::sin(float(i) * 2 * 3.14159265f * 440 / 48000);
-    }
-    std::string error;
-    ASSERT_TRUE(writeSoundFile(data.file("tone.wav"), tone.data(), 48000, error)) << error;
-    data.write("script.txt",
-               "m = load (\"tone\");\nscene musicloop (1);\nscene music (m);\n"
-               "scene color (1, 0, 0);\nsleep (100000);\n");
-}
 
 TEST(VideoRecord, TheProgramWritesOneVideoWithTheScenesSound) {
     struct Case {

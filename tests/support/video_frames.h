@@ -1,5 +1,6 @@
 // A video file's streams read back in full with FFmpeg's own libraries, to compare files with
-// each other: every decoded picture (as the player shows it), every decoded sound sample, and
+// each other: every decoded picture (as the player shows it, and as decoded), every decoded
+// sound sample, and
 // the times and key flags of the picture packets. Also a remuxer that leaves picture packets
 // out, to make damaged chunks.
 #pragma once
@@ -8,6 +9,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -15,8 +18,21 @@ extern "C" {
 
 #include "support/video_facts.h"
 
+// The peak signal-to-noise ratio of `picture` against `reference` (decoded planes), in dB over
+// every sample of every plane, as video encoders count it; 99 for equal pictures.
+inline double psnr(const std::vector<uint8_t>& picture, const std::vector<uint8_t>& reference) {
+    double error = 0;
+    for (std::size_t i = 0; i < reference.size() && i < picture.size(); ++i) {
+        const double d = double(picture[i]) - reference[i];
+        error += d * d;
+    }
+    error /= double(std::max<std::size_t>(1, reference.size()));
+    return error == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / error);
+}
+
 struct VideoContents {
     std::vector<std::vector<uint8_t>> pictures;  // RGB, in showing order
+    std::vector<std::vector<uint8_t>> planes;    // the same as decoded: Y, then U, then V
     std::vector<float> sound;                    // every decoded sample, channels interleaved
     std::vector<double> pictureTimes;            // seconds, per picture packet in file order
     std::vector<bool> keyPictures;               // per picture packet
@@ -50,6 +66,17 @@ inline bool readContents(const std::string& path, VideoContents& contents) {
         while (avcodec_receive_frame(decoders[slot], frame) == 0) {
             if (slot == 0) {
                 contents.pictures.push_back(pictureAsPlayed(frame));
+                std::vector<uint8_t> planes;
+                for (int plane = 0; plane < 3; ++plane) {
+                    const int shift = plane == 0 ? 0 : 1;  // yuv420p
+                    const int width = (frame->width + shift) >> shift;
+                    const int height = (frame->height + shift) >> shift;
+                    for (int y = 0; y < height; ++y) {
+                        const uint8_t* row = frame->data[plane] + y * frame->linesize[plane];
+                        planes.insert(planes.end(), row, row + width);
+                    }
+                }
+                contents.planes.push_back(std::move(planes));
                 continue;
             }
             const int channels = frame->ch_layout.nb_channels;
