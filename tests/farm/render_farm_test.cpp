@@ -27,8 +27,9 @@ const std::string kCluster = std::string(VELORIN_SOURCE_DIR) + "/tests/farm/slur
 const std::string kScene = " --fps 25 --size 160x120 --seed 7";
 constexpr int kFrames = 10;
 
-// A tone, and a background whose colour moves every frame and takes a random part, so a frame
-// out of place, twice or from another run's random numbers shows.
+// A tone at a volume that 16-bit samples do not hold exactly, and a background whose colour
+// moves every frame and takes a random part, so a frame out of place, twice or from another
+// run's random numbers shows.
 void writeScene(const TempFolder& data) {
     std::vector<float> tone(48000 * 2);
     for (int i = 0; i < 48000; ++i) {
@@ -37,7 +38,8 @@ void writeScene(const TempFolder& data) {
     std::string error;
     ASSERT_TRUE(writeSoundFile(data.file("tone.wav"), tone.data(), 48000, error)) << error;
     data.write("script.txt",
-               "m = load (\"tone\");\nscene musicloop (1);\nscene music (m);\nt = 0;\n"
+               "m = load (\"tone\");\nscene musicloop (1);\nscene music (m);\nscene volume "
+               "(0.6);\nt = 0;\n"
                "while (1) {\n  scene color (t, random, 0.5);\n  t = t + 0.07;\n  sleep (40);\n}\n");
 }
 
