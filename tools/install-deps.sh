@@ -7,7 +7,7 @@ packages=(cmake g++ make pkg-config libsdl2-dev libfreeimage-dev zlib1g-dev libg
           libfreetype-dev fonts-dejavu-core libegl1 libegl-mesa0 libavcodec-dev libavformat-dev
           libswscale-dev libswresample-dev libavutil-dev libpango1.0-dev libcairo2-dev
           libfontconfig-dev fonts-noto-core liblua5.4-dev lua5.4
-          libassimp-dev)
+          libassimp-dev munge slurmctld slurmd slurm-client)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
