@@ -118,6 +118,7 @@ bool startUp(const StartOptions& options) {
     if (!options.recordFolder.empty()) {
         e.recorder = new FrameRecorder;
         e.recorder->start(options.recordFolder);
+        e.recorder->setVideoQuality(options.videoQuality);
     }
 
     e.running = 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/exit_keys.h"
+#include "media/video_writer.h"
 #include "platform/data_files.h"
 
 const char* usageText() {
@@ -162,6 +163,39 @@ bool readSeconds(const std::string& text, long long& milliseconds) {
 }
 }  // namespace
 
+namespace {
+// The encoder's options belong to a video target, each to its codec: a CRF within its range,
+// a preset for H.264, a speed for VP9. False with the first that does not fit in `error`.
+bool checkEncoderChoice(CommandLine& line) {
+    struct Given {
+        const char* option;
+        std::string value;
+        VideoQuality quality;
+    };
+    const Given given[] = {
+        {"--crf", std::to_string(line.crf), VideoQuality{line.crf, "", -1}},
+        {"--preset", line.preset, VideoQuality{-1, line.preset, -1}},
+        {"--speed", std::to_string(line.speed), VideoQuality{-1, "", line.speed}},
+    };
+    const bool isVideo = VideoWriter::isVideoFile(line.recordFolder);
+    for (const Given& g : given) {
+        const VideoQuality& q = g.quality;
+        if (q.crf < 0 && q.preset.empty() && q.speed < 0) continue;
+        std::string problem;
+        if (!isVideo) {
+            line.error = std::string(g.option) + " needs --record with a video file (" +
+                         VideoWriter::videoExtensions() + ")";
+            return false;
+        }
+        if (!VideoWriter::checkQuality(line.recordFolder, q, problem)) {
+            line.error = std::string(g.option) + " " + g.value + ": " + problem;
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 bool fixedClockGiven(const CommandLine& line) {
     return line.fixedStep > 0 || line.fpsNumerator > 0;
 }
@@ -225,6 +259,26 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             }
             line.recordFolder = arguments[++i];
+        } else if (argument == "--crf") {
+            if (!readNumber(arguments, i, 0, kVp9Encoder.mostCrf, line.crf)) {
+                line.error = "--crf needs a number from 0 to " +
+                             std::to_string(kVp9Encoder.mostCrf) + " (H.264: 0 to " +
+                             std::to_string(kH264Encoder.mostCrf) + ")";
+                return line;
+            }
+        } else if (argument == "--preset") {
+            if (!hasValue || !VideoWriter::isX264Preset(arguments[i + 1])) {
+                line.error = std::string("--preset needs one of x264's presets: ") +
+                             VideoWriter::x264Presets();
+                return line;
+            }
+            line.preset = arguments[++i];
+        } else if (argument == "--speed") {
+            if (!readNumber(arguments, i, 0, kVp9Encoder.mostSpeed, line.speed)) {
+                line.error =
+                    "--speed needs a number from 0 to " + std::to_string(kVp9Encoder.mostSpeed);
+                return line;
+            }
         } else if (argument == "--headless") {
             line.headless = true;
         } else if (argument == "--watch") {
@@ -308,6 +362,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         long long per = 1000 * denominator;
         line.frames = static_cast<long>((scaled + per - 1) / per);
     }
+    if (!checkEncoderChoice(line)) return line;
     // A reload restarts the script while the frames go on; a run that must give the same
     // frames every time cannot have that.
     if (line.watch && (fixedClockGiven(line) || !line.recordFolder.empty())) {

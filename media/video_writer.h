@@ -23,6 +23,24 @@
 #include <memory>
 #include <string>
 
+// The encoder's quality and speed; what is not given takes the writer's default.
+struct VideoQuality {
+    int crf = -1;        // constant quality, lower is better and larger; -1: the default
+    std::string preset;  // x264's preset (H.264 only); empty: the default
+    int speed = -1;      // VP9's speed (libvpx's cpu-used, VP9 only); -1: the default
+};
+
+// What the encoder of a video file takes: the largest CRF, whether it has x264's presets or
+// VP9's speed, and what the video is called in messages.
+struct EncoderChoices {
+    const char* video;  // "an H.264 video (.mp4, .mkv, .mov)", for messages
+    int mostCrf;
+    bool presets;
+    int mostSpeed;  // 0: no speed
+};
+constexpr EncoderChoices kH264Encoder = {"an H.264 video (.mp4, .mkv, .mov)", 51, true, 0};
+constexpr EncoderChoices kVp9Encoder = {"a VP9 video (.webm)", 63, false, 8};
+
 struct VideoSettings {
     std::string path;
     int width = 0, height = 0;  // yuv420p needs even sizes: an odd edge loses its last pixel
@@ -31,6 +49,7 @@ struct VideoSettings {
     int rateDenominator = 1;
     bool audio = false;  // an audio stream of stereo float samples
     int sampleRate = 48000;
+    VideoQuality quality;
 };
 
 class VideoWriter {
@@ -43,6 +62,14 @@ class VideoWriter {
     // with a sentence in `error` (H.264 holds at most 139264 blocks of 16x16, such as
     // 8192x4352; VP9 at most 35651584 pixels, each edge 16384 at most).
     static bool checkFrameSize(const std::string& path, int width, int height, std::string& error);
+    // What the encoder of the video file `path` takes; null for a name that is no video file.
+    static const EncoderChoices* encoderChoicesOf(const std::string& path);
+    // Whether `name` is one of x264's presets, and all of them ("ultrafast ... placebo").
+    static bool isX264Preset(const std::string& name);
+    static const char* x264Presets();
+    // Whether the encoder of `path` takes `quality`; false with a sentence in `error`.
+    static bool checkQuality(const std::string& path, const VideoQuality& quality,
+                             std::string& error);
 
     VideoWriter();
     ~VideoWriter();

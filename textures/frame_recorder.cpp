@@ -146,6 +146,12 @@ void FrameRecorder::setFrameRate(uint32_t numerator, uint32_t denominator) {
     rateDenominator_ = denominator;
 }
 
+void FrameRecorder::setVideoQuality(const VideoQuality& quality) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queued_ != 0) return;  // the encoder is opened with the first frame
+    quality_ = quality;
+}
+
 bool FrameRecorder::recordFrame(int windowWidth, int windowHeight, const float* audio,
                                 int audioFrames) {
     std::unique_ptr<FrameImage> image;
@@ -262,6 +268,7 @@ void FrameRecorder::encodeVideoLoop() {
                 settings.rateNumerator = static_cast<int>(rateNumerator_);
                 settings.rateDenominator = static_cast<int>(rateDenominator_);
                 settings.audio = !job.audio.empty();
+                settings.quality = quality_;
                 written = writer_.open(settings, error);
             } else {
                 written = true;
