@@ -38,11 +38,6 @@ const Container* containerOf(const std::string& path) {
     return nullptr;
 }
 
-struct Option {
-    const char* name;
-    const char* value;
-};
-
 // x264's presets, fastest first, each with the frames it looks ahead (its rc-lookahead).
 struct X264Preset {
     const char* name;
@@ -54,14 +49,13 @@ constexpr X264Preset kX264Presets[] = {
 };
 
 // The defaults, chosen by measuring the bundled demo (README, "Rendering a scene to a
-// video"): CRF 23, as x264 and FFmpeg have it, on veryfast with a multi-hexagon motion search
-// and two frames of look-ahead for the macroblock tree. That is about a third of the work of
-// FFmpeg's default (medium) and, without B-frames, no larger at the same CRF: a longer
-// look-ahead spends more on the frames that others refer to, and a better preset more on
-// detail, both making the file larger at the same CRF.
+// video"): CRF 23, as x264 and FFmpeg have it, on veryfast with two frames of look-ahead for
+// the macroblock tree. That is under a third of the work of FFmpeg's default (medium) and,
+// without B-frames, no larger at the same CRF: a longer look-ahead spends more on the frames
+// that others refer to, and a slower preset more on detail, both making the file larger at
+// the same CRF.
 constexpr int kDefaultH264Crf = 23;
 constexpr const char* kDefaultH264Preset = "veryfast";
-const std::vector<Option> kDefaultH264Tuning = {{"me", "umh"}};
 constexpr int kDefaultH264Lookahead = 2;
 // VP9 in libvpx's real-time mode: the good-quality mode is many times slower than a run.
 constexpr int kDefaultVp9Crf = 31;
@@ -158,22 +152,16 @@ struct VideoWriter::State {
         }
         const X264Preset* preset =
             findX264Preset(quality.preset.empty() ? kDefaultH264Preset : quality.preset);
-        // A preset that is named is taken whole: the default's own tuning is for its own.
-        const bool tuned = quality.preset.empty();
+        // A preset that is named keeps its own look-ahead, within the frame budget.
         const long lookahead = std::min<long>(
-            tuned ? kDefaultH264Lookahead : preset->lookahead,
+            quality.preset.empty() ? kDefaultH264Lookahead : preset->lookahead,
             std::max(0L, framesWithinBudget(settings.width, settings.height) - threads));
         // The same picture whatever the thread count (2 and up): the look-ahead on one thread,
         // and a motion search reach between frames in flight that does not follow it.
-        std::string parameters = "lookahead-threads=1:mvrange-thread=128";
-        if (tuned) {
-            for (const Option& option : kDefaultH264Tuning)
-                parameters += std::string(":") + option.name + "=" + option.value;
-        }
         return {{"preset", preset->name},
                 {"crf", std::to_string(quality.crf >= 0 ? quality.crf : kDefaultH264Crf)},
                 {"rc-lookahead", std::to_string(lookahead)},
-                {"x264-params", parameters}};
+                {"x264-params", "lookahead-threads=1:mvrange-thread=128"}};
     }
 
     bool openVideo(std::string& error) {
@@ -235,9 +223,9 @@ struct VideoWriter::State {
             return false;
         }
         // Full-range RGB in, limited-range YUV out, with the matrix the stream is tagged with.
-        scale = sws_getContext(c->width, c->height, AV_PIX_FMT_BGR24, c->width, c->height,
-                               AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr,
-                               nullptr, nullptr);
+        const AVPixelFormat source = settings.channels == 4 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGR24;
+        scale = sws_getContext(c->width, c->height, source, c->width, c->height, AV_PIX_FMT_YUV420P,
+                               SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (!scale ||
             sws_setColorspaceDetails(scale, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                                      sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601), 0, 0,
@@ -398,6 +386,10 @@ bool VideoWriter::open(const VideoSettings& settings, std::string& error) {
     if (!s.container) {
         error = settings.path + " is not a video file: its name must end in " +
                 std::string(videoExtensions());
+        return false;
+    }
+    if (settings.channels != 3 && settings.channels != 4) {
+        error = "frames must have 3 or 4 bytes a pixel";
         return false;
     }
     if (settings.rateNumerator <= 0 || settings.rateDenominator <= 0) {

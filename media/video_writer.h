@@ -2,7 +2,7 @@
 // .mkv and .mov, VP9 in .webm (the container is FFmpeg's guess from the name), with an
 // optional audio stream (AAC, or Opus in .webm) fed one frame's worth of samples at a time, so
 // that sound and picture stay exactly as long as each other. Frames arrive as the engine reads
-// them back: BGR, rows bottom-up.
+// them back: BGR or BGRA, rows bottom-up.
 //
 // Colours are converted to limited-range YUV with the BT.709 matrix for HD sizes (1280 wide or
 // 720 high and up) and BT.601 below, and the stream says so (range, matrix, primaries and
@@ -17,7 +17,11 @@
 // laid out in clusters already.
 //
 // The writer is synchronous and single-threaded; the recorder runs it on a thread of its own.
-// The encoder's threads are bounded by the frame size, so a recording's memory is predictable.
+// The encoder's threads are a quarter of the processors the process may use (2 to 4), so
+// that the renderer keeps the rest, and with its look-ahead bounded by the frame size, so a
+// recording's memory is predictable. The same frames and options give the same bytes on
+// every run; x264's picture is the same from 2 threads up, and only the settings text it
+// writes into the first frame names its thread count.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -45,6 +49,7 @@ struct VideoSettings {
     std::string path;
     int width = 0, height = 0;  // yuv420p needs even sizes: an odd edge loses its last pixel
                                 // column (the right one) or row (the bottom one)
+    int channels = 3;           // the frames' bytes a pixel: 3 BGR, 4 BGRA (alpha unused)
     int rateNumerator = 0;      // frames a second as a fraction: 1000/step ms, 30000/1001
     int rateDenominator = 1;
     bool audio = false;  // an audio stream of stereo float samples
@@ -78,7 +83,8 @@ class VideoWriter {
 
     // Creates the file and its streams; false with a sentence in `error`.
     bool open(const VideoSettings& settings, std::string& error);
-    // One picture (BGR, `pitch` bytes a row, rows bottom-up, the opened size) and the audio
+    // One picture (BGR or BGRA as opened, `pitch` bytes a row, rows bottom-up, the opened
+    // size) and the audio
     // that plays during it: `audioFrames` stereo frames of interleaved floats (none without an
     // audio stream). False with a sentence in `error`; the file then takes no more frames.
     bool writeFrame(const uint8_t* bgr, int pitch, const float* audio, int audioFrames,

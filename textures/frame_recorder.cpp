@@ -199,7 +199,8 @@ bool FrameRecorder::recordFrame(int windowWidth, int windowHeight, const float* 
             }
         }
     }
-    bool captured = captureWindowArea(*image, width_, height_, windowWidth, windowHeight);
+    bool captured =
+        captureWindowArea(*image, width_, height_, windowWidth, windowHeight, video_ ? 4 : 3);
     std::lock_guard<std::mutex> lock(mutex_);
     long number = ++queued_;
     if (!captured) {
@@ -269,6 +270,7 @@ void FrameRecorder::encodeVideoLoop() {
                 settings.rateDenominator = static_cast<int>(rateDenominator_);
                 settings.audio = !job.audio.empty();
                 settings.quality = quality_;
+                settings.channels = job.image->channels;
                 written = writer_.open(settings, error);
             } else {
                 written = true;
