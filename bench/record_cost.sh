@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# What recording costs: the wall time of the demo played at --fixed-step 16 (or --fps) for N frames with
-# --record against the same run without it, and their ratio, on every processor the script may
-# use and again on two of them (`taskset -c 0,1`), where the encoder competes with the renderer
-# (goals: at most 1.5 for a PNG sequence, at most 1.2 for a video at the default encoder
-# settings). Without a display the engine renders headless.
+# What recording costs: the wall time of the demo played at --fixed-step 16 (or --fps) for N
+# frames with --record against the same run without it, and their ratio, on every processor
+# the script may use and again on two of them (`taskset -c 0,1`), where the encoder competes
+# with the renderer (goals: at most 1.5 for a PNG sequence, at most 1.2 for a video at the
+# default encoder settings). Without a display the engine renders headless.
 #
 #   bench/record_cost.sh [--binary PATH] [--data DIR] [--frames N] [--runs R] [--size WxH] [--fps N]
 #                        [--to png|mp4|mkv|mov|webm] [--crf N] [--preset NAME] [--speed N]

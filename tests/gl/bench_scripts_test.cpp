@@ -51,6 +51,19 @@ TEST(BenchScripts, GiveTheFigureOfARunThatPlayedTheScene) {
     EXPECT_NE(output.find("frames per second"), std::string::npos) << output;
     EXPECT_EQ(runCommand(script("record_cost.sh") + " --frames 5 --runs 1", output), 0) << output;
     EXPECT_NE(output.find("median ratio"), std::string::npos) << output;
+    // The encoder's options reach the recorded run (a bad one would fail it), and the figure
+    // on two processors follows that on all of them, or a note says why it is left out.
+    EXPECT_EQ(runCommand(script("record_cost.sh") +
+                             " --frames 5 --runs 1 --to mkv --crf 30 --preset ultrafast",
+                         output),
+              0)
+        << output;
+    EXPECT_NE(output.find("all processors"), std::string::npos) << output;
+    EXPECT_NE(output.find("KiB of mkv"), std::string::npos) << output;
+    EXPECT_NE(output.find("two processors:"), std::string::npos) << output;
+    EXPECT_EQ(
+        runCommand(script("record_cost.sh") + " --frames 5 --runs 1 --to mkv --crf 99", output), 1)
+        << output;
 }
 
 // The model readers' comparison with a velorin that cannot read the large model.
@@ -66,7 +79,8 @@ TEST(BenchScripts, ModelReadingStopsWhenTheEngineCannotReadTheModel) {
     ASSERT_EQ(mkdir(fake.file("bench").c_str(), 0755), 0);
     ASSERT_EQ(symlink(writer.c_str(), fake.file("bench/model_loading_bench").c_str()), 0);
     std::string output;
-    EXPECT_EQ(runCommand(kSource + "/bench/model_info_vs_peers.sh " + fake.path() + " 3", output), 1)
+    EXPECT_EQ(runCommand(kSource + "/bench/model_info_vs_peers.sh " + fake.path() + " 3", output),
+              1)
         << output;
     EXPECT_NE(output.find("no figure"), std::string::npos) << output;
     EXPECT_NE(output.find("cannot read"), std::string::npos) << output;
