@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
     options.dataFolder = dataFolder;
     options.samples = line.samples;
     options.recordFolder = line.recordFolder;
+    options.videoQuality = VideoQuality{line.crf, line.preset, line.speed};
     options.stepFollowsWantedFps = stepFollowsWantedFps;
     options.watch = line.watch;
     options.script = scene;

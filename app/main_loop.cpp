@@ -127,6 +127,7 @@ bool startUp(const StartOptions& options) {
         e.recorder->setFirstFrameNumber(options.firstShownFrame);
         e.recorder->setFloatSound(options.floatSound);
         e.recorder->start(options.recordFolder);
+        e.recorder->setVideoQuality(options.videoQuality);
     }
 
     e.running = 0;

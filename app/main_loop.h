@@ -6,6 +6,7 @@
 
 #include "app/scene_script.h"
 #include "engine/engine.h"
+#include "media/video_writer.h"
 
 // The global accessor: the Engine while one exists, else null.
 Engine* theEngine();
@@ -17,6 +18,7 @@ struct StartOptions {
     int samples = -1;          // --samples: multisample samples; -1 lets the window choose
     std::string recordFolder;  // --record: every drawn frame into this folder
     bool stepFollowsWantedFps = false;
+    VideoQuality videoQuality;  // --crf, --preset, --speed: the encoder of a video --record
     bool watch = false;  // --watch: reload the scene when script.txt or a file it read changes
     int width = 0, height = 0;  // --size: the frame size; 0 = the default window
     bool fullscreen = false;    // --fullscreen: borderless, over the whole screen

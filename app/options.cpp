@@ -11,7 +11,7 @@
 const char* usageText() {
     return "usage: velorin [--data DIR] [--batch] [--frames N [--screenshot]] [--samples N] "
            "[--fixed-step MS] [--fps N[/D]] [--duration S] [--from F] [--seed N] "
-           "[--record DIR|FILE] [--float-sound] "
+           "[--record DIR|FILE] [--float-sound] [--crf N] [--preset NAME] [--speed N] "
            "[--headless] [--watch] [--verbose] "
            "[--check [FILE]] [--model-info FILE] [--size WxH] [--fullscreen] [--title TEXT] "
            "[--kiosk] [--script NAME] [--exit-keys KEYS] [--help]\n"
@@ -48,6 +48,14 @@ const char* usageText() {
            "                  .opus or .mp3 file, running the frames without drawing them\n"
            "  --float-sound   with --record DIR or a .wav: the WAV keeps the mix's 32-bit float\n"
            "                  samples (16-bit without it)\n"
+           "  --crf N         with --record FILE: the video's constant quality, lower is better\n"
+           "                  and larger: 0 to 51 for H.264 (default 23), 0 to 63 for VP9\n"
+           "                  (default 31)\n"
+           "  --preset NAME   with --record FILE.mp4, .mkv or .mov: x264's preset, ultrafast,\n"
+           "                  superfast, veryfast, faster, fast, medium, slow, slower,\n"
+           "                  veryslow or placebo (default: veryfast)\n"
+           "  --speed N       with --record FILE.webm: VP9's speed, 0 (slowest, smallest) to 8\n"
+           "                  (default 8)\n"
            "  --headless      render off-screen with no window (also when no display is set)\n"
            "  --watch         reload the scene in place when script.txt or a file it read\n"
            "                  changes (not with --fixed-step, --fps or --record)\n"
@@ -182,6 +190,39 @@ bool readSeconds(const std::string& text, long long& milliseconds) {
 }
 }  // namespace
 
+namespace {
+// The encoder's options belong to a video target, each to its codec: a CRF within its range,
+// a preset for H.264, a speed for VP9. False with the first that does not fit in `error`.
+bool checkEncoderChoice(CommandLine& line) {
+    struct Given {
+        const char* option;
+        std::string value;
+        VideoQuality quality;
+    };
+    const Given given[] = {
+        {"--crf", std::to_string(line.crf), VideoQuality{line.crf, "", -1}},
+        {"--preset", line.preset, VideoQuality{-1, line.preset, -1}},
+        {"--speed", std::to_string(line.speed), VideoQuality{-1, "", line.speed}},
+    };
+    const bool isVideo = VideoWriter::isVideoFile(line.recordFolder);
+    for (const Given& g : given) {
+        const VideoQuality& q = g.quality;
+        if (q.crf < 0 && q.preset.empty() && q.speed < 0) continue;
+        std::string problem;
+        if (!isVideo) {
+            line.error = std::string(g.option) + " needs --record with a video file (" +
+                         VideoWriter::videoExtensions() + ")";
+            return false;
+        }
+        if (!VideoWriter::checkQuality(line.recordFolder, q, problem)) {
+            line.error = std::string(g.option) + " " + g.value + ": " + problem;
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 bool fixedClockGiven(const CommandLine& line) {
     return line.fixedStep > 0 || line.fpsNumerator > 0;
 }
@@ -275,6 +316,26 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.recordFolder = arguments[++i];
         } else if (argument == "--float-sound") {
             line.floatSound = true;
+        } else if (argument == "--crf") {
+            if (!readNumber(arguments, i, 0, kVp9Encoder.mostCrf, line.crf)) {
+                line.error = "--crf needs a number from 0 to " +
+                             std::to_string(kVp9Encoder.mostCrf) + " (H.264: 0 to " +
+                             std::to_string(kH264Encoder.mostCrf) + ")";
+                return line;
+            }
+        } else if (argument == "--preset") {
+            if (!hasValue || !VideoWriter::isX264Preset(arguments[i + 1])) {
+                line.error = std::string("--preset needs one of x264's presets: ") +
+                             VideoWriter::x264Presets();
+                return line;
+            }
+            line.preset = arguments[++i];
+        } else if (argument == "--speed") {
+            if (!readNumber(arguments, i, 0, kVp9Encoder.mostSpeed, line.speed)) {
+                line.error =
+                    "--speed needs a number from 0 to " + std::to_string(kVp9Encoder.mostSpeed);
+                return line;
+            }
         } else if (argument == "--headless") {
             line.headless = true;
         } else if (argument == "--watch") {
@@ -385,6 +446,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                      "frames before it exactly";
         return line;
     }
+    if (!checkEncoderChoice(line)) return line;
     // A reload restarts the script while the frames go on; a run that must give the same
     // frames every time cannot have that.
     if (line.watch && (fixedClockGiven(line) || !line.recordFolder.empty())) {

@@ -1,5 +1,5 @@
 // The command line: velorin [--data DIR] [--batch] [--frames N] [--samples N] [--fixed-step MS]
-// [--fps N[/D]] [--duration S] [--from F]
+// [--fps N[/D]] [--duration S] [--from F] [--crf N] [--preset NAME] [--speed N]
 // [--seed N] [--record DIR|FILE] [--headless] [--watch] [--verbose] [--check [FILE]] [--model-info
 // FILE]
 // [--size WxH] [--fullscreen] [--title TEXT] [--kiosk] [--script NAME] [--exit-keys KEYS] [--help]
@@ -43,6 +43,9 @@ struct CommandLine {
     bool seedGiven = false;  // --seed N: seed of both threads' random numbers
     unsigned long seed = 0;
     std::string recordFolder;  // --record DIR|FILE: frames as DIR/frame<n>.png, or one video
+    int crf = -1;              // --crf N: a video's constant quality; -1 = the default
+    std::string preset;        // --preset NAME: x264's preset (H.264); empty = the default
+    int speed = -1;            // --speed N: VP9's speed; -1 = the default
     bool watch = false;        // reload the scene when its files change
     bool headless = false;     // render off-screen, with no window
     bool help = false;

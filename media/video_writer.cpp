@@ -9,11 +9,12 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "media/ffmpeg_support.h"
 #include "platform/file_replace.h"
+#include "platform/process.h"
 
 namespace {
 struct Container {
@@ -37,20 +38,28 @@ const Container* containerOf(const std::string& path) {
     return nullptr;
 }
 
-struct Option {
+// x264's presets, fastest first, each with the frames it looks ahead (its rc-lookahead).
+struct X264Preset {
     const char* name;
-    const char* value;
+    int lookahead;
+};
+constexpr X264Preset kX264Presets[] = {
+    {"ultrafast", 0}, {"superfast", 0}, {"veryfast", 10}, {"faster", 20},   {"fast", 30},
+    {"medium", 40},   {"slow", 50},     {"slower", 60},   {"veryslow", 60}, {"placebo", 60},
 };
 
-// Constant quality, tuned for speed: a recording must not be much slower than a run. No
-// look-ahead: frames are not held back, so the encoder's memory does not grow with it.
-const std::vector<Option> kVp9Options = {{"crf", "31"},
-                                         {"deadline", "realtime"},
-                                         {"cpu-used", "8"},
-                                         {"row-mt", "1"},
-                                         {"lag-in-frames", "0"}};
-const std::vector<Option> kH264Options = {
-    {"crf", "18"}, {"preset", "superfast"}, {"rc-lookahead", "0"}};
+// The defaults, chosen by measuring the bundled demo (README, "Rendering a scene to a
+// video"): CRF 23, as x264 and FFmpeg have it, on veryfast with two frames of look-ahead for
+// the macroblock tree. That is under a third of the work of FFmpeg's default (medium) and,
+// without B-frames, no larger at the same CRF: a longer look-ahead spends more on the frames
+// that others refer to, and a slower preset more on detail, both making the file larger at
+// the same CRF.
+constexpr int kDefaultH264Crf = 23;
+constexpr const char* kDefaultH264Preset = "veryfast";
+constexpr int kDefaultH264Lookahead = 2;
+// VP9 in libvpx's real-time mode: the good-quality mode is many times slower than a run.
+constexpr int kDefaultVp9Crf = 31;
+constexpr int kDefaultVp9Speed = 8;
 
 // Level 6.2 of H.264, the highest: 139264 macroblocks a frame. VP9's level 6.2: 35651584
 // samples, and 16384 on an edge.
@@ -58,13 +67,30 @@ constexpr long kMostH264Blocks = 139264;
 constexpr long kMostVp9Pixels = 35651584;
 constexpr int kLongestVp9Edge = 16384;
 
-// Encoder threads each hold frames of their own: fewer of them for larger frames, so that a
-// recording's memory stays near a few dozen frames whatever the machine.
+// The frames the encoder may hold (its threads' and its look-ahead's), as pixels: a few dozen
+// frames of 1920x1080, fewer of larger ones, so a recording's memory does not grow with the
+// machine or the preset.
+constexpr long kEncoderPixelBudget = 71303168;
+
+long framesWithinBudget(int width, int height) {
+    const long pixels = std::max(1L, long(width) * height);
+    return std::max(1L, kEncoderPixelBudget / pixels);
+}
+
+// The renderer needs most of the processors (a software rasteriser uses them all): the
+// encoder takes a quarter of those the process may use, at least 2 (x264 gives the same
+// picture from 2 threads up, see openVideo) and at most 4, which keep up with any frame
+// rate the engine draws at; fewer for large frames.
 int encoderThreads(int width, int height) {
-    const long pixels = long(width) * height;
-    const long byMemory = std::max(1L, 71303168L / std::max(1L, pixels));
-    const long hardware = std::max(1L, long(std::thread::hardware_concurrency()));
-    return static_cast<int>(std::max(1L, std::min({hardware, 8L, byMemory})));
+    const long wanted = std::clamp(long(platform::usableProcessors()) / 4, 2L, 4L);
+    return static_cast<int>(std::min(wanted, framesWithinBudget(width, height)));
+}
+
+const X264Preset* findX264Preset(const std::string& name) {
+    for (const X264Preset& preset : kX264Presets) {
+        if (name == preset.name) return &preset;
+    }
+    return nullptr;
 }
 
 bool isHdSize(int width, int height) {
@@ -112,6 +138,32 @@ struct VideoWriter::State {
         return false;
     }
 
+    // The encoder's private options for the settings' quality, given or default.
+    std::vector<std::pair<std::string, std::string>> encoderOptions(int threads) const {
+        const VideoQuality& quality = settings.quality;
+        if (container->vp9) {
+            // Constant quality in real time, frames never held back, rows in parallel.
+            return {
+                {"crf", std::to_string(quality.crf >= 0 ? quality.crf : kDefaultVp9Crf)},
+                {"deadline", "realtime"},
+                {"cpu-used", std::to_string(quality.speed >= 0 ? quality.speed : kDefaultVp9Speed)},
+                {"row-mt", "1"},
+                {"lag-in-frames", "0"}};
+        }
+        const X264Preset* preset =
+            findX264Preset(quality.preset.empty() ? kDefaultH264Preset : quality.preset);
+        // A preset that is named keeps its own look-ahead, within the frame budget.
+        const long lookahead = std::min<long>(
+            quality.preset.empty() ? kDefaultH264Lookahead : preset->lookahead,
+            std::max(0L, framesWithinBudget(settings.width, settings.height) - threads));
+        // The same picture whatever the thread count (2 and up): the look-ahead on one thread,
+        // and a motion search reach between frames in flight that does not follow it.
+        return {{"preset", preset->name},
+                {"crf", std::to_string(quality.crf >= 0 ? quality.crf : kDefaultH264Crf)},
+                {"rc-lookahead", std::to_string(lookahead)},
+                {"x264-params", "lookahead-threads=1:mvrange-thread=128"}};
+    }
+
     bool openVideo(std::string& error) {
         const bool vp9 = container->vp9;
         const AVCodec* codec = avcodec_find_encoder_by_name(vp9 ? "libvpx-vp9" : "libx264");
@@ -143,8 +195,8 @@ struct VideoWriter::State {
         c->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
         if (vp9) c->bit_rate = 0;
         if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        for (const Option& option : vp9 ? kVp9Options : kH264Options) {
-            if (!setFfmpegOption(c->priv_data, option.name, option.value, error)) return false;
+        for (const auto& [name, value] : encoderOptions(c->thread_count)) {
+            if (!setFfmpegOption(c->priv_data, name.c_str(), value.c_str(), error)) return false;
         }
         int result = avcodec_open2(c, codec, nullptr);
         if (result >= 0) result = avcodec_parameters_from_context(videoStream->codecpar, c);
@@ -171,9 +223,9 @@ struct VideoWriter::State {
             return false;
         }
         // Full-range RGB in, limited-range YUV out, with the matrix the stream is tagged with.
-        scale = sws_getContext(c->width, c->height, AV_PIX_FMT_BGR24, c->width, c->height,
-                               AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr,
-                               nullptr, nullptr);
+        const AVPixelFormat source = settings.channels == 4 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGR24;
+        scale = sws_getContext(c->width, c->height, source, c->width, c->height, AV_PIX_FMT_YUV420P,
+                               SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (!scale ||
             sws_setColorspaceDetails(scale, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                                      sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601), 0, 0,
@@ -305,6 +357,56 @@ bool VideoWriter::checkFrameSize(const std::string& path, int width, int height,
     return true;
 }
 
+const EncoderChoices* VideoWriter::encoderChoicesOf(const std::string& path) {
+    const Container* container = containerOf(path);
+    if (!container) return nullptr;
+    return container->vp9 ? &kVp9Encoder : &kH264Encoder;
+}
+
+bool VideoWriter::isX264Preset(const std::string& name) {
+    return findX264Preset(name) != nullptr;
+}
+
+const char* VideoWriter::x264Presets() {
+    return "ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow or "
+           "placebo";
+}
+
+bool VideoWriter::checkQuality(const std::string& path, const VideoQuality& quality,
+                               std::string& error) {
+    const EncoderChoices* choices = encoderChoicesOf(path);
+    if (!choices) {
+        error =
+            path + " is not a video file: its name must end in " + std::string(videoExtensions());
+        return false;
+    }
+    const std::string video = choices->video;
+    if (quality.crf > choices->mostCrf || quality.crf < -1) {
+        error = video + " takes a CRF from 0 to " + std::to_string(choices->mostCrf) + ", not " +
+                std::to_string(quality.crf);
+        return false;
+    }
+    if (!quality.preset.empty() && !choices->presets) {
+        error = video + " has no preset; it takes a speed from 0 to " +
+                std::to_string(choices->mostSpeed);
+        return false;
+    }
+    if (!quality.preset.empty() && !isX264Preset(quality.preset)) {
+        error = "the preset of " + video + " is " + x264Presets() + ", not " + quality.preset;
+        return false;
+    }
+    if (quality.speed >= 0 && choices->mostSpeed == 0) {
+        error = video + " has no speed; it takes a preset (" + x264Presets() + ")";
+        return false;
+    }
+    if (quality.speed > choices->mostSpeed || quality.speed < -1) {
+        error = video + " takes a speed from 0 to " + std::to_string(choices->mostSpeed) +
+                ", not " + std::to_string(quality.speed);
+        return false;
+    }
+    return true;
+}
+
 VideoWriter::VideoWriter() = default;
 
 VideoWriter::~VideoWriter() {
@@ -334,11 +436,16 @@ bool VideoWriter::openStreams(const VideoSettings& settings, const AVCodecParame
                 std::string(videoExtensions());
         return false;
     }
+    if (settings.channels != 3 && settings.channels != 4) {
+        error = "frames must have 3 or 4 bytes a pixel";
+        return false;
+    }
     if (settings.rateNumerator <= 0 || settings.rateDenominator <= 0) {
         error = "bad frame rate";
         return false;
     }
-    if (!copied && !checkFrameSize(settings.path, settings.width, settings.height, error))
+    if ((!copied && !checkFrameSize(settings.path, settings.width, settings.height, error)) ||
+        !checkQuality(settings.path, settings.quality, error))
         return false;
     s.framesPerFragment = std::max(1, settings.rateNumerator / settings.rateDenominator);
     int result = avformat_alloc_output_context2(&s.format, nullptr, nullptr, settings.path.c_str());

@@ -4,11 +4,14 @@
 #include <limits.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -84,6 +87,17 @@ void exitProcess(int status) {
 void tuneAllocatorForGlDrivers() {
     mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+}
+
+int usableProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        int count = CPU_COUNT(&allowed);
+        if (count > 0) return count;
+    }
+    // No affinity to read (a larger set than cpu_set_t holds, a kernel without it).
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 bool startThread(void (*entry)(void*), void* argument, std::size_t stackBytes) {

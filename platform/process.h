@@ -1,5 +1,5 @@
-// Process-level services: the program folder, the quit request, ending the process, and
-// starting the detached script thread.
+// Process-level services: the program folder, the quit request, ending the process, the
+// processors it may use, and starting the detached script thread.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -33,6 +33,10 @@ const char* stopSignalName(int signal);
 // more than the drawing. Raising the mmap and trim thresholds keeps such blocks in the heap
 // for reuse. Harmless with hardware drivers.
 void tuneAllocatorForGlDrivers();
+
+// The processors this process may run on (its affinity, as `taskset` sets it), at least 1:
+// what a pool of worker threads should be sized by, not the machine's count.
+int usableProcessors();
 
 // Starts a detached thread with the given stack size; false when it cannot be started.
 bool startThread(void (*entry)(void*), void* argument, std::size_t stackBytes);

@@ -184,6 +184,12 @@ void FrameRecorder::setFrameRate(uint32_t numerator, uint32_t denominator) {
     rateDenominator_ = denominator;
 }
 
+void FrameRecorder::setVideoQuality(const VideoQuality& quality) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queued_ != 0) return;  // the encoder is opened with the first frame
+    quality_ = quality;
+}
+
 bool FrameRecorder::recordFrame(int windowWidth, int windowHeight, const float* audio,
                                 int audioFrames) {
     std::unique_ptr<FrameImage> image;
@@ -231,7 +237,8 @@ bool FrameRecorder::recordFrame(int windowWidth, int windowHeight, const float* 
             }
         }
     }
-    bool captured = captureWindowArea(*image, width_, height_, windowWidth, windowHeight);
+    bool captured =
+        captureWindowArea(*image, width_, height_, windowWidth, windowHeight, video_ ? 4 : 3);
     std::lock_guard<std::mutex> lock(mutex_);
     long number = ++queued_;
     if (!captured) {
@@ -300,6 +307,8 @@ void FrameRecorder::encodeVideoLoop() {
                 settings.rateNumerator = static_cast<int>(rateNumerator_);
                 settings.rateDenominator = static_cast<int>(rateDenominator_);
                 settings.audio = !job.audio.empty();
+                settings.quality = quality_;
+                settings.channels = job.image->channels;
                 written = writer_.open(settings, error);
             } else {
                 written = true;

@@ -81,6 +81,9 @@ class FrameRecorder {
     // Render thread, before the first frame: the video's rate, `numerator`/`denominator`
     // frames a second (125/2 when never set). A PNG sequence has no rate of its own.
     void setFrameRate(uint32_t numerator, uint32_t denominator);
+    // Render thread, before the first frame: the video encoder's quality and speed (the
+    // writer's defaults when never set). A PNG sequence has none.
+    void setVideoQuality(const VideoQuality& quality);
     // Render thread, the context current, before the swap: queues the back buffer of a window
     // whose drawable area is `windowWidth` x `windowHeight` as the next frame, with its sound:
     // `audioFrames` interleaved stereo frames at 48 kHz (none: no sound is kept). False, and
@@ -134,6 +137,7 @@ class FrameRecorder {
     long firstNumber_ = 1;  // the whole run's number of frame 1 of this recording
     uint32_t rateNumerator_ = 125;  // the video's rate, frames a second
     uint32_t rateDenominator_ = 2;
+    VideoQuality quality_;
     VideoWriter writer_;          // encoder thread only
     SoundFileWriter soundtrack_;  // render thread only, for a PNG sequence
 };

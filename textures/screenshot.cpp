@@ -75,9 +75,10 @@ bool captureBackBuffer(FrameImage& image) {
 }
 
 bool captureWindowArea(FrameImage& image, int width, int height, int drawableWidth,
-                       int drawableHeight) {
+                       int drawableHeight, int channels) {
     if (width <= 0 || height <= 0) return false;
-    int pitch = screenshotRowPitch(width);
+    const bool bgra = channels == 4;
+    int pitch = bgra ? width * 4 : screenshotRowPitch(width);
     std::size_t bytes = std::size_t(pitch) * std::size_t(height);
     try {
         if (image.pixels.size() < bytes) image.pixels.resize(bytes);
@@ -87,6 +88,7 @@ bool captureWindowArea(FrameImage& image, int width, int height, int drawableWid
     image.width = width;
     image.height = height;
     image.pitch = pitch;
+    image.channels = bgra ? 4 : 3;
     int readWidth = width < drawableWidth ? width : drawableWidth;
     int readHeight = height < drawableHeight ? height : drawableHeight;
     if (readWidth < width || readHeight < height) {
@@ -94,12 +96,14 @@ bool captureWindowArea(FrameImage& image, int width, int height, int drawableWid
                   uint8_t{0});
     }
     if (readWidth <= 0 || readHeight <= 0) return true;
+    // No glFinish: the read itself waits for the frame, and a finish before it only adds a
+    // wait of its own.
     glReadBuffer(GL_BACK);
-    glFinish();
     // Rows keep the full frame's pitch when only a narrower part of them can be read.
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, width);
-    glReadPixels(0, 0, readWidth, readHeight, GL_BGR, GL_UNSIGNED_BYTE, image.pixels.data());
+    glReadPixels(0, 0, readWidth, readHeight, bgra ? GL_BGRA : GL_BGR, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     return true;
 }

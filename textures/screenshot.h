@@ -16,9 +16,11 @@
 
 struct Engine;
 
-// The viewport of the back buffer: bottom-up BGR rows padded to 4 bytes, FreeImage's layout.
+// The viewport of the back buffer: bottom-up BGR rows padded to 4 bytes, FreeImage's layout,
+// or bottom-up BGRA rows (the alpha meaningless), which the driver hands over fastest.
 struct FrameImage {
     int width = 0, height = 0, pitch = 0;
+    int channels = 3;             // 3: BGR, 4: BGRA
     std::vector<uint8_t> pixels;  // pitch x height; grows, never shrinks
 };
 
@@ -28,10 +30,11 @@ bool captureBackBuffer(FrameImage& image);
 // Reads the `width` x `height` area at the bottom-left of the back buffer into `image`, of
 // which only the part inside the `drawableWidth` x `drawableHeight` window is read; the rest
 // is black. A recording reads its frames this way, so that they all have one size whatever
-// the viewport or the window does meanwhile. False when the area is empty or there is no
-// memory for it.
+// the viewport or the window does meanwhile. With `channels` 4 the rows are BGRA (a video
+// takes them so: a software rasteriser reads them out at half the cost of BGR). False when
+// the area is empty or there is no memory for it.
 bool captureWindowArea(FrameImage& image, int width, int height, int drawableWidth,
-                       int drawableHeight);
+                       int drawableHeight, int channels = 3);
 // Saves the image as PNG with the best compression; false when the file cannot be written.
 bool writePng(const FrameImage& image, const std::string& path);
 

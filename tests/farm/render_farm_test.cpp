@@ -191,9 +191,16 @@ TEST(RenderFarm, LocalChunksGiveWhatOneRunRecords) {
             expectSameFolder(work.file("single"), work.file(c.out));
         }
     }
+    // The encoder's options reach every chunk: a coarser CRF makes a smaller video.
+    std::string output;
+    ASSERT_EQ(runFarm(data, kBinary, work.file("coarse.mp4"), "--chunks 2 --local 2 --crf 45",
+                      output),
+              0)
+        << output;
+    EXPECT_LT(fs::file_size(work.file("coarse.mp4")), fs::file_size(work.file("farmed.mp4")));
     // Only the results are left beside OUT: the scratch folders went with the render.
-    EXPECT_EQ(namesIn(work.path()),
-              (std::vector<std::string>{"farmed.mp4", "frames", "one", "single", "single.mp4"}));
+    EXPECT_EQ(namesIn(work.path()), (std::vector<std::string>{"coarse.mp4", "farmed.mp4", "frames",
+                                                              "one", "single", "single.mp4"}));
 }
 
 TEST(RenderFarm, AChunkThatFailsOnceIsRetriedAndOneThatAlwaysFailsIsNamedWithNoOutput) {
@@ -266,6 +273,8 @@ TEST(RenderFarm, BadCommandLinesAreRefusedBeforeAnythingIsMade) {
         {" --frames 10 --chunks 2 --local 2 --slurm" + out, "not allowed with"},
         {" --frames 10 --chunks 2" + out, "one of the arguments --local --slurm is required"},
         {" --frames 10 --chunks 2 --local 2 --fps 25x" + out, "--fps wants N or N/D"},
+        {" --frames 10 --chunks 2 --local 2 --crf 20 --out " + work.file("pictures"),
+         "a PNG folder has no encoder"},
         {" --frames 10 --chunks 2 --local 2" + out + " -- --partition=big", "they need --slurm"},
         {" --frames 10 --chunks 2 --local 2 --out " + work.file("full"),
          "must not exist yet or be empty"},

@@ -55,6 +55,19 @@ TEST(BenchScripts, GiveTheFigureOfARunThatPlayedTheScene) {
     EXPECT_EQ(runCommand(script("join_cost.sh") + " --frames 6 --chunks 2 --size 64x48", output), 0)
         << output;
     EXPECT_NE(output.find("join / render"), std::string::npos) << output;
+    // The encoder's options reach the recorded run (a bad one would fail it), and the figure
+    // on two processors follows that on all of them, or a note says why it is left out.
+    EXPECT_EQ(runCommand(script("record_cost.sh") +
+                             " --frames 5 --runs 1 --to mkv --crf 30 --preset ultrafast",
+                         output),
+              0)
+        << output;
+    EXPECT_NE(output.find("all processors"), std::string::npos) << output;
+    EXPECT_NE(output.find("KiB of mkv"), std::string::npos) << output;
+    EXPECT_NE(output.find("two processors:"), std::string::npos) << output;
+    EXPECT_EQ(
+        runCommand(script("record_cost.sh") + " --frames 5 --runs 1 --to mkv --crf 99", output), 1)
+        << output;
 }
 
 // The model readers' comparison with a velorin that cannot read the large model.

@@ -156,11 +156,14 @@ TEST(VideoJoin, ChunksJoinIntoTheVideoOfOneRecording) {
 // where keyframes fall.
 TEST(VideoJoin, RangesOfTheDemoJoinIntoItsWholeRecording) {
     TempFolder out("video_join_demo");
+    // Where a chunk's keyframe stands for the whole run's predicted frame, frames this small
+    // fall to 37 dB at the default CRF 23 (to 41 at 16); at 1280x720 the default keeps 44 dB.
     const std::string run = "timeout 300 " + kBinary + " --data " +
                             std::string(VELORIN_SOURCE_DIR) +
                             "/demo/Data --batch --headless --size 160x120 --fps 30 ";
+    const std::string video = run + "--crf 14 ";
     std::string output;
-    ASSERT_EQ(runCommand(run + "--frames 60 --record " + out.file("whole.mp4"), output), 0)
+    ASSERT_EQ(runCommand(video + "--frames 60 --record " + out.file("whole.mp4"), output), 0)
         << output;
     ASSERT_EQ(
         runCommand(run + "--frames 60 --float-sound --record " + out.file("sound.wav"), output), 0)
@@ -170,7 +173,7 @@ TEST(VideoJoin, RangesOfTheDemoJoinIntoItsWholeRecording) {
     for (int first : {1, 21, 41}) {
         const std::string chunk = out.file("from" + std::to_string(first) + ".mp4");
         ASSERT_EQ(
-            runCommand(run + "--from " + std::to_string(first) + " --frames 20 --record " + chunk,
+            runCommand(video + "--from " + std::to_string(first) + " --frames 20 --record " + chunk,
                        output),
             0)
             << output;

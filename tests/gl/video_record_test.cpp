@@ -240,6 +240,51 @@ TEST(VideoRecord, FpsGivesAnExactRateAndExactlyTheFramesSpanOfSound) {
     }
 }
 
+// --crf, --preset and --speed reach the encoder: a lower CRF keeps more of the demo's detail
+// in a larger file, and so does a faster preset or speed at the same CRF (it finds fewer of
+// the savings); every file holds exactly the frames drawn, and the same options give the same
+// bytes on every run.
+TEST(VideoRecord, TheEncodersOptionsReachItAndKeepItsOutputTheSame) {
+    const std::string demo = std::string(VELORIN_SOURCE_DIR) + "/demo/Data";
+    TempFolder out("video_encoder_options");
+    auto record = [&](const std::string& file, const std::string& options) {
+        std::string output;
+        EXPECT_EQ(runCommand("timeout 120 " + kBinary + " --data " + demo +
+                                 " --batch --size 320x240 --fixed-step 40 --frames 20 " + options +
+                                 " --record " + out.file(file),
+                             output),
+                  0)
+            << output;
+        FileFacts facts;
+        EXPECT_TRUE(readFacts(out.file(file), facts)) << file;
+        const bool vp9 = file.find(".webm") != std::string::npos;
+        expectRecording(facts, vp9 ? AV_CODEC_ID_VP9 : AV_CODEC_ID_H264,
+                        vp9 ? AV_CODEC_ID_OPUS : AV_CODEC_ID_AAC, {25, 1}, 320, 240, 20);
+        return double(std::filesystem::file_size(out.file(file)));
+    };
+    struct Case {
+        const char* type;
+        const char* larger;
+        const char* smaller;
+        double factor;  // the larger file is more than `factor` times the smaller
+    } cases[] = {
+        {".mp4", "--crf 10", "--crf 40", 2},
+        {".mkv", "--crf 23 --preset ultrafast", "--crf 23 --preset slower", 1},
+        {".webm", "--crf 10", "--crf 55", 2},
+        {".webm", "--crf 31 --speed 8", "--crf 31 --speed 2", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.larger) + " against " + c.smaller);
+        const double larger = record(std::string("larger") + c.type, c.larger);
+        const double smaller = record(std::string("smaller") + c.type, c.smaller);
+        // The sound is the same in both: the picture alone makes the difference.
+        EXPECT_GT(larger, c.factor * smaller) << larger << " bytes against " << smaller;
+    }
+    for (const char* file : {"default.mp4", "again.mp4"}) record(file, "");
+    EXPECT_TRUE(fileContents(out.file("default.mp4")) == fileContents(out.file("again.mp4")))
+        << "the same frames and options, other bytes";
+}
+
 TEST(VideoRecord, AVideoThatCannotBeMadeOrWrittenFailsAndKeepsWhatWasWritten) {
     TempFolder data("video_record_fail");
     writeToneScene(data);

@@ -216,6 +216,60 @@ TEST(CommandLine, DurationIsTheFramesItCoversRoundedUp) {
     }
 }
 
+// --crf, --preset and --speed choose a video's encoder: each only for a video target whose
+// codec takes it, a CRF within that codec's range.
+TEST(CommandLine, EncoderOptionsFitTheirVideoTarget) {
+    struct Good {
+        std::vector<std::string> arguments;
+        int crf;
+        const char* preset;
+        int speed;
+    } good[] = {
+        {{"--record", "a.mp4", "--crf", "0"}, 0, "", -1},
+        {{"--crf", "51", "--record", "a.MKV"}, 51, "", -1},  // in either order
+        {{"--record", "a.mov", "--preset", "ultrafast", "--crf", "23"}, 23, "ultrafast", -1},
+        {{"--record", "a.mp4", "--preset", "placebo"}, -1, "placebo", -1},
+        {{"--record", "a.webm", "--crf", "63", "--speed", "0"}, 63, "", 0},
+        {{"--record", "a.webm", "--speed", "8"}, -1, "", 8},
+        {{"--record", "a.mp4"}, -1, "", -1},  // none given: the encoder's defaults
+    };
+    for (const Good& c : good) {
+        CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_TRUE(line.error.empty()) << c.arguments[1] << ": " << line.error;
+        EXPECT_EQ(line.crf, c.crf) << c.arguments[1];
+        EXPECT_EQ(line.preset, c.preset) << c.arguments[1];
+        EXPECT_EQ(line.speed, c.speed) << c.arguments[1];
+    }
+    struct Bad {
+        std::vector<std::string> arguments;
+        const char* says;
+    } bad[] = {
+        {{"--record", "a.mp4", "--crf"}, "--crf needs a number from 0 to 63"},
+        {{"--record", "a.mp4", "--crf", "-1"}, "--crf needs a number from 0 to 63"},
+        {{"--record", "a.mp4", "--crf", "18.5"}, "--crf needs a number from 0 to 63"},
+        {{"--record", "a.webm", "--crf", "64"}, "--crf needs a number from 0 to 63"},
+        {{"--record", "a.mp4", "--crf", "52"},
+         "--crf 52: an H.264 video (.mp4, .mkv, .mov) takes a CRF from 0 to 51, not 52"},
+        {{"--record", "a.mp4", "--preset"}, "--preset needs one of x264's presets"},
+        {{"--record", "a.mp4", "--preset", "Fast"}, "--preset needs one of x264's presets"},
+        {{"--record", "a.mp4", "--preset", "fastest"}, "--preset needs one of x264's presets"},
+        {{"--record", "a.webm", "--preset", "fast"}, "--preset fast: a VP9 video (.webm) has no"},
+        {{"--record", "a.webm", "--speed", "9"}, "--speed needs a number from 0 to 8"},
+        {{"--record", "a.webm", "--speed", "-1"}, "--speed needs a number from 0 to 8"},
+        {{"--record", "a.mkv", "--speed", "4"}, "--speed 4: an H.264 video"},
+        {{"--crf", "20"}, "--crf needs --record with a video file"},
+        {{"--record", "/tmp", "--crf", "20"}, "--crf needs --record with a video file"},
+        {{"--record", "/tmp", "--preset", "slow"}, "--preset needs --record with a video file"},
+        {{"--record", "a.avi", "--speed", "4"}, "--speed needs --record with a video file"},
+    };
+    for (const Bad& c : bad) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) shown += "[" + argument + "]";
+        std::string error = parseCommandLine(c.arguments).error;
+        EXPECT_EQ(error.rfind(c.says, 0), 0u) << shown << " says: " << error;
+    }
+}
+
 // Without --samples a software rasteriser gets no multisampling (it costs several times an
 // empty frame there); any given count wins, and other renderers get the default.
 TEST(MultisampleChoice, SoftwareRasterisersGoWithoutUnlessAsked) {

@@ -285,10 +285,13 @@ TEST(VideoWriter, AFullDiskLeavesTheFileAtItsLastCompleteFragment) {
     // Noise costs many bytes a frame, so the limit falls inside a fragment.
     std::vector<uint8_t> noise(std::size_t(pitchOf(width)) * height);
     uint32_t seed = 1;
-    for (uint8_t& byte : noise) {
-        seed = seed * 1664525u + 1013904223u;
-        byte = static_cast<uint8_t>(seed >> 24);
-    }
+    auto makeNoise = [&] {
+        for (uint8_t& byte : noise) {
+            seed = seed * 1664525u + 1013904223u;
+            byte = static_cast<uint8_t>(seed >> 24);
+        }
+    };
+    makeNoise();
     std::vector<float> sound(1920 * 2, 0.25f);
     std::string error;
     long written = 0;
@@ -300,8 +303,9 @@ TEST(VideoWriter, AFullDiskLeavesTheFileAtItsLastCompleteFragment) {
         ASSERT_TRUE(writer.open(settingsFor(path, width, height, 40, true), error)) << error;
         for (int frame = 0; frame < 400 && !failed; ++frame) {
             failed = !writer.writeFrame(noise.data(), pitchOf(width), sound.data(), 1920, error);
-            // The next frame differs, so that every frame costs as much.
-            std::rotate(noise.begin(), noise.begin() + 3, noise.end());
+            // Fresh noise: no frame can be predicted from the one before, so every frame
+            // costs as much.
+            makeNoise();
         }
         written = writer.framesWritten();
         failed = !writer.close(error) || failed;
