@@ -291,7 +291,9 @@ void mainPassForReadBacks(Engine& e) {
         glPushMatrix();
         glScissor(box[0], box[1], box[2], box[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        e.depthReadPass = true;
         mainPass(e);
+        e.depthReadPass = false;
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);

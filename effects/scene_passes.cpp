@@ -18,7 +18,9 @@
 
 void mainPass(Engine& engine) {
     updateLights(engine);
-    if (Skybox* skybox = skyboxOf(engine)) drawSkybox(*skybox);
+    // A pass drawn for the depth of a few pixels leaves out what writes no depth.
+    const bool depthOnly = engine.depthReadPass;
+    if (Skybox* skybox = skyboxOf(engine); skybox && !depthOnly) drawSkybox(*skybox);
 
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -33,7 +35,7 @@ void mainPass(Engine& engine) {
         SceneObject* object = objectAt(engine, slot);
         if (object && !object->csgOperand) drawObject(*object, 0);
     }
-    drawShadows(engine);
+    if (!depthOnly) drawShadows(engine);
     drawCsgs(engine);
     for (int slot = 0; slot < count; ++slot) {
         SceneObject* object = objectAt(engine, slot);

@@ -187,6 +187,7 @@ struct Engine : EngineSettings {
     // from the wall time and tick of the first of them.
     uint32_t firstShownFrame = 1;
     bool undrawnFrame = false;
+    bool depthReadPass = false;  // a main pass drawn only for the depth of the pixels it covers
     bool paceShownFrames = false;
     uint32_t paceWallStart = 0, paceTickStart = 0;
     // --kiosk: the quit and screenshot keys do nothing and close requests are ignored.
