@@ -362,7 +362,9 @@ void stencilPass(Shadow& shadow) {
     // A hidden caster casts nothing. Its geometry may be hidden: a proxy mesh often is.
     if (!caster->active) return;
     if (volumeWanted(shadow, *caster, *geometry)) buildVolume(shadow);
-    if (shadow.volumeList == 0 || !hasGl(shadow)) return;
+    // The volume is built as in any frame; a frame drawn only for what later frames read back
+    // needs no stencil, which is cleared with every frame.
+    if (shadow.volumeList == 0 || !hasGl(shadow) || shadow.engine->undrawnFrame) return;
 
     glPushAttrib(kStencilAttributes);
     applyPlacement(*caster);
@@ -431,7 +433,7 @@ void drawShadows(Engine& engine) {
         }
     }
     // Inactive shadows add nothing to the stencil but still choose the colour.
-    if (highest) darkenShadowed(highest->shadowColor);
+    if (highest && !engine.undrawnFrame) darkenShadowed(highest->shadowColor);
     glShadeModel(GL_SMOOTH);
     glDepthMask(GL_TRUE);
     glEnable(GL_TEXTURE_2D);
