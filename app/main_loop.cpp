@@ -177,7 +177,7 @@ int renderFrame() {
     // The back buffer holds exactly the frame about to be presented.
     savePendingScreenshot(e);
     if (e.recorder) {
-        if (!e.recordingStarted) startRecordingRate(e);
+        if (e.recorder->framesQueued() == 0) startRecordingRate(e);
         int width = 0, height = 0;
         platform::clientSize(e.window, width, height);
         if (e.letterboxed) {  // the scene's own size, not the screen's
@@ -232,7 +232,7 @@ int runUnshownFrame(Engine& e, bool soundOnly) {
     e.undrawnFrame = false;
     glDisable(GL_SCISSOR_TEST);
     if (e.recorder) {
-        if (recorded && !e.recordingStarted) startRecordingRate(e);
+        if (recorded && e.recorder->framesQueued() == 0) startRecordingRate(e);
         int audioFrames = mixFrameSound(e);
         if (recorded) e.recorder->recordSound(e.recordedAudio.data(), audioFrames);
     }
@@ -338,14 +338,13 @@ uint32_t stepOfWantedFps(int32_t wantedFps) {
     return static_cast<uint32_t>(1000 / fps);
 }
 
-void startRecordingRate(Engine& e) {
+void startRecordingRate(const Engine& e) {
     // The first frame has run the script until it rested, so its wanted rate is the scene's.
     if (e.stepFixedAtFirstFrame) platform::setFixedStepMilliseconds(stepOfWantedFps(e.wantedFps));
     uint32_t numerator = platform::fixedRateNumerator();
     uint32_t denominator = platform::fixedRateDenominator();
     e.recorder->setFrameRate(numerator, denominator);
     // What a video tool must be told to play the frames at the scene's speed.
-    e.recordingStarted = true;
     std::string rate = FrameRecorder::frameRateText(numerator, denominator);
     if (1000 % numerator == 0) {
         std::fprintf(stderr, "velorin: recording at %s frames a second (%u ms a frame)\n",

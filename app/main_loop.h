@@ -50,7 +50,7 @@ bool frameDue(const Engine& engine);
 uint32_t stepOfWantedFps(int32_t wantedFps);
 // Before the first frame of a recording is taken: a video whose step follows the scene takes
 // the step of `wantedFps` for good (`stepFixedAtFirstFrame`), and stderr says the rate.
-void startRecordingRate(Engine& engine);
+void startRecordingRate(const Engine& engine);
 // Mixes the sound of the frame now running into `recordedAudio`: exactly its own span of
 // samples at 48 kHz. Returns the number of stereo frames.
 int mixFrameSound(Engine& engine);

@@ -316,6 +316,16 @@ bool projectToWindow(const float modelview[16], const float projection[16],
     return true;
 }
 
+namespace {
+// The modelview of `object`'s placement under the current one, which stays as it was.
+void placementMatrix(SceneObject& object, float placed[16]) {
+    applyPlacement(object);
+    glGetFloatv(GL_MODELVIEW_MATRIX, placed);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+}  // namespace
+
 void flareDepthPixels(Engine& engine, std::vector<std::array<int, 2>>& pixels) {
     pixels.clear();
     float modelview[16], projection[16], placed[16];
@@ -340,10 +350,7 @@ void flareDepthPixels(Engine& engine, std::vector<std::array<int, 2>>& pixels) {
         // culled them: every point counts.
         SceneObject* object = objectAt(engine, flare->object);
         if (!object || !object->active) continue;
-        applyPlacement(*object);
-        glGetFloatv(GL_MODELVIEW_MATRIX, placed);
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        placementMatrix(*object, placed);
         for (int i = 0; i < flare->attachCount; ++i) {
             float point[3];
             if (attachPoint(*object, *flare, i, point, false)) add(placed, point);
@@ -367,10 +374,7 @@ void readFlareDepths(Engine& engine) {
         }
         SceneObject* object = followedObject(*flare);
         if (!object) continue;
-        applyPlacement(*object);
-        glGetFloatv(GL_MODELVIEW_MATRIX, placed);
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        placementMatrix(*object, placed);
         for (int i = 0; i < flare->attachCount; ++i) {
             float point[3];
             flare->pointVisible[i] = attachPoint(*object, *flare, i, point) &&

@@ -180,7 +180,6 @@ struct Engine : EngineSettings {
     bool stepFollowsWantedFps = false;
     bool stepFixedAtFirstFrame = false;
     std::vector<float> recordedAudio;  // the sound of the frame being recorded, kept between frames
-    bool recordingStarted = false;     // its rate is set and said
     // --from: the frames before `firstShownFrame` (counted from 1) run but are not shown, and
     // are drawn only for what a later frame reads back (app/main_loop.cpp); while one of them
     // draws, `undrawnFrame` is set. A window paces the frames shown from there at real speed,

@@ -16,6 +16,7 @@
 #include "media/sound_decoder.h"
 #include "media/sound_file_writer.h"
 #include "support/temp_folder.h"
+#include "support/tone_scene.h"
 #include "support/video_facts.h"
 
 namespace {
@@ -31,12 +32,7 @@ constexpr int kFrames = 10;
 // moves every frame and takes a random part, so a frame out of place, twice or from another
 // run's random numbers shows.
 void writeScene(const TempFolder& data) {
-    std::vector<float> tone(48000 * 2);
-    for (int i = 0; i < 48000; ++i) {
-        tone[2 * i] = tone[2 * i + 1] = 0.4f * std::sin(float(i) * 2 * 3.14159265f * 440 / 48000);
-    }
-    std::string error;
-    ASSERT_TRUE(writeSoundFile(data.file("tone.wav"), tone.data(), 48000, error)) << error;
+    writeToneFile(data);
     data.write("script.txt",
                "m = load (\"tone\");\nscene musicloop (1);\nscene music (m);\nscene volume "
                "(0.6);\nt = 0;\n"

@@ -56,91 +56,43 @@ inline std::vector<uint8_t> pictureAsPlayed(const AVFrame* frame) {
     return rgb;
 }
 
-// Decodes the whole file: every video frame is counted, the audio's decoded samples summed.
-inline bool readFacts(const std::string& path, FileFacts& facts) {
+// Reads the file's first picture stream and first sound stream through their decoders:
+// `onPacket(slot, packet, sent)` for each of their packets in file order (slot 0 the picture,
+// 1 the sound; `sent` what the decoder said to it), `onFrame(slot, frame)` for each decoded
+// frame, the decoders flushed at the end. False when the file cannot be opened.
+template <class OnPacket, class OnFrame>
+bool decodeStreams(const std::string& path, AVFormatContext*& format, int indices[2],
+                   OnPacket onPacket, OnFrame onFrame) {
     av_log_set_level(AV_LOG_QUIET);  // a file cut short on purpose is read to its last frame
-    AVFormatContext* format = nullptr;
+    format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
     avformat_find_stream_info(format, nullptr);
-    int videoIndex = -1, audioIndex = -1;
     AVCodecContext* decoders[2] = {nullptr, nullptr};
+    indices[0] = indices[1] = -1;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         AVCodecParameters* p = format->streams[i]->codecpar;
-        int slot = -1;
-        if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
-            ++facts.videoStreams;
-            facts.videoCodec = p->codec_id;
-            facts.rate = format->streams[i]->avg_frame_rate;
-            facts.width = p->width;
-            facts.height = p->height;
-            facts.range = p->color_range;
-            facts.matrix = p->color_space;
-            facts.primaries = p->color_primaries;
-            facts.transfer = p->color_trc;
-            videoIndex = static_cast<int>(i);
-            slot = 0;
-        } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
-            ++facts.audioStreams;
-            facts.audioCodec = p->codec_id;
-            audioIndex = static_cast<int>(i);
-            slot = 1;
-        }
-        if (slot < 0) continue;
+        int slot = p->codec_type == AVMEDIA_TYPE_VIDEO   ? 0
+                   : p->codec_type == AVMEDIA_TYPE_AUDIO ? 1
+                                                         : -1;
+        if (slot < 0 || decoders[slot]) continue;
         const AVCodec* codec = avcodec_find_decoder(p->codec_id);
         decoders[slot] = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(decoders[slot], p);
         decoders[slot]->pkt_timebase = format->streams[i]->time_base;
         avcodec_open2(decoders[slot], codec, nullptr);
+        indices[slot] = static_cast<int>(i);
     }
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    long audioSamples = 0;
-    int audioRate = decoders[1] ? decoders[1]->sample_rate : 1;
-    auto seconds = [&](int64_t time, int index) {
-        return time == AV_NOPTS_VALUE ? 0.0 : time * av_q2d(format->streams[index]->time_base);
-    };
     auto drain = [&](int slot) {
-        while (avcodec_receive_frame(decoders[slot], frame) == 0) {
-            if (slot == 1) {
-                bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
-                bool isFloat =
-                    frame->format == AV_SAMPLE_FMT_FLT || frame->format == AV_SAMPLE_FMT_FLTP;
-                int step = planar ? 1 : frame->ch_layout.nb_channels;
-                const float* left = reinterpret_cast<const float*>(frame->extended_data[0]);
-                for (int i = 0; isFloat && facts.audioOnset < 0 && i < frame->nb_samples; ++i) {
-                    if (std::fabs(left[i * step]) > 0.05f) {
-                        facts.audioOnset = seconds(frame->pts, audioIndex) + double(i) / audioRate;
-                    }
-                }
-                audioSamples += frame->nb_samples;
-                continue;
-            }
-            if (facts.videoFrames == 0) {
-                std::vector<uint8_t> rgb = pictureAsPlayed(frame);
-                for (int c = 0; c < 3; ++c) {
-                    facts.firstPixel[c] = rgb[c];
-                    facts.lastPixel[c] = rgb[rgb.size() - 3 + c];
-                }
-            }
-            ++facts.videoFrames;
-        }
+        while (avcodec_receive_frame(decoders[slot], frame) == 0) onFrame(slot, frame);
     };
     while (av_read_frame(format, packet) >= 0) {
-        int slot = packet->stream_index == videoIndex   ? 0
-                   : packet->stream_index == audioIndex ? 1
-                                                        : -1;
-        if (slot == 0 && facts.videoStart < 0) facts.videoStart = seconds(packet->pts, videoIndex);
-        if (slot == 0) {
-            facts.videoEnd =
-                std::max(facts.videoEnd, seconds(packet->pts + packet->duration, videoIndex));
-        }
-        if (slot == 1) {
-            facts.audioEnd =
-                std::max(facts.audioEnd, seconds(packet->pts + packet->duration, audioIndex));
-        }
-        if (slot >= 0 && decoders[slot]) {
-            bool cut = packet->flags & AV_PKT_FLAG_CORRUPT;
-            if (avcodec_send_packet(decoders[slot], packet) < 0 || cut) ++facts.refusedPackets;
+        const int slot = packet->stream_index == indices[0]   ? 0
+                         : packet->stream_index == indices[1] ? 1
+                                                              : -1;
+        if (slot >= 0) {
+            onPacket(slot, packet, avcodec_send_packet(decoders[slot], packet));
             drain(slot);
         }
         av_packet_unref(packet);
@@ -151,9 +103,73 @@ inline bool readFacts(const std::string& path, FileFacts& facts) {
         drain(slot);
         avcodec_free_context(&decoders[slot]);
     }
-    facts.audioSeconds = double(audioSamples) / audioRate;
     av_frame_free(&frame);
     av_packet_free(&packet);
+    return true;
+}
+
+// Decodes the whole file: every video frame is counted, the audio's decoded samples summed.
+inline bool readFacts(const std::string& path, FileFacts& facts) {
+    AVFormatContext* format = nullptr;
+    int indices[2];
+    long audioSamples = 0;
+    int audioRate = 1;
+    auto seconds = [&](int64_t time, int slot) {
+        return time == AV_NOPTS_VALUE ? 0.0
+                                      : time * av_q2d(format->streams[indices[slot]]->time_base);
+    };
+    auto onPacket = [&](int slot, const AVPacket* packet, int sent) {
+        if (slot == 0 && facts.videoStart < 0) facts.videoStart = seconds(packet->pts, 0);
+        double& end = slot == 0 ? facts.videoEnd : facts.audioEnd;
+        end = std::max(end, seconds(packet->pts + packet->duration, slot));
+        if (sent < 0 || (packet->flags & AV_PKT_FLAG_CORRUPT)) ++facts.refusedPackets;
+    };
+    auto onFrame = [&](int slot, const AVFrame* frame) {
+        if (slot == 1) {
+            audioRate = frame->sample_rate;
+            bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
+            bool isFloat =
+                frame->format == AV_SAMPLE_FMT_FLT || frame->format == AV_SAMPLE_FMT_FLTP;
+            int step = planar ? 1 : frame->ch_layout.nb_channels;
+            const float* left = reinterpret_cast<const float*>(frame->extended_data[0]);
+            for (int i = 0; isFloat && facts.audioOnset < 0 && i < frame->nb_samples; ++i) {
+                if (std::fabs(left[i * step]) > 0.05f)
+                    facts.audioOnset = seconds(frame->pts, 1) + double(i) / audioRate;
+            }
+            audioSamples += frame->nb_samples;
+            return;
+        }
+        if (facts.videoFrames == 0) {
+            std::vector<uint8_t> rgb = pictureAsPlayed(frame);
+            for (int c = 0; c < 3; ++c) {
+                facts.firstPixel[c] = rgb[c];
+                facts.lastPixel[c] = rgb[rgb.size() - 3 + c];
+            }
+        }
+        ++facts.videoFrames;
+    };
+    if (!decodeStreams(path, format, indices, onPacket, onFrame)) return false;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* p = format->streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO) ++facts.videoStreams;
+        if (p->codec_type == AVMEDIA_TYPE_AUDIO) ++facts.audioStreams;
+    }
+    if (indices[0] >= 0) {
+        const AVCodecParameters* p = format->streams[indices[0]]->codecpar;
+        facts.videoCodec = p->codec_id;
+        facts.rate = format->streams[indices[0]]->avg_frame_rate;
+        facts.width = p->width;
+        facts.height = p->height;
+        facts.range = p->color_range;
+        facts.matrix = p->color_space;
+        facts.primaries = p->color_primaries;
+        facts.transfer = p->color_trc;
+    }
+    if (indices[1] >= 0) {
+        facts.audioCodec = format->streams[indices[1]]->codecpar->codec_id;
+        audioRate = format->streams[indices[1]]->codecpar->sample_rate;
+    }
+    facts.audioSeconds = double(audioSamples) / std::max(1, audioRate);
     avformat_close_input(&format);
     return true;
 }

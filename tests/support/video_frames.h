@@ -41,79 +41,44 @@ struct VideoContents {
 
 // False when the file cannot be opened.
 inline bool readContents(const std::string& path, VideoContents& contents) {
-    av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
-    avformat_find_stream_info(format, nullptr);
-    AVCodecContext* decoders[2] = {nullptr, nullptr};
-    int indices[2] = {-1, -1};
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        AVCodecParameters* p = format->streams[i]->codecpar;
-        int slot = p->codec_type == AVMEDIA_TYPE_VIDEO   ? 0
-                   : p->codec_type == AVMEDIA_TYPE_AUDIO ? 1
-                                                         : -1;
-        if (slot < 0 || decoders[slot]) continue;
-        const AVCodec* codec = avcodec_find_decoder(p->codec_id);
-        decoders[slot] = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(decoders[slot], p);
-        decoders[slot]->pkt_timebase = format->streams[i]->time_base;
-        avcodec_open2(decoders[slot], codec, nullptr);
-        indices[slot] = static_cast<int>(i);
-    }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    auto drain = [&](int slot) {
-        while (avcodec_receive_frame(decoders[slot], frame) == 0) {
-            if (slot == 0) {
-                contents.pictures.push_back(pictureAsPlayed(frame));
-                std::vector<uint8_t> planes;
-                for (int plane = 0; plane < 3; ++plane) {
-                    const int shift = plane == 0 ? 0 : 1;  // yuv420p
-                    const int width = (frame->width + shift) >> shift;
-                    const int height = (frame->height + shift) >> shift;
-                    for (int y = 0; y < height; ++y) {
-                        const uint8_t* row = frame->data[plane] + y * frame->linesize[plane];
-                        planes.insert(planes.end(), row, row + width);
-                    }
-                }
-                contents.planes.push_back(std::move(planes));
-                continue;
-            }
-            const int channels = frame->ch_layout.nb_channels;
-            const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
-            for (int i = 0; i < frame->nb_samples; ++i) {
-                for (int c = 0; c < channels; ++c) {
-                    const float* data =
-                        reinterpret_cast<const float*>(frame->extended_data[planar ? c : 0]);
-                    contents.sound.push_back(data[planar ? i : i * channels + c]);
-                }
-            }
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        const int slot = packet->stream_index == indices[0]   ? 0
-                         : packet->stream_index == indices[1] ? 1
-                                                              : -1;
+    int indices[2];
+    auto onPacket = [&](int slot, const AVPacket* packet, int) {
         if (slot == 0) {
             contents.pictureTimes.push_back(packet->pts *
                                             av_q2d(format->streams[indices[0]]->time_base));
             contents.keyPictures.push_back(packet->flags & AV_PKT_FLAG_KEY);
+        } else {
+            contents.soundPacketTimes.push_back(packet->pts);
         }
-        if (slot == 1) contents.soundPacketTimes.push_back(packet->pts);
-        if (slot >= 0) {
-            avcodec_send_packet(decoders[slot], packet);
-            drain(slot);
+    };
+    auto onFrame = [&](int slot, const AVFrame* frame) {
+        if (slot == 0) {
+            contents.pictures.push_back(pictureAsPlayed(frame));
+            std::vector<uint8_t> planes;
+            for (int plane = 0; plane < 3; ++plane) {
+                const int shift = plane == 0 ? 0 : 1;  // yuv420p
+                const int width = (frame->width + shift) >> shift;
+                const int height = (frame->height + shift) >> shift;
+                for (int y = 0; y < height; ++y) {
+                    const uint8_t* row = frame->data[plane] + y * frame->linesize[plane];
+                    planes.insert(planes.end(), row, row + width);
+                }
+            }
+            contents.planes.push_back(std::move(planes));
+            return;
         }
-        av_packet_unref(packet);
-    }
-    for (int slot = 0; slot < 2; ++slot) {
-        if (!decoders[slot]) continue;
-        avcodec_send_packet(decoders[slot], nullptr);
-        drain(slot);
-        avcodec_free_context(&decoders[slot]);
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
+        const int channels = frame->ch_layout.nb_channels;
+        const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
+        for (int i = 0; i < frame->nb_samples; ++i) {
+            for (int c = 0; c < channels; ++c) {
+                const float* data =
+                    reinterpret_cast<const float*>(frame->extended_data[planar ? c : 0]);
+                contents.sound.push_back(data[planar ? i : i * channels + c]);
+            }
+        }
+    };
+    if (!decodeStreams(path, format, indices, onPacket, onFrame)) return false;
     avformat_close_input(&format);
     return true;
 }
